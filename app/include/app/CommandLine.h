@@ -1,0 +1,35 @@
+// The headless client's command line: what to run and where its files live.
+// Any thread (plain data and a pure parser).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+struct ClientOptions {
+  std::filesystem::path resourcesRoot;  // empty: the built-in default
+  std::filesystem::path dataRoot;       // empty: the per-user default
+  std::int64_t frames = 0;              // 0: until quit
+  bool realtime = false;                // pace frames by the wall clock
+  int fps = 30;
+  std::vector<std::pair<std::string, std::string>> preferences;  // set before the first frame
+  bool help = false;
+};
+
+struct ParseResult {
+  ClientOptions options;
+  std::string error;  // empty on success
+};
+
+// Parses argv[1..]. Unknown flags, missing or malformed values give an error naming the
+// flag. A run with neither --frames nor --realtime is refused: it would spin forever.
+ParseResult ParseCommandLine(int argc, const char* const* argv);
+
+// The --help text.
+std::string HelpText();
+
+}  // namespace app

@@ -1,0 +1,76 @@
+#include "app/Client.h"
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+#include "engine/Runtime.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <ostream>
+
+namespace app {
+namespace {
+
+std::atomic<engine::Runtime*> g_runtime{nullptr};
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void OnQuitSignal(int signal) {
+  g_signal = signal;
+  if (engine::Runtime* runtime = g_runtime.load()) runtime->RequestQuit();
+}
+
+class SignalHandlers {
+ public:
+  SignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+  }
+  ~SignalHandlers() {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+};
+
+}  // namespace
+
+int RunClient(const ClientOptions& options, std::ostream& out) {
+  engine::RuntimeOptions runtimeOptions;
+  runtimeOptions.resourcesRoot = options.resourcesRoot;
+  if (runtimeOptions.resourcesRoot.empty() && std::getenv("BRINDLE_RESOURCES") == nullptr) {
+    runtimeOptions.resourcesRoot = BRINDLE_DEFAULT_RESOURCES;
+  }
+  runtimeOptions.dataRoot = options.dataRoot;
+  runtimeOptions.virtualTime = !options.realtime;
+  runtimeOptions.targetFrameRate = options.fps;
+
+  engine::Runtime runtime(std::move(runtimeOptions));
+  for (const auto& [key, value] : options.preferences) runtime.GetPreferences().SetString(key, value);
+
+  SignalHandlers handlers;
+  g_runtime.store(&runtime);
+  out << "brindle-client: running at " << options.fps << " fps" << (options.realtime ? " in real time" : "")
+      << "; data in " << runtime.PersistentDataPath().parent_path().string() << std::endl;
+
+  runtime.Run(options.frames);
+  if (!runtime.HasQuit()) runtime.Quit();  // the frame limit ends the run as a quit does
+  g_runtime.store(nullptr);
+
+  const auto& time = runtime.Time();
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", time.unscaledTime);
+  out << "brindle-client: " << time.frameCount << " frames, " << seconds << " s; quit by "
+      << (g_signal != 0 ? (g_signal == SIGINT ? "SIGINT" : "SIGTERM") : "frame limit") << std::endl;
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,84 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace app {
+namespace {
+
+template <class Int>
+bool ParseInt(std::string_view text, Int& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::string HelpText() {
+  return "usage: brindle-client [flags]\n"
+         "\n"
+         "Runs the headless game client.\n"
+         "\n"
+         "  --frames N          run N frames, then quit (as fast as possible unless --realtime)\n"
+         "  --realtime          pace frames by the wall clock at the target frame rate;\n"
+         "                      without --frames, runs until SIGINT or SIGTERM\n"
+         "  --fps F             target frame rate (default 30)\n"
+         "  --resources DIR     built-in resources folder (default: $BRINDLE_RESOURCES, else the\n"
+         "                      source tree's resources/)\n"
+         "  --data-root DIR     folder for the app's data, persistent data, streaming assets and cache\n"
+         "                      (default: $XDG_DATA_HOME/Brindle or ~/.local/share/Brindle)\n"
+         "  --pref KEY=VALUE    store a text preference before the first frame (repeatable)\n"
+         "  --help              show this text\n"
+         "\n"
+         "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
+         "preferences are saved.\n";
+}
+
+ParseResult ParseCommandLine(int argc, const char* const* argv) {
+  ParseResult result;
+  ClientOptions& options = result.options;
+  auto fail = [&](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string_view text;
+    if (flag == "--help" || flag == "-h") {
+      options.help = true;
+    } else if (flag == "--realtime") {
+      options.realtime = true;
+    } else if (flag == "--frames") {
+      if (!value(text) || !ParseInt(text, options.frames) || options.frames <= 0) {
+        return fail("--frames needs a positive whole number");
+      }
+    } else if (flag == "--fps") {
+      if (!value(text) || !ParseInt(text, options.fps) || options.fps <= 0 || options.fps > 1000) {
+        return fail("--fps needs a whole number from 1 to 1000");
+      }
+    } else if (flag == "--resources") {
+      if (!value(text) || text.empty()) return fail("--resources needs a folder");
+      options.resourcesRoot = std::string(text);
+    } else if (flag == "--data-root") {
+      if (!value(text) || text.empty()) return fail("--data-root needs a folder");
+      options.dataRoot = std::string(text);
+    } else if (flag == "--pref") {
+      const std::size_t equals = value(text) ? text.find('=') : std::string_view::npos;
+      if (equals == std::string_view::npos || equals == 0) return fail("--pref needs KEY=VALUE");
+      options.preferences.emplace_back(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    } else {
+      return fail("unknown flag " + std::string(flag) + " (see --help)");
+    }
+  }
+  if (!options.help && options.frames == 0 && !options.realtime) {
+    return fail("give --frames N, --realtime, or both (see --help)");
+  }
+  return result;
+}
+
+}  // namespace app

@@ -1,0 +1,88 @@
+// Runs the real client program as a child process.
+#include "engine/Preferences.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+Child Spawn(std::vector<std::string> args) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<char*> argv;
+    std::string program = BRINDLE_CLIENT_PATH;
+    argv.push_back(program.data());
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  return {pid, pipeFds[0]};
+}
+
+// Reads the child's output until `needle` appears or the pipe closes.
+std::string ReadUntil(int fd, const std::string& needle, std::string text = {}) {
+  char buffer[4096];
+  while (needle.empty() || text.find(needle) == std::string::npos) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ClientProcessTest, RunsTheGivenFramesAndQuits) {
+  testsupport::TempDir temp;
+  Child child = Spawn({"--frames", "12", "--data-root", temp.Path().string()});
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0);
+  EXPECT_NE(output.find("12 frames"), std::string::npos) << output;
+  EXPECT_NE(output.find("quit by frame limit"), std::string::npos) << output;
+}
+
+TEST(ClientProcessTest, SigtermQuitsCleanlyAndThePreferencesAreSaved) {
+  testsupport::TempDir temp;
+  Child child = Spawn({"--realtime", "--data-root", temp.Path().string(), "--pref", "probe=kept"});
+  std::string output = ReadUntil(child.out, "running");
+  ASSERT_NE(output.find("running"), std::string::npos) << output;
+  kill(child.pid, SIGTERM);
+  output = ReadUntil(child.out, "", output);
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0);
+  EXPECT_NE(output.find("quit by SIGTERM"), std::string::npos) << output;
+  auto preferences = engine::Preferences::Open(temp.Path() / "persistent" / "preferences.db");
+  EXPECT_EQ(preferences->GetString("probe"), "kept");
+}
+
+TEST(ClientProcessTest, BadFlagsExitWithUsageError) {
+  Child child = Spawn({"--frames", "-3"});
+  ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 2);
+}
+
+}  // namespace

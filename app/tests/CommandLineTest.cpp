@@ -1,0 +1,58 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+app::ParseResult Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "brindle-client");
+  return app::ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* errorFragment;  // null: accepted
+  };
+  const Case cases[] = {
+      {{"--frames", "10"}, nullptr},
+      {{"--realtime", "--fps", "60", "--resources", "r", "--data-root", "d", "--pref", "a=b=c"}, nullptr},
+      {{"--help"}, nullptr},
+      {{}, "give --frames N, --realtime"},
+      {{"--frames"}, "--frames"},
+      {{"--frames", "0"}, "--frames"},
+      {{"--frames", "12x"}, "--frames"},
+      {{"--realtime", "--fps", "0"}, "--fps"},
+      {{"--realtime", "--pref", "novalue"}, "--pref"},
+      {{"--realtime", "--pref", "=v"}, "--pref"},
+      {{"--realtime", "--bogus"}, "unknown flag --bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+    const app::ParseResult result = Parse(c.args);
+    if (c.errorFragment == nullptr) {
+      EXPECT_EQ(result.error, "");
+    } else {
+      EXPECT_NE(result.error.find(c.errorFragment), std::string::npos) << result.error;
+    }
+  }
+  const app::ParseResult full = Parse({"--realtime", "--fps", "60", "--pref", "a=b=c", "--frames", "3"});
+  EXPECT_TRUE(full.options.realtime);
+  EXPECT_EQ(full.options.fps, 60);
+  EXPECT_EQ(full.options.frames, 3);
+  ASSERT_EQ(full.options.preferences.size(), 1u);
+  EXPECT_EQ(full.options.preferences[0].first, "a");
+  EXPECT_EQ(full.options.preferences[0].second, "b=c");
+}
+
+TEST(CommandLineTest, HelpDocumentsEveryFlag) {
+  const std::string help = app::HelpText();
+  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--help"}) {
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace

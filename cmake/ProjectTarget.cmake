@@ -1,0 +1,36 @@
+# Warnings and sanitizers for the project's own targets. Third-party headers come in as
+# system headers through their imported targets, so -Werror never fires on them.
+set(BRINDLE_WARNINGS -Wall -Wextra -Werror)
+
+function(brindle_target_options target)
+  target_compile_options(${target} PRIVATE ${BRINDLE_WARNINGS})
+  if(BRINDLE_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# brindle_library(name): one library per folder; sources under src/, public headers under
+# include/<name>/.
+function(brindle_library name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  brindle_target_options(${name})
+endfunction()
+
+# brindle_tests(name LIBS ...): one GoogleTest executable per folder from tests/*.cpp.
+function(brindle_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT BRINDLE_TESTS)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  brindle_target_options(${name}_tests)
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "BRINDLE_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+endfunction()

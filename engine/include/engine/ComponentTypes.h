@@ -1,0 +1,53 @@
+// The registry of component types by name, through which scene templates name the
+// components of their nodes. Register each type once at start-up, on the main thread.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Json.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace engine {
+
+struct ComponentType {
+  std::string name;
+  std::function<std::unique_ptr<Component>()> create;
+  Component::Cloner cloner = nullptr;
+  // Fills the component's described fields from a JSON object; empty on success, else
+  // the reader's message. Null for a type without described fields.
+  std::function<std::string(std::string_view json, Component& component)> readFields;
+};
+
+class ComponentTypes {
+ public:
+  // Registers T under `name` (replacing an earlier registration of the name). T must be
+  // default-constructible; when it declares `static const RecordType& Fields()`, a
+  // template's serialised fields are read into it by field name.
+  template <class T>
+  static void Register(std::string name) {
+    static_assert(std::is_base_of_v<Component, T>, "T must derive from engine::Component");
+    ComponentType type;
+    type.name = name;
+    type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    if constexpr (std::is_copy_constructible_v<T>) type.cloner = &internal::CloneComponent<T>;
+    if constexpr (requires { T::Fields(); }) {
+      type.readFields = [](std::string_view json, Component& component) -> std::string {
+        JsonReadResult result = ReadJson(json, static_cast<T&>(component));
+        return result.ok ? std::string() : result.error;
+      };
+    }
+    Add(std::move(type));
+  }
+
+  // The registration of `name`, or null.
+  static const ComponentType* Find(std::string_view name);
+
+ private:
+  static void Add(ComponentType type);
+};
+
+}  // namespace engine

@@ -1,0 +1,304 @@
+// Field descriptions: a C++ type declares its fields once (JSON name, kind, accessor) and
+// generic code (JSON reading and writing, copying, the inspector, script bindings) walks
+// any described value through type-erased descriptors. Descriptors are immutable once
+// built and may be read from any thread; the objects they describe follow their owners' rules.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class RecordType;
+
+// What a value is. Enums are described as their underlying integer.
+enum class ValueKind : std::uint8_t {
+  Bool,
+  Int8,
+  Int16,
+  Int32,
+  Int64,
+  UInt8,
+  UInt16,
+  UInt32,
+  UInt64,
+  Float,
+  Double,
+  String,          // std::string
+  NullableString,  // std::optional<std::string>
+  Record,          // a type with a static Fields()
+  List,            // std::vector<E>
+  Map,             // std::map<K, V> or std::unordered_map<K, V>; K is text or an integer
+};
+
+// Operations on a list value by address. `list` is the address of the std::vector.
+struct ListOps {
+  std::size_t (*size)(const void* list);
+  void (*clear)(void* list);
+  // Resizes to `count` elements; new elements are default-constructed.
+  void (*resize)(void* list, std::size_t count);
+  // Appends a default-constructed element and returns its address.
+  void* (*append)(void* list);
+  // The address of element `index`. REQUIRES: index < size(list).
+  void* (*at)(void* list, std::size_t index);
+  const void* (*atConst)(const void* list, std::size_t index);
+};
+
+// Operations on a map value by address. Keys are passed by the address of an object of
+// the map's key type (std::string, or an integer / enum of the key kind's width).
+struct MapOps {
+  std::size_t (*size)(const void* map);
+  void (*clear)(void* map);
+  // Returns the address of the value under `key`, inserting a default-constructed one
+  // when the key is absent.
+  void* (*insert)(void* map, const void* key);
+  // Calls visit(context, keyAddress, valueAddress) for every entry, in the map's own order
+  // (sorted for std::map, unspecified for std::unordered_map).
+  void (*forEach)(const void* map, void* context,
+                  void (*visit)(void* context, const void* key, const void* value));
+};
+
+// The description of one C++ value type; TypeOf gives the constant for each supported type.
+struct ValueType {
+  ValueKind kind;
+  // Record: the described type's fields.
+  const RecordType& (*record)() = nullptr;
+  // List: the element type. Map: the value type.
+  const ValueType* element = nullptr;
+  // Map: the key type (kind String or an integer kind).
+  const ValueType* key = nullptr;
+  const ListOps* list = nullptr;
+  const MapOps* map = nullptr;
+};
+
+// One described field. `type` points at a TypeOf constant; `address` maps the address of
+// an object of the record's type to the address of the member in it.
+struct FieldInfo {
+  std::string name;  // the JSON member name
+  const ValueType* type = nullptr;
+  void* (*address)(void* object) = nullptr;
+
+  void* Address(void* object) const { return address(object); }
+  const void* Address(const void* object) const { return address(const_cast<void*>(object)); }
+};
+
+// The fields of one record type, in declaration order.
+class RecordType {
+ public:
+  // Throws std::invalid_argument when two fields share a name, or when a name is empty or
+  // holds a character that JSON must escape (quote, backslash, control character): names
+  // are written and matched as they are.
+  RecordType(std::string name, std::vector<FieldInfo> fields);
+
+  const std::string& Name() const { return name_; }
+  const std::vector<FieldInfo>& Fields() const { return fields_; }
+  // The field with JSON name `name`, or null.
+  const FieldInfo* Find(std::string_view name) const;
+
+ private:
+  std::string name_;
+  std::vector<FieldInfo> fields_;
+};
+
+// Copies every described field of `from` into `to`, recursing into nested records, lists
+// and maps through their descriptors (lists and maps of `to` end up with exactly the
+// entries of `from`). Members that are not described are left alone, so an object that is
+// not copyable as a whole (a component) can still be cloned field by field.
+// REQUIRES: both point at objects of the type `type` describes.
+void CopyFields(const RecordType& type, const void* from, void* to);
+
+// Scalars are read and written through their bytes, so an enum member is accessed as its
+// underlying integer without breaking type-based aliasing. REQUIRES: `address` holds an
+// object of type T's size and representation.
+template <class T>
+T LoadScalar(const void* address) {
+  T value;
+  std::memcpy(&value, address, sizeof(T));
+  return value;
+}
+template <class T>
+void StoreScalar(void* address, T value) {
+  std::memcpy(address, &value, sizeof(T));
+}
+
+namespace internal {
+
+template <class T>
+struct IsOptionalString : std::false_type {};
+template <>
+struct IsOptionalString<std::optional<std::string>> : std::true_type {};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class E, class A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+
+template <class T>
+struct IsMap : std::false_type {};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {};
+template <class K, class V, class H, class E, class A>
+struct IsMap<std::unordered_map<K, V, H, E, A>> : std::true_type {};
+
+template <class T>
+concept DescribedRecord = requires {
+  { T::Fields() } -> std::same_as<const RecordType&>;
+};
+
+template <class T>
+constexpr ValueKind IntegerKind() {
+  constexpr bool isSigned = std::is_signed_v<T>;
+  if constexpr (sizeof(T) == 1)
+    return isSigned ? ValueKind::Int8 : ValueKind::UInt8;
+  else if constexpr (sizeof(T) == 2)
+    return isSigned ? ValueKind::Int16 : ValueKind::UInt16;
+  else if constexpr (sizeof(T) == 4)
+    return isSigned ? ValueKind::Int32 : ValueKind::UInt32;
+  else {
+    static_assert(sizeof(T) == 8, "integers wider than 64 bits are not supported");
+    return isSigned ? ValueKind::Int64 : ValueKind::UInt64;
+  }
+}
+
+template <class L>
+struct ListOpsOf {
+  static std::size_t Size(const void* list) { return static_cast<const L*>(list)->size(); }
+  static void Clear(void* list) { static_cast<L*>(list)->clear(); }
+  static void Resize(void* list, std::size_t count) { static_cast<L*>(list)->resize(count); }
+  static void* Append(void* list) { return std::addressof(static_cast<L*>(list)->emplace_back()); }
+  static void* At(void* list, std::size_t index) { return std::addressof((*static_cast<L*>(list))[index]); }
+  static const void* AtConst(const void* list, std::size_t index) {
+    return std::addressof((*static_cast<const L*>(list))[index]);
+  }
+  static constexpr ListOps kOps{&Size, &Clear, &Resize, &Append, &At, &AtConst};
+};
+
+template <class M>
+struct MapOpsOf {
+  using Key = typename M::key_type;
+  static std::size_t Size(const void* map) { return static_cast<const M*>(map)->size(); }
+  static void Clear(void* map) { static_cast<M*>(map)->clear(); }
+  static void* Insert(void* map, const void* key) {
+    auto& target = *static_cast<M*>(map);
+    if constexpr (std::is_same_v<Key, std::string>) {
+      return std::addressof(target.try_emplace(*static_cast<const std::string*>(key)).first->second);
+    } else {
+      return std::addressof(target.try_emplace(LoadScalar<Key>(key)).first->second);
+    }
+  }
+  static void ForEach(const void* map, void* context, void (*visit)(void*, const void*, const void*)) {
+    for (const auto& [key, value] : *static_cast<const M*>(map)) {
+      visit(context, std::addressof(key), std::addressof(value));
+    }
+  }
+  static constexpr MapOps kOps{&Size, &Clear, &Insert, &ForEach};
+};
+
+template <class V>
+constexpr ValueType MakeValueType();
+
+template <class V>
+inline constexpr ValueType kValueType = MakeValueType<V>();
+
+template <class V>
+constexpr ValueType MakeValueType() {
+  static_assert(!std::is_const_v<V> && !std::is_volatile_v<V>, "described values must be mutable");
+  if constexpr (std::is_same_v<V, bool>) {
+    return {ValueKind::Bool};
+  } else if constexpr (std::is_enum_v<V>) {
+    return {IntegerKind<std::underlying_type_t<V>>()};
+  } else if constexpr (std::is_integral_v<V>) {
+    return {IntegerKind<V>()};
+  } else if constexpr (std::is_same_v<V, float>) {
+    return {ValueKind::Float};
+  } else if constexpr (std::is_same_v<V, double>) {
+    return {ValueKind::Double};
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    return {ValueKind::String};
+  } else if constexpr (IsOptionalString<V>::value) {
+    return {ValueKind::NullableString};
+  } else if constexpr (IsVector<V>::value) {
+    static_assert(!std::is_same_v<typename V::value_type, bool>,
+                  "std::vector<bool> has no element addresses");
+    return {ValueKind::List, nullptr, &kValueType<typename V::value_type>, nullptr, &ListOpsOf<V>::kOps};
+  } else if constexpr (IsMap<V>::value) {
+    using Key = typename V::key_type;
+    static_assert(std::is_same_v<Key, std::string> ||
+                      ((std::is_integral_v<Key> || std::is_enum_v<Key>)&&!std::is_same_v<Key, bool>),
+                  "map keys must be std::string or integers");
+    return {ValueKind::Map,   nullptr, &kValueType<typename V::mapped_type>,
+            &kValueType<Key>, nullptr, &MapOpsOf<V>::kOps};
+  } else if constexpr (DescribedRecord<V>) {
+    return {ValueKind::Record, &V::Fields};
+  } else {
+    static_assert(!sizeof(V),
+                  "type cannot be described: use bool, integers, enums, float, double, "
+                  "std::string, std::optional<std::string>, std::vector, std::map, "
+                  "std::unordered_map or a type with a static Fields()");
+  }
+}
+
+template <class M>
+struct MemberOf;
+template <class C, class V>
+struct MemberOf<V C::*> {
+  using Class = C;
+  using Value = V;
+};
+
+template <auto Member>
+void* MemberAddress(void* object) {
+  using Class = typename MemberOf<decltype(Member)>::Class;
+  return std::addressof(static_cast<Class*>(object)->*Member);
+}
+
+}  // namespace internal
+
+// The description of a supported C++ type: bool, integers, enums (as their underlying
+// integer), float, double, std::string, std::optional<std::string>, std::vector<V>,
+// std::map<K, V> and std::unordered_map<K, V> (K text or an integer), and any type with
+// `static const RecordType& Fields()`. An unsupported type fails to compile.
+template <class V>
+constexpr const ValueType& TypeOf() {
+  return internal::kValueType<V>;
+}
+
+// A field of record type T; made by Field and consumed by Record.
+template <class T>
+struct TypedField {
+  FieldInfo info;
+};
+
+// Describes the data member `Member` (written `&T::member`) under the JSON name `name`.
+// The member must be declared in T itself: a member inherited from a base class has the
+// base's member-pointer type and is refused by Record<T>.
+template <auto Member>
+TypedField<typename internal::MemberOf<decltype(Member)>::Class> Field(std::string name) {
+  using Traits = internal::MemberOf<decltype(Member)>;
+  static_assert(!std::is_function_v<typename Traits::Value>, "Field takes a data member");
+  return {FieldInfo{std::move(name), &TypeOf<typename Traits::Value>(), &internal::MemberAddress<Member>}};
+}
+
+// Builds the descriptor of T from its fields, in the order given. Meant to be called once,
+// inside T's static Fields(), so that private members can be described too.
+template <class T>
+RecordType Record(std::string name, std::initializer_list<TypedField<T>> fields) {
+  std::vector<FieldInfo> infos;
+  infos.reserve(fields.size());
+  for (const TypedField<T>& field : fields) infos.push_back(field.info);
+  return RecordType(std::move(name), std::move(infos));
+}
+
+}  // namespace engine

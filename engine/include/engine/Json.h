@@ -1,0 +1,81 @@
+// Reading JSON into described values (Fields.h) and writing them back as JSON. Calls keep
+// no shared state and may run on any thread; the values read or written belong to the
+// caller, who must not touch them from another thread during the call.
+#pragma once
+
+#include "engine/Fields.h"
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// JSON objects and arrays nest at most this many levels in a document that is read,
+// whether the levels are described or skipped.
+inline constexpr int kJsonMaxDepth = 128;
+
+struct JsonReadResult {
+  bool ok = true;
+  // Empty on success; otherwise one line naming the member path, e.g.
+  // "items[3].count: expected an integer" or "malformed JSON: <parser message>".
+  std::string error;
+
+  explicit operator bool() const { return ok; }
+};
+
+struct JsonWriteOptions {
+  // 0 writes compact JSON; N > 0 writes one member or element per line, indented N spaces
+  // per level.
+  int indent = 0;
+};
+
+// Fills the value at `value` (of the type `type` describes) from the JSON document `text`.
+// The root must be a record (JSON object), list (array) or map (object).
+//
+// Records are filled by field name: unknown members are skipped (but still checked to be
+// well formed), members that are missing keep the object's current values, and `null`
+// leaves a value unchanged except a nullable string, which becomes nullopt. A list or a map
+// that is given is replaced by the document's elements or entries. Integers keep all 64
+// bits; a number with an integral value (3.0) is accepted for an integer. Floats are read
+// as double and narrowed. Floats and doubles also accept the strings "NaN", "Infinity" and
+// "-Infinity". Map keys are member names, decimal text for integer keys.
+//
+// Fails on malformed JSON (the parser's message), on trailing content, on a value of the
+// wrong JSON type or an integer out of its field's range (the message names the member
+// path), on nesting deeper than kJsonMaxDepth, and when `type` is not a record, list or
+// map. On failure the value may be partly filled; callers that must not expose partial
+// data read into a temporary and move it into place on success.
+// REQUIRES: `value` points at a live object of the described type.
+[[nodiscard]] JsonReadResult ReadJson(std::string_view text, const ValueType& type, void* value);
+
+// Same, for an object of the record type `type`.
+[[nodiscard]] JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* object);
+
+// Same, for any described C++ value: a record, a list of records (a table), a map.
+template <class T>
+[[nodiscard]] JsonReadResult ReadJson(std::string_view text, T& out) {
+  static_assert(TypeOf<T>().kind == ValueKind::Record || TypeOf<T>().kind == ValueKind::List ||
+                    TypeOf<T>().kind == ValueKind::Map,
+                "a JSON document is read into a record, a list or a map");
+  return ReadJson(text, TypeOf<T>(), static_cast<void*>(&out));
+}
+
+// Writes the value at `value` as JSON: record members in declaration order, lists as
+// arrays, maps as objects (integer keys as decimal text), nullopt as null. Floats use the
+// shortest text that reads back as the same float, doubles the shortest that reads back
+// as the same double; NaN and the infinities are written as the strings "NaN", "Infinity"
+// and "-Infinity". Strings are escaped (quote, backslash, control characters as \u00XX);
+// other bytes, UTF-8 included, are copied as they are.
+// REQUIRES: `value` points at a live object of the described type.
+std::string WriteJson(const ValueType& type, const void* value, JsonWriteOptions options = {});
+
+// Same, for an object of the record type `type`.
+std::string WriteJson(const RecordType& type, const void* object, JsonWriteOptions options = {});
+
+// Same, for any described C++ value.
+template <class T>
+std::string WriteJson(const T& value, JsonWriteOptions options = {}) {
+  return WriteJson(TypeOf<T>(), static_cast<const void*>(&value), options);
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+#include "engine/Fields.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+std::size_t ScalarSize(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Bool: return sizeof(bool);
+    case ValueKind::Int8:
+    case ValueKind::UInt8: return 1;
+    case ValueKind::Int16:
+    case ValueKind::UInt16: return 2;
+    case ValueKind::Int32:
+    case ValueKind::UInt32:
+    case ValueKind::Float: return 4;
+    default: return 8;
+  }
+}
+
+void CopyValue(const ValueType& type, const void* from, void* to);
+
+struct MapCopy {
+  const ValueType* type;
+  void* to;
+};
+
+void CopyMapEntry(void* context, const void* key, const void* value) {
+  auto& copy = *static_cast<MapCopy*>(context);
+  CopyValue(*copy.type->element, value, copy.type->map->insert(copy.to, key));
+}
+
+void CopyValue(const ValueType& type, const void* from, void* to) {
+  if (from == to) return;
+  switch (type.kind) {
+    case ValueKind::String: *static_cast<std::string*>(to) = *static_cast<const std::string*>(from); return;
+    case ValueKind::NullableString:
+      *static_cast<std::optional<std::string>*>(to) = *static_cast<const std::optional<std::string>*>(from);
+      return;
+    case ValueKind::Record: CopyFields(type.record(), from, to); return;
+    case ValueKind::List: {
+      const ListOps& ops = *type.list;
+      const std::size_t count = ops.size(from);
+      ops.resize(to, count);
+      for (std::size_t i = 0; i < count; ++i) CopyValue(*type.element, ops.atConst(from, i), ops.at(to, i));
+      return;
+    }
+    case ValueKind::Map: {
+      type.map->clear(to);
+      MapCopy copy{&type, to};
+      type.map->forEach(from, &copy, &CopyMapEntry);
+      return;
+    }
+    default: std::memcpy(to, from, ScalarSize(type.kind)); return;
+  }
+}
+
+}  // namespace
+
+RecordType::RecordType(std::string name, std::vector<FieldInfo> fields)
+    : name_(std::move(name)), fields_(std::move(fields)) {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const std::string& field = fields_[i].name;
+    const bool plain = !field.empty() && std::none_of(field.begin(), field.end(), [](char c) {
+      return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (!plain) {
+      throw std::invalid_argument("record " + name_ + ": field name \"" + field +
+                                  "\" is empty or needs escaping");
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (fields_[j].name == field) {
+        throw std::invalid_argument("record " + name_ + ": field \"" + field + "\" given twice");
+      }
+    }
+  }
+}
+
+const FieldInfo* RecordType::Find(std::string_view name) const {
+  for (const FieldInfo& field : fields_) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+void CopyFields(const RecordType& type, const void* from, void* to) {
+  if (from == to) return;
+  for (const FieldInfo& field : type.Fields()) {
+    CopyValue(*field.type, field.Address(from), field.Address(to));
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,442 @@
+// ReadJson: a walk of simdjson's on-demand parser driven by the value descriptors.
+
+#include "engine/Json.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace engine {
+namespace {
+
+namespace ondemand = simdjson::ondemand;
+using simdjson::error_code;
+
+// The largest double that narrows to a finite float: halfway between FLT_MAX and 2^128
+// rounds to infinity, anything below it to FLT_MAX or less.
+const double kFloatLimit = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 127 - 24);
+
+// Whether the key as written in the document is exactly `name`, compared without
+// unescaping it (field names hold nothing that JSON escapes, see RecordType). Only for
+// names short enough that the comparison stays within the input's padding.
+bool RawKeyIs(ondemand::raw_json_string raw, std::string_view name) {
+  return name.size() <= simdjson::SIMDJSON_PADDING && raw.unsafe_is_equal(name);
+}
+
+// Walks one document. A failure returns false all the way up; each level on the way adds
+// its piece of the member path, so the happy path never builds path text.
+class Reader {
+ public:
+  bool Value(ondemand::value& value, const ValueType& type, void* address, int depth);
+
+  JsonReadResult Result() const {
+    std::string path;
+    for (auto it = path_.rbegin(); it != path_.rend(); ++it) path += *it;
+    if (path.empty()) return {false, message_};
+    return {false, (path[0] == '.' ? path.substr(1) : path) + ": " + message_};
+  }
+
+  bool Fail(std::string message) {
+    message_ = std::move(message);
+    return false;
+  }
+  bool Malformed(error_code code) {
+    const bool tooLarge = code == simdjson::CAPACITY || code == simdjson::MEMALLOC;
+    return Fail(std::string(tooLarge ? "JSON document too large: " : "malformed JSON: ") +
+                simdjson::error_message(code));
+  }
+  bool Record(ondemand::value& value, const RecordType& type, void* object, int depth);
+
+ private:
+  template <class T>
+  bool Integer(ondemand::value& value, void* address);
+  template <class T>
+  bool Floating(ondemand::value& value, void* address);
+  bool List(ondemand::value& value, const ValueType& type, void* list, int depth);
+  bool Map(ondemand::value& value, const ValueType& type, void* map, int depth);
+  bool MapKey(std::string_view text, ValueKind kind, void* key);
+  // Checks a value that no field takes, so that a skipped member is well formed too.
+  bool Skip(ondemand::value& value, int depth);
+
+  // After a typed read failed with `code`: true when the value is null (which leaves the
+  // target unchanged), else the failure: malformed JSON, or `expected` for a wrong type.
+  bool NullOr(ondemand::value& value, error_code code, std::string_view expected) {
+    if (code != simdjson::INCORRECT_TYPE) return Malformed(code);
+    bool isNull = false;
+    if (value.is_null().get(isNull) == simdjson::SUCCESS && isNull) return true;
+    return Fail(std::string(expected));
+  }
+  bool TooDeep() { return Fail("nested deeper than " + std::to_string(kJsonMaxDepth) + " levels"); }
+  bool AtMember(std::string_view name) {
+    path_.push_back('.' + std::string(name));
+    return false;
+  }
+  bool AtIndex(std::size_t index) {
+    path_.push_back('[' + std::to_string(index) + ']');
+    return false;
+  }
+
+  std::string message_;
+  std::vector<std::string> path_;  // ".member" or "[index]", innermost first
+};
+
+template <class T>
+std::string RangeText() {
+  return "integer out of range " + std::to_string(std::numeric_limits<T>::min()) + ".." +
+         std::to_string(std::numeric_limits<T>::max());
+}
+
+template <class T>
+bool Reader::Integer(ondemand::value& value, void* address) {
+  using Wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
+  Wide wide = 0;
+  error_code code;
+  if constexpr (std::is_signed_v<T>) {
+    code = value.get_int64().get(wide);
+  } else {
+    code = value.get_uint64().get(wide);
+  }
+  if (code == simdjson::SUCCESS) {
+    if (wide < Wide(std::numeric_limits<T>::min()) || wide > Wide(std::numeric_limits<T>::max())) {
+      return Fail(RangeText<T>());
+    }
+    StoreScalar<T>(address, static_cast<T>(wide));
+    return true;
+  }
+  if (code != simdjson::INCORRECT_TYPE) return Malformed(code);
+  // Not a 64-bit integer of the right sign: a number written with a fraction or an
+  // exponent, one beyond 64 bits, a negative one for an unsigned field, or no number.
+  double number = 0;
+  if (value.get_double().get(number) == simdjson::SUCCESS) {
+    if (number != std::trunc(number)) return Fail("expected an integer");
+    // Both bounds are exact in a double: min is 0 or -2^k, and max + 1 is 2^k.
+    const double low = static_cast<double>(std::numeric_limits<T>::min());
+    const double high = std::ldexp(1.0, std::numeric_limits<T>::digits);
+    if (!(number >= low && number < high)) return Fail(RangeText<T>());
+    StoreScalar<T>(address, static_cast<T>(number));
+    return true;
+  }
+  return NullOr(value, simdjson::INCORRECT_TYPE, "expected an integer");
+}
+
+template <class T>
+bool Reader::Floating(ondemand::value& value, void* address) {
+  double number = 0;
+  const error_code code = value.get_double().get(number);
+  if (code == simdjson::SUCCESS) {
+    if constexpr (std::is_same_v<T, float>) {
+      if (!(std::fabs(number) < kFloatLimit)) return Fail("number out of float range");
+    }
+    StoreScalar<T>(address, static_cast<T>(number));
+    return true;
+  }
+  if (code != simdjson::INCORRECT_TYPE) return Malformed(code);
+  std::string_view text;
+  if (value.get_string().get(text) == simdjson::SUCCESS) {
+    if (text == "NaN") {
+      StoreScalar<T>(address, std::numeric_limits<T>::quiet_NaN());
+    } else if (text == "Infinity" || text == "-Infinity") {
+      const T infinity = std::numeric_limits<T>::infinity();
+      StoreScalar<T>(address, text[0] == '-' ? -infinity : infinity);
+    } else {
+      return Fail("expected a number");
+    }
+    return true;
+  }
+  return NullOr(value, simdjson::INCORRECT_TYPE, "expected a number");
+}
+
+bool Reader::Value(ondemand::value& value, const ValueType& type, void* address, int depth) {
+  switch (type.kind) {
+    case ValueKind::Bool: {
+      bool flag = false;
+      if (const error_code code = value.get_bool().get(flag)) {
+        return NullOr(value, code, "expected true or false");
+      }
+      StoreScalar<bool>(address, flag);
+      return true;
+    }
+    case ValueKind::Int8: return Integer<std::int8_t>(value, address);
+    case ValueKind::Int16: return Integer<std::int16_t>(value, address);
+    case ValueKind::Int32: return Integer<std::int32_t>(value, address);
+    case ValueKind::Int64: return Integer<std::int64_t>(value, address);
+    case ValueKind::UInt8: return Integer<std::uint8_t>(value, address);
+    case ValueKind::UInt16: return Integer<std::uint16_t>(value, address);
+    case ValueKind::UInt32: return Integer<std::uint32_t>(value, address);
+    case ValueKind::UInt64: return Integer<std::uint64_t>(value, address);
+    case ValueKind::Float: return Floating<float>(value, address);
+    case ValueKind::Double: return Floating<double>(value, address);
+    case ValueKind::String: {
+      std::string_view text;
+      if (const error_code code = value.get_string().get(text)) {
+        return NullOr(value, code, "expected a string");
+      }
+      static_cast<std::string*>(address)->assign(text);
+      return true;
+    }
+    case ValueKind::NullableString: {
+      auto& target = *static_cast<std::optional<std::string>*>(address);
+      std::string_view text;
+      if (const error_code code = value.get_string().get(text)) {
+        if (!NullOr(value, code, "expected a string or null")) return false;
+        target.reset();  // NullOr only succeeds on null
+        return true;
+      }
+      target.emplace(text);
+      return true;
+    }
+    case ValueKind::Record: return Record(value, type.record(), address, depth);
+    case ValueKind::List: return List(value, type, address, depth);
+    case ValueKind::Map: return Map(value, type, address, depth);
+  }
+  return Fail("unsupported value kind");
+}
+
+bool Reader::Record(ondemand::value& value, const RecordType& type, void* object, int depth) {
+  if (depth > kJsonMaxDepth) return TooDeep();
+  ondemand::object members;
+  if (const error_code code = value.get_object().get(members)) {
+    return NullOr(value, code, "expected an object");
+  }
+  const std::vector<FieldInfo>& fields = type.Fields();
+  // Documents usually list members in declaration order, so the field after the last
+  // match is tried before a search.
+  std::size_t next = 0;
+  for (auto memberResult : members) {
+    ondemand::field member;
+    if (const error_code code = std::move(memberResult).get(member)) return Malformed(code);
+    std::string_view key;
+    const FieldInfo* field = nullptr;
+    if (next < fields.size() && RawKeyIs(member.key(), fields[next].name)) {
+      field = &fields[next];
+    } else {
+      if (const error_code code = member.unescaped_key().get(key)) return Malformed(code);
+      field = type.Find(key);
+    }
+    if (field == nullptr) {
+      if (!Skip(member.value(), depth + 1)) return AtMember(key);
+      continue;
+    }
+    next = static_cast<std::size_t>(field - fields.data()) + 1;
+    if (!Value(member.value(), *field->type, field->Address(object), depth + 1)) return AtMember(field->name);
+  }
+  return true;
+}
+
+bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int depth) {
+  if (depth > kJsonMaxDepth) return TooDeep();
+  ondemand::array elements;
+  if (const error_code code = value.get_array().get(elements)) {
+    return NullOr(value, code, "expected an array");
+  }
+  const ListOps& ops = *type.list;
+  ops.clear(list);
+  std::size_t index = 0;
+  for (auto elementResult : elements) {
+    ondemand::value element;
+    if (const error_code code = std::move(elementResult).get(element)) return Malformed(code);
+    if (!Value(element, *type.element, ops.append(list), depth + 1)) return AtIndex(index);
+    ++index;
+  }
+  return true;
+}
+
+bool Reader::MapKey(std::string_view text, ValueKind kind, void* key) {
+  const char* end = text.data() + text.size();
+  auto parse = [&](auto sample) {
+    decltype(sample) number{};
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error == std::errc::result_out_of_range) return Fail("map key " + RangeText<decltype(sample)>());
+    if (error != std::errc() || stop != end) return Fail("expected an integer map key");
+    StoreScalar(key, number);
+    return true;
+  };
+  switch (kind) {
+    case ValueKind::Int8: return parse(std::int8_t{});
+    case ValueKind::Int16: return parse(std::int16_t{});
+    case ValueKind::Int32: return parse(std::int32_t{});
+    case ValueKind::Int64: return parse(std::int64_t{});
+    case ValueKind::UInt8: return parse(std::uint8_t{});
+    case ValueKind::UInt16: return parse(std::uint16_t{});
+    case ValueKind::UInt32: return parse(std::uint32_t{});
+    case ValueKind::UInt64: return parse(std::uint64_t{});
+    default: return Fail("unsupported map key kind");
+  }
+}
+
+bool Reader::Map(ondemand::value& value, const ValueType& type, void* map, int depth) {
+  if (depth > kJsonMaxDepth) return TooDeep();
+  ondemand::object entries;
+  if (const error_code code = value.get_object().get(entries)) {
+    return NullOr(value, code, "expected an object");
+  }
+  const MapOps& ops = *type.map;
+  const bool textKeys = type.key->kind == ValueKind::String;
+  ops.clear(map);
+  std::string textKey;
+  alignas(std::uint64_t) unsigned char integerKey[sizeof(std::uint64_t)];
+  for (auto entryResult : entries) {
+    ondemand::field entry;
+    if (const error_code code = std::move(entryResult).get(entry)) return Malformed(code);
+    std::string_view key;
+    if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
+    void* slot = nullptr;
+    if (textKeys) {
+      textKey.assign(key);
+      slot = ops.insert(map, &textKey);
+    } else {
+      if (!MapKey(key, type.key->kind, integerKey)) return AtMember(key);
+      slot = ops.insert(map, integerKey);
+    }
+    if (!Value(entry.value(), *type.element, slot, depth + 1)) return AtMember(key);
+  }
+  return true;
+}
+
+bool Reader::Skip(ondemand::value& value, int depth) {
+  ondemand::json_type kind;
+  if (const error_code code = value.type().get(kind)) return Malformed(code);
+  switch (kind) {
+    case ondemand::json_type::object: {
+      if (depth > kJsonMaxDepth) return TooDeep();
+      ondemand::object members;
+      if (const error_code code = value.get_object().get(members)) return Malformed(code);
+      for (auto memberResult : members) {
+        ondemand::field member;
+        if (const error_code code = std::move(memberResult).get(member)) return Malformed(code);
+        std::string_view key;
+        if (const error_code code = member.unescaped_key().get(key)) return Malformed(code);
+        if (!Skip(member.value(), depth + 1)) return AtMember(key);
+      }
+      return true;
+    }
+    case ondemand::json_type::array: {
+      if (depth > kJsonMaxDepth) return TooDeep();
+      ondemand::array elements;
+      if (const error_code code = value.get_array().get(elements)) return Malformed(code);
+      std::size_t index = 0;
+      for (auto elementResult : elements) {
+        ondemand::value element;
+        if (const error_code code = std::move(elementResult).get(element)) return Malformed(code);
+        if (!Skip(element, depth + 1)) return AtIndex(index);
+        ++index;
+      }
+      return true;
+    }
+    case ondemand::json_type::string: {
+      std::string_view text;
+      if (const error_code code = value.get_string().get(text)) return Malformed(code);
+      return true;
+    }
+    case ondemand::json_type::number: {
+      double number = 0;
+      if (const error_code code = value.get_double().get(number)) return Malformed(code);
+      return true;
+    }
+    case ondemand::json_type::boolean: {
+      bool flag = false;
+      if (const error_code code = value.get_bool().get(flag)) return Malformed(code);
+      return true;
+    }
+    case ondemand::json_type::null: {
+      bool isNull = false;
+      if (const error_code code = value.is_null().get(isNull)) return Malformed(code);
+      return isNull || Malformed(simdjson::N_ATOM_ERROR);
+    }
+  }
+  return Malformed(simdjson::TAPE_ERROR);
+}
+
+// A parser and padded input buffer kept per thread, so that reading many small documents
+// (component fields, save records) does not allocate each time. A nested read on the same
+// thread, or a document above kKeepBytes, uses a fresh one instead.
+struct Scratch {
+  static constexpr std::size_t kKeepBytes = std::size_t{1} << 20;
+  ondemand::parser parser;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+  bool busy = false;
+};
+
+// Reads `text` into `value`: through `record` when given, else through `type`.
+JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const ValueType* type,
+                            const RecordType* record, void* value) {
+  const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
+  if (scratch.capacity < needed) {
+    scratch.buffer = std::make_unique_for_overwrite<char[]>(needed);
+    scratch.capacity = needed;
+  }
+  std::memcpy(scratch.buffer.get(), text.data(), text.size());
+  std::memset(scratch.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+
+  Reader reader;
+  ondemand::document document;
+  if (const error_code code =
+          scratch.parser.iterate(scratch.buffer.get(), text.size(), needed).get(document)) {
+    reader.Malformed(code);
+    return reader.Result();
+  }
+  // The root is checked here: the walk below may test a mismatched value for null, which
+  // simdjson allows below the root only.
+  const bool wantArray = type != nullptr && type->kind == ValueKind::List;
+  ondemand::value root;
+  ondemand::json_type rootType;
+  if (const error_code code = document.get_value().get(root)) {
+    if (code == simdjson::SCALAR_DOCUMENT_AS_VALUE) {
+      reader.Fail(wantArray ? "expected an array" : "expected an object");
+    } else {
+      reader.Malformed(code);
+    }
+    return reader.Result();
+  }
+  if (const error_code code = root.type().get(rootType)) {
+    reader.Malformed(code);
+    return reader.Result();
+  }
+  if (rootType != (wantArray ? ondemand::json_type::array : ondemand::json_type::object)) {
+    reader.Fail(wantArray ? "expected an array" : "expected an object");
+    return reader.Result();
+  }
+  const bool ok =
+      record != nullptr ? reader.Record(root, *record, value, 1) : reader.Value(root, *type, value, 1);
+  if (!ok) return reader.Result();
+  // The walk stops at the root's closing bracket; anything after it is trailing content.
+  const char* rest = nullptr;
+  if (document.current_location().get(rest) == simdjson::SUCCESS) {
+    reader.Malformed(simdjson::TRAILING_CONTENT);
+    return reader.Result();
+  }
+  return {};
+}
+
+JsonReadResult Read(std::string_view text, const ValueType* type, const RecordType* record, void* value) {
+  thread_local Scratch cached;
+  if (cached.busy || text.size() > Scratch::kKeepBytes) {
+    Scratch fresh;
+    return ReadDocument(fresh, text, type, record, value);
+  }
+  struct Lease {
+    Scratch& scratch;
+    explicit Lease(Scratch& s) : scratch(s) { scratch.busy = true; }
+    ~Lease() { scratch.busy = false; }
+  } lease(cached);
+  return ReadDocument(cached, text, type, record, value);
+}
+
+}  // namespace
+
+JsonReadResult ReadJson(std::string_view text, const ValueType& type, void* value) {
+  if (type.kind != ValueKind::Record && type.kind != ValueKind::List && type.kind != ValueKind::Map) {
+    return {false, "a JSON document is read into a record, a list or a map"};
+  }
+  return Read(text, &type, nullptr, value);
+}
+
+JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* object) {
+  return Read(text, nullptr, &type, object);
+}
+
+}  // namespace engine

@@ -1,0 +1,219 @@
+// WriteJson: a streaming writer into one std::string, driven by the value descriptors.
+
+#include "engine/Json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+namespace {
+
+// The text being written. It grows geometrically and is written through a pointer, so
+// that each small piece costs a bounds check and a copy rather than a library call.
+class Output {
+ public:
+  // Room for `count` more characters; write them, then Advance.
+  char* Reserve(std::size_t count) {
+    if (buffer_.size() - size_ < count) {
+      buffer_.resize(std::max({buffer_.size() * 2, size_ + count, std::size_t{256}}));
+    }
+    return buffer_.data() + size_;
+  }
+  void Advance(std::size_t count) { size_ += count; }
+  void Put(char c) {
+    *Reserve(1) = c;
+    ++size_;
+  }
+  void Put(std::string_view text) {
+    std::memcpy(Reserve(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  std::string Take() {
+    buffer_.resize(size_);
+    return std::move(buffer_);
+  }
+
+ private:
+  std::string buffer_;
+  std::size_t size_ = 0;
+};
+
+class Writer {
+ public:
+  explicit Writer(int indent) : indent_(indent > 0 ? indent : 0) {}
+
+  std::string Take() { return out_.Take(); }
+
+  void Value(const ValueType& type, const void* address, int level) {
+    switch (type.kind) {
+      case ValueKind::Bool: out_.Put(LoadScalar<bool>(address) ? "true" : "false"); return;
+      case ValueKind::Int8: Number(LoadScalar<std::int8_t>(address)); return;
+      case ValueKind::Int16: Number(LoadScalar<std::int16_t>(address)); return;
+      case ValueKind::Int32: Number(LoadScalar<std::int32_t>(address)); return;
+      case ValueKind::Int64: Number(LoadScalar<std::int64_t>(address)); return;
+      case ValueKind::UInt8: Number(LoadScalar<std::uint8_t>(address)); return;
+      case ValueKind::UInt16: Number(LoadScalar<std::uint16_t>(address)); return;
+      case ValueKind::UInt32: Number(LoadScalar<std::uint32_t>(address)); return;
+      case ValueKind::UInt64: Number(LoadScalar<std::uint64_t>(address)); return;
+      case ValueKind::Float: Floating(LoadScalar<float>(address)); return;
+      case ValueKind::Double: Floating(LoadScalar<double>(address)); return;
+      case ValueKind::String: String(*static_cast<const std::string*>(address)); return;
+      case ValueKind::NullableString: {
+        const auto& text = *static_cast<const std::optional<std::string>*>(address);
+        if (text) {
+          String(*text);
+        } else {
+          out_.Put("null");
+        }
+        return;
+      }
+      case ValueKind::Record: Record(type.record(), address, level); return;
+      case ValueKind::List: List(type, address, level); return;
+      case ValueKind::Map: Map(type, address, level); return;
+    }
+  }
+
+  void Record(const RecordType& type, const void* object, int level) {
+    const std::vector<FieldInfo>& fields = type.Fields();
+    if (fields.empty()) {
+      out_.Put("{}");
+      return;
+    }
+    out_.Put('{');
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0) out_.Put(',');
+      NewLine(level + 1);
+      // Field names need no escaping (RecordType refuses any that would).
+      out_.Put('"');
+      out_.Put(fields[i].name);
+      out_.Put(indent_ > 0 ? std::string_view("\": ") : std::string_view("\":"));
+      Value(*fields[i].type, fields[i].Address(object), level + 1);
+    }
+    NewLine(level);
+    out_.Put('}');
+  }
+
+ private:
+  void List(const ValueType& type, const void* list, int level) {
+    const ListOps& ops = *type.list;
+    const std::size_t count = ops.size(list);
+    if (count == 0) {
+      out_.Put("[]");
+      return;
+    }
+    out_.Put('[');
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out_.Put(',');
+      NewLine(level + 1);
+      Value(*type.element, ops.atConst(list, i), level + 1);
+    }
+    NewLine(level);
+    out_.Put(']');
+  }
+
+  struct MapWalk {
+    Writer* writer;
+    const ValueType* type;
+    int level;
+    bool first;
+  };
+
+  static void MapEntry(void* context, const void* key, const void* value) {
+    auto& walk = *static_cast<MapWalk*>(context);
+    Writer& self = *walk.writer;
+    if (!walk.first) self.out_.Put(',');
+    walk.first = false;
+    self.NewLine(walk.level + 1);
+    if (walk.type->key->kind == ValueKind::String) {
+      self.String(*static_cast<const std::string*>(key));
+    } else {
+      self.out_.Put('"');
+      self.Value(*walk.type->key, key, 0);  // an integer kind: digits only
+      self.out_.Put('"');
+    }
+    self.out_.Put(self.indent_ > 0 ? std::string_view(": ") : std::string_view(":"));
+    self.Value(*walk.type->element, value, walk.level + 1);
+  }
+
+  void Map(const ValueType& type, const void* map, int level) {
+    if (type.map->size(map) == 0) {
+      out_.Put("{}");
+      return;
+    }
+    out_.Put('{');
+    MapWalk walk{this, &type, level, true};
+    type.map->forEach(map, &walk, &MapEntry);
+    NewLine(level);
+    out_.Put('}');
+  }
+
+  void NewLine(int level) {
+    if (indent_ == 0) return;
+    const std::size_t count = 1 + static_cast<std::size_t>(level) * static_cast<std::size_t>(indent_);
+    char* at = out_.Reserve(count);
+    at[0] = '\n';
+    std::fill(at + 1, at + count, ' ');
+    out_.Advance(count);
+  }
+
+  template <class T>
+  void Number(T value) {
+    // 32 characters hold any integer and the shortest form of any double.
+    constexpr std::size_t kRoom = 32;
+    char* at = out_.Reserve(kRoom);
+    out_.Advance(static_cast<std::size_t>(std::to_chars(at, at + kRoom, value).ptr - at));
+  }
+
+  template <class T>
+  void Floating(T value) {
+    if (std::isnan(value)) {
+      out_.Put("\"NaN\"");
+    } else if (std::isinf(value)) {
+      out_.Put(value < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+    } else {
+      Number(value);  // to_chars without a format: the shortest text that reads back as T
+    }
+  }
+
+  void String(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out_.Put('"');
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out_.Put(text.substr(runStart, i - runStart));
+      runStart = i + 1;
+      if (c == '"' || c == '\\') {
+        const char escape[] = {'\\', static_cast<char>(c)};
+        out_.Put(std::string_view(escape, sizeof escape));
+      } else {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out_.Put(std::string_view(escape, sizeof escape));
+      }
+    }
+    out_.Put(text.substr(runStart));
+    out_.Put('"');
+  }
+
+  Output out_;
+  int indent_;
+};
+
+}  // namespace
+
+std::string WriteJson(const ValueType& type, const void* value, JsonWriteOptions options) {
+  Writer writer(options.indent);
+  writer.Value(type, value, 0);
+  return writer.Take();
+}
+
+std::string WriteJson(const RecordType& type, const void* object, JsonWriteOptions options) {
+  Writer writer(options.indent);
+  writer.Record(type, object, 0);
+  return writer.Take();
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#include "engine/MainThread.h"
+
+#include "engine/Log.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct Queue {
+  std::mutex mutex;
+  std::vector<std::function<void()>> pending;  // Guarded by mutex
+  std::atomic<std::thread::id> owner{};
+};
+
+Queue& TheQueue() {
+  static Queue* queue = new Queue();  // outlives every thread that may still post at exit
+  return *queue;
+}
+
+}  // namespace
+
+void MainThread::Post(std::function<void()> fn) {
+  if (!fn) return;
+  Queue& queue = TheQueue();
+  std::lock_guard lock(queue.mutex);
+  queue.pending.push_back(std::move(fn));
+}
+
+bool MainThread::IsCurrent() { return TheQueue().owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+void MainThread::Drain() {
+  Queue& queue = TheQueue();
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(queue.mutex);
+    batch.swap(queue.pending);
+  }
+  for (auto& fn : batch) {
+    try {
+      fn();
+    } catch (const std::exception& error) {
+      Log::Exception(std::string("main-thread task failed: ") + error.what());
+    } catch (...) {
+      Log::Exception("main-thread task failed with an unknown exception");
+    }
+  }
+}
+
+void MainThread::BindToCurrentThread() { TheQueue().owner.store(std::this_thread::get_id()); }
+
+void MainThread::Clear() {
+  Queue& queue = TheQueue();
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(queue.mutex);
+    dropped.swap(queue.pending);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#include "engine/Messages.h"
+
+#include "engine/Log.h"
+#include "engine/MainThread.h"
+#include "engine/Runtime.h"
+#include "engine/SceneNode.h"
+
+#include <map>
+#include <vector>
+
+namespace engine {
+namespace {
+
+std::multimap<std::string, std::function<bool(Component&, const std::string&)>, std::less<>>& Handlers() {
+  static std::multimap<std::string, std::function<bool(Component&, const std::string&)>, std::less<>> handlers;
+  return handlers;
+}
+
+SceneNode* FindActive(SceneNode& node, std::string_view name) {
+  if (!node.ActiveInHierarchy() || node.IsDestroyed()) return nullptr;
+  if (node.Name() == name) return &node;
+  for (std::size_t i = 0; i < node.ChildCount(); ++i) {
+    if (SceneNode* found = FindActive(*node.Child(i), name)) return found;
+  }
+  return nullptr;
+}
+
+SceneNode* FindActiveNode(Runtime& runtime, std::string_view name) {
+  std::vector<Scene*> scenes = runtime.LoadedScenes();
+  scenes.push_back(&runtime.SurvivorScene());
+  for (Scene* scene : scenes) {
+    for (SceneNode* root : scene->RootNodes()) {
+      if (SceneNode* found = FindActive(*root, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Messages::Add(std::string method, Dispatch dispatch) { Handlers().emplace(std::move(method), std::move(dispatch)); }
+
+void Messages::Send(std::string nodeName, std::string method, std::string argument) {
+  MainThread::Post([nodeName = std::move(nodeName), method = std::move(method), argument = std::move(argument)] {
+    Deliver(nodeName, method, argument);
+  });
+}
+
+int Messages::Deliver(std::string_view nodeName, std::string_view method, const std::string& argument) {
+  Runtime* runtime = Runtime::Current();
+  SceneNode* node = runtime != nullptr ? FindActiveNode(*runtime, nodeName) : nullptr;
+  if (node == nullptr) {
+    Log::Warning("message " + std::string(method) + " not delivered: no active node named " + std::string(nodeName));
+    return 0;
+  }
+  const auto [first, last] = Handlers().equal_range(method);
+  std::vector<Handle<Component>> components;
+  for (std::size_t i = 0; i < node->ComponentCount(); ++i) components.emplace_back(node->ComponentAt(i));
+  int delivered = 0;
+  for (const auto& handle : components) {
+    for (auto it = first; it != last; ++it) {
+      Component* component = handle.Get();
+      if (component == nullptr) break;
+      try {
+        if (it->second(*component, argument)) ++delivered;
+      } catch (const std::exception& error) {
+        Log::Exception(component->ToString() + " " + std::string(method) + ": " + error.what());
+      }
+    }
+  }
+  if (delivered == 0) {
+    Log::Warning("message " + std::string(method) + " not delivered: " + node->ToString() + " has no receiver");
+  }
+  return delivered;
+}
+
+}  // namespace engine

@@ -1,0 +1,350 @@
+#include "PreferencesDatabase.h"
+
+#include "engine/Log.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace engine::prefs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The single table of the store. `value` has no declared type, so SQLite keeps each value
+// in the storage class it was bound with (BLOB, INTEGER or REAL) and converts nothing.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT NOT NULL PRIMARY KEY, type INTEGER NOT NULL, value)";
+constexpr const char* kSelectAll = "SELECT key, type, value FROM prefs";
+constexpr const char* kUpsert = "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)";
+constexpr const char* kDeleteOne = "DELETE FROM prefs WHERE key = ?1";
+constexpr const char* kDeleteAll = "DELETE FROM prefs";
+
+// How long a statement waits for a lock held by another connection to the same file.
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr size_t kMaxPrintedKey = 80;
+
+// A finalizing owner for statements used only while opening.
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+std::string UtcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+  return text;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Renames `file` and its -wal and -shm companions to "<file>.corrupt-<stamp>[-n]".
+// Returns the new name of `file`, or nullopt with `error` set.
+std::optional<std::string> MoveAside(const fs::path& file, std::string& error) {
+  static constexpr const char* kCompanions[] = {"-wal", "-shm"};
+  const std::string stem = file.string() + ".corrupt-" + UtcStamp();
+  std::string target;
+  for (int n = 1;; ++n) {
+    if (n > 1000) {
+      error = "no free name like " + stem;
+      return std::nullopt;
+    }
+    target = n == 1 ? stem : stem + "-" + std::to_string(n);
+    if (!Exists(target) && !Exists(target + kCompanions[0]) && !Exists(target + kCompanions[1])) break;
+  }
+  std::error_code ec;
+  fs::rename(file, target, ec);
+  if (ec) {
+    error = "renaming to " + target + ": " + ec.message();
+    return std::nullopt;
+  }
+  // A -wal left behind would be replayed into the new file, so its move must succeed too.
+  for (const char* suffix : kCompanions) {
+    const std::string from = file.string() + suffix;
+    if (!Exists(from)) continue;
+    fs::rename(from, target + suffix, ec);
+    if (ec) {
+      error = "renaming " + from + ": " + ec.message();
+      return std::nullopt;
+    }
+  }
+  return target;
+}
+
+// Reads the value column of the current row as a value of type code `type`; nullopt when
+// the stored value does not fit the type.
+std::optional<Value> ReadValue(sqlite3_stmt* row, int64_t type) {
+  const int storage = sqlite3_column_type(row, 2);
+  switch (type) {
+    case 0: {
+      if (storage != SQLITE_BLOB && storage != SQLITE_TEXT) return std::nullopt;
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, 2));
+      const int size = sqlite3_column_bytes(row, 2);
+      return Value(std::in_place_index<0>, bytes != nullptr ? std::string(bytes, size) : std::string());
+    }
+    case 1: {
+      if (storage != SQLITE_INTEGER) return std::nullopt;
+      const int64_t number = sqlite3_column_int64(row, 2);
+      if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
+        return std::nullopt;
+      }
+      return Value(std::in_place_index<1>, static_cast<int32_t>(number));
+    }
+    case 2:
+      if (storage == SQLITE_FLOAT) {
+        return Value(std::in_place_index<2>, static_cast<float>(sqlite3_column_double(row, 2)));
+      }
+      // A NaN, kept as its 32-bit pattern (see BindValue).
+      if (storage == SQLITE_INTEGER) {
+        const int64_t bits = sqlite3_column_int64(row, 2);
+        if (bits < 0 || bits > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+        return Value(std::in_place_index<2>, std::bit_cast<float>(static_cast<uint32_t>(bits)));
+      }
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+// Binds `value` as the file keeps it: strings as BLOB, ints as INTEGER, floats as REAL, and
+// a NaN float as its 32-bit pattern in an INTEGER (SQLite stores a NaN REAL as NULL).
+int BindValue(sqlite3_stmt* statement, int column, const Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return sqlite3_bind_blob64(statement, column, text->data(), text->size(), SQLITE_STATIC);
+  }
+  if (const auto* number = std::get_if<int32_t>(&value)) return sqlite3_bind_int(statement, column, *number);
+  const float real = std::get<float>(value);
+  return std::isnan(real) ? sqlite3_bind_int64(statement, column, std::bit_cast<uint32_t>(real))
+                          : sqlite3_bind_double(statement, column, real);
+}
+
+}  // namespace
+
+std::string PrintableKey(std::string_view key) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  for (size_t i = 0; i < key.size() && i < kMaxPrintedKey; ++i) {
+    const auto byte = static_cast<unsigned char>(key[i]);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      out += static_cast<char>(byte);
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    }
+  }
+  out += key.size() > kMaxPrintedKey ? "'..." : "'";
+  return out;
+}
+
+std::unique_ptr<Database> Database::Open(const fs::path& file, ValueMap& values) {
+  values.clear();
+  const std::string where = file.string();
+  if (file.empty()) {
+    Log::Error("Preferences: no file given; keeping preferences in memory only, nothing will be saved");
+    return nullptr;
+  }
+  if (file.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) {
+      Log::Error("Preferences: cannot create the folder of " + where + ": " + ec.message() +
+                 "; keeping preferences in memory only, nothing will be saved");
+      return nullptr;
+    }
+  }
+  // The second round runs on a fresh file after the damaged one was moved aside.
+  for (int round = 0; round < 2; ++round) {
+    std::unique_ptr<Database> db(new Database(file));
+    std::string message;
+    const Failure failure = db->Connect(values, message);
+    if (failure == Failure::None) return db;
+    values.clear();
+    std::error_code ec;
+    const bool regularFile = fs::is_regular_file(file, ec);
+    if (failure == Failure::Unavailable || round == 1 || !regularFile) {
+      db->Close();
+      Log::Error("Preferences: cannot use " + where + " (" + message +
+                 "); keeping preferences in memory only, nothing will be saved");
+      return nullptr;
+    }
+    db->CloseUntouched();
+    std::string moveError;
+    const std::optional<std::string> movedTo = MoveAside(file, moveError);
+    if (!movedTo) {
+      Log::Error("Preferences: " + where + " is damaged (" + message + ") and could not be moved aside (" +
+                 moveError + "); keeping preferences in memory only, nothing will be saved");
+      return nullptr;
+    }
+    Log::Error("Preferences: " + where + " is damaged (" + message + "); moved it aside to " + *movedTo +
+               " and starting with empty preferences");
+  }
+  return nullptr;
+}
+
+Database::~Database() { Close(); }
+
+Database::Failure Database::Classify(int code, std::string& message, std::string_view step) {
+  message = std::string(step) + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_INTERRUPT: return Failure::Unavailable;
+    default: return Failure::Damaged;
+  }
+}
+
+Database::Failure Database::Connect(ValueMap& values, std::string& message) {
+  int rc = sqlite3_open_v2(file_.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return Classify(rc, message, "open");
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+  // Checked before anything is written, so a damaged file is moved aside unchanged.
+  if (Failure failure = CheckIntegrity(message); failure != Failure::None) return failure;
+
+  sqlite3_stmt* raw = nullptr;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &raw, nullptr);
+  Statement journal(raw);
+  if (rc != SQLITE_OK) return Classify(rc, message, "journal mode");
+  rc = sqlite3_step(journal.get());
+  if (rc != SQLITE_ROW) return Classify(rc, message, "journal mode");
+  const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(journal.get(), 0));
+  if (mode == nullptr || std::string_view(mode) != "wal") {
+    Log::Warning("Preferences: " + file_.string() + " runs in journal mode " + (mode ? mode : "?") +
+                 " instead of WAL");
+  }
+  journal.reset();
+
+  for (const char* sql : {"PRAGMA synchronous=FULL", kCreateTable}) {
+    rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return Classify(rc, message, sql);
+  }
+
+  const std::pair<const char*, sqlite3_stmt**> statements[] = {
+      {"BEGIN IMMEDIATE", &begin_}, {"COMMIT", &commit_},      {"ROLLBACK", &rollback_},
+      {kUpsert, &upsert_},          {kDeleteOne, &deleteOne_}, {kDeleteAll, &deleteAll_},
+  };
+  for (const auto& [sql, target] : statements) {
+    rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr);
+    if (rc != SQLITE_OK) return Classify(rc, message, sql);
+  }
+  return Load(values, message);
+}
+
+Database::Failure Database::CheckIntegrity(std::string& message) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &raw, nullptr);
+  Statement check(raw);
+  if (rc != SQLITE_OK) return Classify(rc, message, "quick check");
+  std::string problems;
+  int rows = 0;
+  while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    const std::string_view line = text != nullptr ? text : "";
+    if (line == "ok") continue;
+    if (++rows > 3) continue;
+    if (!problems.empty()) problems += "; ";
+    for (char ch : line) problems += ch == '\n' ? ' ' : ch;
+  }
+  if (rc != SQLITE_DONE) return Classify(rc, message, "quick check");
+  if (rows == 0) return Failure::None;
+  message = "quick check: " + problems;
+  return Failure::Damaged;
+}
+
+Database::Failure Database::Load(ValueMap& values, std::string& message) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, kSelectAll, -1, &raw, nullptr);
+  Statement select(raw);
+  if (rc != SQLITE_OK) return Classify(rc, message, "reading the table");
+  while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+    const auto* keyBytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 0));
+    std::string key(keyBytes != nullptr ? keyBytes : "", sqlite3_column_bytes(select.get(), 0));
+    const int64_t type = sqlite3_column_int64(select.get(), 1);
+    std::optional<Value> value = ReadValue(select.get(), type);
+    if (!value) {
+      Log::Warning("Preferences: " + file_.string() + ": skipping key " + PrintableKey(key) +
+                   ", its stored value does not match its type " + std::to_string(type));
+      continue;
+    }
+    values.insert_or_assign(std::move(key), std::move(*value));
+  }
+  if (rc != SQLITE_DONE) return Classify(rc, message, "reading the table");
+  return Failure::None;
+}
+
+bool Database::Step(sqlite3_stmt* statement, std::string& message) {
+  const int rc = sqlite3_step(statement);
+  const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+  if (!ok) message = std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(rc) + ")";
+  sqlite3_reset(statement);
+  return ok;
+}
+
+sqlite3_stmt* Database::Bind(const Change& change, std::string& message) {
+  // An empty view may have no storage; SQLite would bind a null pointer as NULL.
+  const char* key = change.key.data() != nullptr ? change.key.data() : "";
+  sqlite3_stmt* statement = change.value != nullptr ? upsert_ : deleteOne_;
+  int rc = sqlite3_bind_text64(statement, 1, key, change.key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc == SQLITE_OK && change.value != nullptr) {
+    rc = sqlite3_bind_int(statement, 2, static_cast<int>(change.value->index()));
+  }
+  if (rc == SQLITE_OK && change.value != nullptr) rc = BindValue(statement, 3, *change.value);
+  if (rc == SQLITE_OK) return statement;
+  message = "binding key " + PrintableKey(change.key) + ": " + sqlite3_errmsg(db_);
+  return nullptr;
+}
+
+bool Database::Write(bool deleteAll, const std::vector<Change>& changes) {
+  std::string message;
+  bool ok = Step(begin_, message) && (!deleteAll || Step(deleteAll_, message));
+  for (auto change = changes.begin(); ok && change != changes.end(); ++change) {
+    sqlite3_stmt* statement = Bind(*change, message);
+    ok = statement != nullptr && Step(statement, message);
+  }
+  ok = ok && Step(commit_, message);
+  if (ok) return true;
+  // I/O errors and a full disk roll the transaction back by themselves; other failures (a
+  // busy COMMIT, a bind error) leave it open.
+  if (sqlite3_get_autocommit(db_) == 0) {
+    std::string ignored;
+    Step(rollback_, ignored);
+  }
+  Log::Error("Preferences: saving " + file_.string() + " failed: " + message + "; the changes stay pending");
+  return false;
+}
+
+void Database::CloseUntouched() {
+  if (db_ != nullptr) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  Close();
+}
+
+void Database::Close() {
+  for (sqlite3_stmt** statement : {&begin_, &commit_, &rollback_, &upsert_, &deleteOne_, &deleteAll_}) {
+    sqlite3_finalize(*statement);
+    *statement = nullptr;
+  }
+  // Every statement is finalized above, so close cannot fail with SQLITE_BUSY.
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+}  // namespace engine::prefs

@@ -1,0 +1,353 @@
+#include "engine/SceneNode.h"
+
+#include "RoutineScheduler.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/Scene.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+Runtime& TheRuntime() {
+  Runtime* runtime = Runtime::Current();
+  if (runtime == nullptr) throw std::logic_error("scene nodes need a runtime");
+  return *runtime;
+}
+
+template <class Hook>
+void Guarded(const Component& component, const char* hookName, Hook&& hook) {
+  try {
+    hook();
+  } catch (const std::exception& error) {
+    Log::Exception(component.ToString() + " " + hookName + ": " + error.what());
+  } catch (...) {
+    Log::Exception(component.ToString() + " " + hookName + ": unknown exception");
+  }
+}
+
+Vector3 SafeDivide(Vector3 a, Vector3 b) {
+  return {b.x != 0 ? a.x / b.x : 0, b.y != 0 ? a.y / b.y : 0, b.z != 0 ? a.z / b.z : 0};
+}
+
+void CollectSubtree(SceneNode& node, std::vector<SceneNode*>& out) {
+  out.push_back(&node);
+  for (std::size_t i = 0; i < node.ChildCount(); ++i) CollectSubtree(*node.Child(i), out);
+}
+
+}  // namespace
+
+SceneNode::SceneNode(std::string name) : Object(std::move(name)) {}
+
+SceneNode::~SceneNode() = default;
+
+SceneNode* SceneNode::Create(std::string name) {
+  Runtime& runtime = TheRuntime();
+  std::unique_ptr<SceneNode> node(new SceneNode(std::move(name)));
+  SceneNode* raw = node.get();
+  Scene& scene = runtime.ActiveScene();
+  raw->scene_ = &scene;
+  scene.roots_.push_back(std::move(node));
+  return raw;
+}
+
+SceneNode* SceneNode::Root() {
+  SceneNode* node = this;
+  while (node->parent_ != nullptr) node = node->parent_;
+  return node;
+}
+
+Scene* SceneNode::GetScene() const {
+  const SceneNode* node = this;
+  while (node->parent_ != nullptr) node = node->parent_;
+  return node->scene_;
+}
+
+int SceneNode::SiblingIndex() const {
+  if (parent_ != nullptr) {
+    for (std::size_t i = 0; i < parent_->children_.size(); ++i) {
+      if (parent_->children_[i].get() == this) return static_cast<int>(i);
+    }
+  } else if (scene_ != nullptr) {
+    for (std::size_t i = 0; i < scene_->roots_.size(); ++i) {
+      if (scene_->roots_[i].get() == this) return static_cast<int>(i);
+    }
+  }
+  return 0;
+}
+
+bool SceneNode::IsChildOf(const SceneNode* ancestor) const {
+  for (const SceneNode* node = this; node != nullptr; node = node->parent_) {
+    if (node == ancestor) return true;
+  }
+  return false;
+}
+
+SceneNode* SceneNode::Find(std::string_view path) const {
+  const SceneNode* node = this;
+  while (!path.empty() && node != nullptr) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const SceneNode* next = nullptr;
+    for (const auto& child : node->children_) {
+      if (!child->IsDestroyed() && child->Name() == name) {
+        next = child.get();
+        break;
+      }
+    }
+    node = next;
+  }
+  return const_cast<SceneNode*>(node);
+}
+
+// --- placement ---
+
+Vector3 SceneNode::TransformPoint(Vector3 local) const {
+  const Vector3 inParent = localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
+  return parent_ != nullptr ? parent_->TransformPoint(inParent) : inParent;
+}
+
+Vector3 SceneNode::InverseTransformPoint(Vector3 world) const {
+  const Vector3 inParent = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
+  return SafeDivide(Quaternion::Inverse(localRotation_) * (inParent - localPosition_), localScale_);
+}
+
+Vector3 SceneNode::Position() const {
+  return parent_ != nullptr ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void SceneNode::SetPosition(Vector3 position) {
+  localPosition_ = parent_ != nullptr ? parent_->InverseTransformPoint(position) : position;
+}
+
+Quaternion SceneNode::Rotation() const {
+  return parent_ != nullptr ? parent_->Rotation() * localRotation_ : localRotation_;
+}
+
+void SceneNode::SetRotation(Quaternion rotation) {
+  rotation = rotation.Normalized();
+  localRotation_ =
+      parent_ != nullptr ? (Quaternion::Inverse(parent_->Rotation()) * rotation).Normalized() : rotation;
+}
+
+Vector3 SceneNode::LossyScale() const {
+  return parent_ != nullptr ? Vector3::Scale(parent_->LossyScale(), localScale_) : localScale_;
+}
+
+// --- hierarchy ---
+
+std::unique_ptr<SceneNode> SceneNode::DetachFromOwner() {
+  // From the back: nodes are mostly detached newest first (teardown, pools).
+  auto take = [this](std::vector<std::unique_ptr<SceneNode>>& list) -> std::unique_ptr<SceneNode> {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      if (it->get() == this) {
+        std::unique_ptr<SceneNode> self = std::move(*it);
+        list.erase(std::next(it).base());
+        return self;
+      }
+    }
+    return nullptr;
+  };
+  std::unique_ptr<SceneNode> self = parent_ != nullptr ? take(parent_->children_)
+                                    : scene_ != nullptr ? take(scene_->roots_)
+                                                        : nullptr;
+  parent_ = nullptr;
+  scene_ = nullptr;
+  return self;
+}
+
+void SceneNode::AdoptAsLastChild(std::unique_ptr<SceneNode> child) {
+  child->parent_ = this;
+  child->scene_ = nullptr;
+  children_.push_back(std::move(child));
+}
+
+void SceneNode::SetScene(Scene* scene) {
+  scene_ = scene;
+}
+
+void SceneNode::SetParent(SceneNode* parent, bool worldPositionStays) {
+  if (parent != nullptr && (parent->IsDestroyed() || parent->IsChildOf(this))) {
+    Log::Error("cannot make " + ToString() + " a child of " + parent->ToString());
+    return;
+  }
+  if (parent == parent_ && (parent != nullptr || scene_ != nullptr)) return;
+  const Vector3 worldPosition = Position();
+  const Quaternion worldRotation = Rotation();
+  const Vector3 worldScale = LossyScale();
+  Scene* scene = GetScene();
+  std::unique_ptr<SceneNode> self = DetachFromOwner();
+  if (self == nullptr) return;  // not owned by anything (being destroyed)
+  if (parent != nullptr) {
+    parent->AdoptAsLastChild(std::move(self));
+  } else {
+    scene_ = scene;
+    scene->roots_.push_back(std::move(self));
+  }
+  if (worldPositionStays) {
+    SetPosition(worldPosition);
+    SetRotation(worldRotation);
+    localScale_ = SafeDivide(worldScale, parent_ != nullptr ? parent_->LossyScale() : Vector3::One());
+  }
+  RefreshActivity();
+}
+
+void SceneNode::DontDestroyOnLoad() {
+  SceneNode* root = Root();
+  Runtime& runtime = TheRuntime();
+  Scene& survivors = runtime.SurvivorScene();
+  if (root->scene_ == &survivors) return;
+  std::unique_ptr<SceneNode> self = root->DetachFromOwner();
+  if (self == nullptr) return;
+  self->scene_ = &survivors;
+  survivors.roots_.push_back(std::move(self));
+}
+
+// --- activity ---
+
+void SceneNode::SetActive(bool active) {
+  if (activeSelf_ == active || IsDestroyed()) return;
+  activeSelf_ = active;
+  RefreshActivity();
+}
+
+void SceneNode::RefreshActivity() {
+  const bool parentActive = parent_ == nullptr || parent_->activeInHierarchy_;
+  const bool target = activeSelf_ && parentActive;
+  if (target == activeInHierarchy_) return;
+
+  // The nodes whose flag flips: this one and the descendants whose own flags follow it.
+  std::vector<SceneNode*> changed;
+  auto collect = [&](auto&& self, SceneNode& node) -> void {
+    if (node.activeInHierarchy_ == target) return;
+    if (target && !node.activeSelf_) return;
+    node.activeInHierarchy_ = target;
+    changed.push_back(&node);
+    for (auto& child : node.children_) self(self, *child);
+  };
+  collect(collect, *this);
+
+  Runtime& runtime = TheRuntime();
+  std::vector<Handle<Component>> components;
+  for (SceneNode* node : changed) {
+    for (auto& component : node->components_) components.emplace_back(component.get());
+  }
+  for (const Handle<Component>& handle : components) {
+    Component* component = handle.Get();
+    if (component == nullptr || component->node_ == nullptr) continue;
+    if (target) {
+      if (component->node_->activeInHierarchy_) Wake(runtime, *component, false);
+    } else if (auto* behaviour = dynamic_cast<Behaviour*>(component)) {
+      if (component->node_->activeInHierarchy_) continue;  // re-activated by a hook meanwhile
+      runtime.Routines().StopAll(*behaviour);
+      if (behaviour->live_) {
+        behaviour->live_ = false;
+        runtime.Retick(*behaviour);
+        Guarded(*behaviour, "OnDisable", [&] { behaviour->OnDisable(); });
+      }
+    }
+  }
+}
+
+void SceneNode::Wake(Runtime& runtime, Component& component, bool propagate) {
+  auto run = [&](const char* name, auto&& hook) {
+    if (propagate) {
+      hook();
+    } else {
+      Guarded(component, name, hook);
+    }
+  };
+  const Handle<Component> alive(&component);
+  if (!component.awakened_) {
+    component.awakened_ = true;
+    auto* behaviour = dynamic_cast<Behaviour*>(&component);
+    if (behaviour != nullptr) runtime.Listen(behaviour);
+    run("Awake", [&] { component.Awake(); });
+  }
+  if (!alive || component.node_ == nullptr || !component.node_->activeInHierarchy_) return;
+  if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
+    if (behaviour->enabled_ && !behaviour->live_) {
+      behaviour->live_ = true;
+      runtime.Retick(*behaviour);
+      run("OnEnable", [&] { behaviour->OnEnable(); });
+    }
+  }
+}
+
+// --- components ---
+
+Component* SceneNode::AttachComponent(std::unique_ptr<Component> component, Component::Cloner cloner) {
+  Component* raw = component.get();
+  raw->node_ = this;
+  raw->cloner_ = cloner;
+  components_.push_back(std::move(component));
+  if (activeInHierarchy_ && !IsDestroyed()) Wake(TheRuntime(), *raw, true);
+  return raw;
+}
+
+void SceneNode::Retire(Runtime& runtime, Component& component) {
+  if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
+    runtime.Routines().StopAll(*behaviour);
+    if (behaviour->live_) {
+      behaviour->live_ = false;
+      runtime.Retick(*behaviour);
+      Guarded(*behaviour, "OnDisable", [&] { behaviour->OnDisable(); });
+    }
+  }
+}
+
+void SceneNode::RemoveComponent(Component* component) {
+  Runtime& runtime = TheRuntime();
+  Retire(runtime, *component);
+  if (component->awakened_) Guarded(*component, "OnDestroy", [&] { component->OnDestroy(); });
+  if (auto* behaviour = dynamic_cast<Behaviour*>(component)) runtime.Unlisten(behaviour);
+  component->MarkDestroyed();
+  for (auto it = components_.begin(); it != components_.end(); ++it) {
+    if (it->get() == component) {
+      std::unique_ptr<Component> owned = std::move(*it);
+      components_.erase(it);
+      runtime.Bury(std::move(owned));
+      return;
+    }
+  }
+}
+
+void SceneNode::DestroyNow() {
+  if (IsDestroyed()) return;
+  Runtime& runtime = TheRuntime();
+  std::vector<SceneNode*> nodes;
+  CollectSubtree(*this, nodes);
+  std::vector<Handle<Component>> components;
+  for (SceneNode* node : nodes) {
+    for (auto& component : node->components_) components.emplace_back(component.get());
+  }
+  // Every OnDisable of the subtree first, then every OnDestroy, while the tree is whole.
+  for (const auto& handle : components) {
+    if (Component* component = handle.Get()) Retire(runtime, *component);
+  }
+  for (const auto& handle : components) {
+    Component* component = handle.Get();
+    if (component != nullptr && component->awakened_) {
+      Guarded(*component, "OnDestroy", [&] { component->OnDestroy(); });
+    }
+  }
+  // Hooks may have changed the tree; mark what is there now.
+  nodes.clear();
+  CollectSubtree(*this, nodes);
+  for (SceneNode* node : nodes) {
+    for (auto& component : node->components_) {
+      if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+        runtime.Routines().StopAll(*behaviour);
+        runtime.Unlisten(behaviour);
+      }
+      component->MarkDestroyed();
+    }
+    node->MarkDestroyed();
+  }
+  if (std::unique_ptr<SceneNode> self = DetachFromOwner()) runtime.Bury(std::move(self));
+}
+
+}  // namespace engine

@@ -1,0 +1,459 @@
+#include "engine/Fields.h"
+#include "engine/Json.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+enum class Mode : std::int16_t { A = 1, B = 2, C = -3 };
+
+struct Item {
+  std::string name;
+  std::int32_t count = 0;
+  bool operator==(const Item&) const = default;
+  static const engine::RecordType& Fields() {
+    static const engine::RecordType type = engine::Record<Item>(
+        "Item", {engine::Field<&Item::name>("name"), engine::Field<&Item::count>("count")});
+    return type;
+  }
+};
+
+// One field of every kind; the non-zero defaults show which members a read left alone.
+class AllKinds {
+ public:
+  bool flag = false;
+  std::int8_t i8 = 0;
+  std::int16_t i16 = 0;
+  std::int32_t i32 = 7;
+  std::int64_t i64 = 0;
+  std::uint8_t u8 = 0;
+  std::uint16_t u16 = 0;
+  std::uint32_t u32 = 0;
+  std::uint64_t u64 = 0;
+  float f = 0.5f;
+  double d = 0;
+  std::string text = "default";
+  std::optional<std::string> note = "set";
+  Mode mode = Mode::A;
+  Item item;
+  std::vector<Item> items;
+  std::vector<std::vector<std::int32_t>> grid;
+  std::map<std::string, std::int32_t> counts;
+  std::unordered_map<std::int64_t, std::string> names;
+  std::map<std::uint8_t, Item> byByte;
+  int notDescribed = 0;
+
+  bool operator==(const AllKinds&) const = default;
+
+  static const engine::RecordType& Fields() {
+    using engine::Field;
+    static const engine::RecordType type = engine::Record<AllKinds>(
+        "AllKinds", {Field<&AllKinds::flag>("flag"),     Field<&AllKinds::i8>("i8"),
+                     Field<&AllKinds::i16>("i16"),       Field<&AllKinds::i32>("i32"),
+                     Field<&AllKinds::i64>("i64"),       Field<&AllKinds::u8>("u8"),
+                     Field<&AllKinds::u16>("u16"),       Field<&AllKinds::u32>("u32"),
+                     Field<&AllKinds::u64>("u64"),       Field<&AllKinds::f>("f"),
+                     Field<&AllKinds::d>("d"),           Field<&AllKinds::text>("text"),
+                     Field<&AllKinds::note>("note"),     Field<&AllKinds::mode>("mode"),
+                     Field<&AllKinds::item>("item"),     Field<&AllKinds::items>("items"),
+                     Field<&AllKinds::grid>("grid"),     Field<&AllKinds::counts>("counts"),
+                     Field<&AllKinds::names>("names"),   Field<&AllKinds::byByte>("byByte"),
+                     Field<&AllKinds::secret_>("secret")});
+    return type;
+  }
+
+  void SetSecret(std::int32_t secret) { secret_ = secret; }
+
+ private:
+  std::int32_t secret_ = 0;  // described from inside the class, under its own name
+};
+
+// A recursive record: its own type appears in its fields.
+struct Tree {
+  std::int32_t value = 0;
+  std::vector<Tree> children;
+  static const engine::RecordType& Fields() {
+    static const engine::RecordType type = engine::Record<Tree>(
+        "Tree", {engine::Field<&Tree::value>("value"), engine::Field<&Tree::children>("children")});
+    return type;
+  }
+};
+
+std::string Nested(const std::string& open, const std::string& close, int depth, const std::string& inner) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(FieldsJsonTest, EveryKindRoundTripsCompactAndPretty) {
+  struct Case {
+    const char* name;
+    void (*set)(AllKinds&);
+  };
+  const Case cases[] = {
+      {"bool", [](AllKinds& v) { v.flag = true; }},
+      {"8-bit limits",
+       [](AllKinds& v) {
+         v.i8 = -128;
+         v.u8 = 255;
+       }},
+      {"16-bit limits",
+       [](AllKinds& v) {
+         v.i16 = -32768;
+         v.u16 = 65535;
+       }},
+      {"32-bit limits",
+       [](AllKinds& v) {
+         v.i32 = std::numeric_limits<std::int32_t>::min();
+         v.u32 = 4294967295u;
+       }},
+      {"int64 min", [](AllKinds& v) { v.i64 = std::numeric_limits<std::int64_t>::min(); }},
+      {"int64 max", [](AllKinds& v) { v.i64 = std::numeric_limits<std::int64_t>::max(); }},
+      {"uint64 max", [](AllKinds& v) { v.u64 = std::numeric_limits<std::uint64_t>::max(); }},
+      {"float 0.1", [](AllKinds& v) { v.f = 0.1f; }},
+      {"float smallest subnormal", [](AllKinds& v) { v.f = 1e-45f; }},
+      {"float max", [](AllKinds& v) { v.f = std::numeric_limits<float>::max(); }},
+      {"float lowest", [](AllKinds& v) { v.f = std::numeric_limits<float>::lowest(); }},
+      {"double smallest subnormal", [](AllKinds& v) { v.d = std::numeric_limits<double>::denorm_min(); }},
+      {"double max", [](AllKinds& v) { v.d = std::numeric_limits<double>::max(); }},
+      {"empty text", [](AllKinds& v) { v.text.clear(); }},
+      {"escapes and UTF-8",
+       [](AllKinds& v) { v.text = "q\"b\\s/\n\t\x01\x1f\x7f \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"; }},
+      {"null note", [](AllKinds& v) { v.note.reset(); }},
+      {"empty note", [](AllKinds& v) { v.note = ""; }},
+      {"enum", [](AllKinds& v) { v.mode = Mode::C; }},
+      {"nested record",
+       [](AllKinds& v) {
+         v.item = {"inner", -5};
+       }},
+      {"list of records",
+       [](AllKinds& v) {
+         v.items = {{"a", 1}, {"", 0}, {"c", 3}};
+       }},
+      {"list of lists",
+       [](AllKinds& v) {
+         v.grid = {{1, 2}, {}, {3}};
+       }},
+      {"text keys",
+       [](AllKinds& v) {
+         v.counts = {{"a", 1}, {"", 2}, {"with \"quote\"", 3}};
+       }},
+      {"integer keys",
+       [](AllKinds& v) {
+         v.names = {{-9223372036854775807 - 1, "min"}, {0, ""}, {42, "x"}};
+       }},
+      {"byte keys to records",
+       [](AllKinds& v) {
+         v.byByte = {{0, {"zero", 0}}, {255, {"top", 9}}};
+       }},
+      {"private member", [](AllKinds& v) { v.SetSecret(99); }},
+  };
+  for (const Case& c : cases) {
+    for (int indent : {0, 2}) {
+      SCOPED_TRACE(std::string(c.name) + (indent ? " (pretty)" : " (compact)"));
+      AllKinds original;
+      c.set(original);
+      const std::string json = engine::WriteJson(original, {indent});
+      AllKinds copy;
+      copy.note = "other";  // so that a null note must be read, not kept
+      const engine::JsonReadResult result = engine::ReadJson(json, copy);
+      ASSERT_TRUE(result.ok) << result.error << "\n" << json;
+      EXPECT_TRUE(copy == original) << json;
+    }
+  }
+}
+
+TEST(FieldsJsonTest, FloatsAreWrittenWithTheShortestTextThatRoundTripsAsTheirOwnWidth) {
+  struct Case {
+    float f;
+    double d;
+    const char* json;
+  };
+  const Case cases[] = {
+      {0.1f, 0.1, R"({"f":0.1,"d":0.1})"},  // the float's double text would be 0.10000000149011612
+      {1e-45f, 5e-324, R"({"f":1e-45,"d":5e-324})"},
+      {3.4028235e38f, 1.7976931348623157e308, R"({"f":3.4028235e+38,"d":1.7976931348623157e+308})"},
+      {16777216.0f, 0.1 + 0.2, R"({"f":16777216,"d":0.30000000000000004})"},
+      {-0.0f, -0.0, R"({"f":-0,"d":-0})"},
+  };
+  struct Pair {
+    float f = 0;
+    double d = 0;
+    static const engine::RecordType& Fields() {
+      static const engine::RecordType type =
+          engine::Record<Pair>("Pair", {engine::Field<&Pair::f>("f"), engine::Field<&Pair::d>("d")});
+      return type;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Pair original{c.f, c.d};
+    EXPECT_EQ(engine::WriteJson(original), c.json);
+    Pair copy{1, 1};
+    ASSERT_TRUE(engine::ReadJson(c.json, copy).ok);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(copy.f), std::bit_cast<std::uint32_t>(c.f));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(copy.d), std::bit_cast<std::uint64_t>(c.d));
+  }
+
+  const Pair special{std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<double>::infinity()};
+  const std::string json = engine::WriteJson(special);
+  EXPECT_EQ(json, R"({"f":"NaN","d":"-Infinity"})");
+  Pair back;
+  ASSERT_TRUE(engine::ReadJson(json, back).ok);
+  EXPECT_TRUE(std::isnan(back.f));
+  EXPECT_EQ(back.d, -std::numeric_limits<double>::infinity());
+  ASSERT_TRUE(engine::ReadJson(R"({"f":"Infinity","d":"NaN"})", back).ok);
+  EXPECT_EQ(back.f, std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(back.d));
+}
+
+TEST(FieldsJsonTest, ReadFillsByNameKeepingMissingMembersAndSkippingUnknownOnes) {
+  AllKinds value;
+  value.items = {{"old", 1}, {"older", 2}};
+  value.counts = {{"stale", 1}};
+  const engine::JsonReadResult result = engine::ReadJson(R"({
+      "unknown": {"deep": [1, -2.5e3, "x", true, false, null, {"": []}]},
+      "t\u0065xt": "escaped key",
+      "i64": 3.0, "u64": 1e19, "u8": 2.55e2,
+      "flag": null, "i": 1, "i88": 2, "i8": 5, "note": null, "item": {"count": 4},
+      "items": [{"name": "new"}],
+      "counts": {"fresh": 2},
+      "mode": 2
+    })",
+                                                         value);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(value.text, "escaped key");
+  EXPECT_EQ(value.i64, 3);
+  EXPECT_EQ(value.u64, 10000000000000000000u);
+  EXPECT_EQ(value.u8, 255);
+  EXPECT_EQ(value.flag, false);  // null leaves a non-nullable value alone
+  EXPECT_EQ(value.i8, 5);        // "i" and "i88" are not "i8"
+  EXPECT_EQ(value.note, std::nullopt);
+  EXPECT_EQ(value.item, (Item{"", 4}));
+  EXPECT_EQ(value.items, (std::vector<Item>{{"new", 0}}));  // a list given is replaced
+  EXPECT_EQ(value.counts, (std::map<std::string, std::int32_t>{{"fresh", 2}}));
+  EXPECT_EQ(value.mode, Mode::B);
+  EXPECT_EQ(value.i32, 7);  // missing members keep their values
+  EXPECT_EQ(value.f, 0.5f);
+}
+
+TEST(FieldsJsonTest, BadInputFailsWithAMessageNamingThePath) {
+  struct Case {
+    const char* json;
+    const char* error;  // the start of the expected message
+  };
+  const Case cases[] = {
+      {R"({"i32": "7"})", "i32: expected an integer"},
+      {R"({"items": [{"count": 1}, {"count": 1.5}]})", "items[1].count: expected an integer"},
+      {R"({"grid": [[1], [2, true]]})", "grid[1][1]: expected an integer"},
+      {R"({"i8": 128})", "i8: integer out of range -128..127"},
+      {R"({"i8": -1.29e2})", "i8: integer out of range -128..127"},
+      {R"({"u8": -1})", "u8: integer out of range 0..255"},
+      {R"({"u32": 4294967296})", "u32: integer out of range 0..4294967295"},
+      {R"({"i64": 9223372036854775808})",
+       "i64: integer out of range -9223372036854775808..9223372036854775807"},
+      {R"({"u64": 18446744073709551616})", "u64: integer out of range 0..18446744073709551615"},
+      {R"({"u64": -1})", "u64: integer out of range 0..18446744073709551615"},
+      {R"({"f": 3.5e38})", "f: number out of float range"},
+      {R"({"f": "nan"})", "f: expected a number"},
+      {R"({"d": [1]})", "d: expected a number"},
+      {R"({"flag": 1})", "flag: expected true or false"},
+      {R"({"text": 5})", "text: expected a string"},
+      {R"({"note": false})", "note: expected a string or null"},
+      {R"({"item": []})", "item: expected an object"},
+      {R"({"items": {}})", "items: expected an array"},
+      {R"({"counts": {"a": "b"}})", "counts.a: expected an integer"},
+      {R"({"counts": {"": "b"}})", "counts.: expected an integer"},
+      {R"({"names": {"12x": "b"}})", "names.12x: expected an integer map key"},
+      {R"({"byByte": {"256": {}}})", "byByte.256: map key integer out of range 0..255"},
+      {R"([1])", "expected an object"},
+      {R"(42)", "expected an object"},
+      {R"({"i32": 01})", "i32: malformed JSON: "},
+      {R"({"i32": 1,})", "malformed JSON: "},
+      {R"({"i32" 1})", "malformed JSON: "},
+      {R"({"unknown": [tru]})", "unknown[0]: malformed JSON: "},
+      {R"({"unknown": {"a": nul}})", "unknown.a: malformed JSON: "},
+      {R"({"unknown": "\x"})", "unknown: malformed JSON: "},
+      {"{\"text\": \"\xff\"}", "malformed JSON: "},
+      {R"({"i32": 1)", "i32: malformed JSON: "},
+      {R"({"item": {"count": 1})", "malformed JSON: "},
+      {R"({"items": [{"count": 1}, {"count": 2}})", "items: malformed JSON: "},
+      {R"({"unknown": [1, {"a": 2]})", "unknown[1]: malformed JSON: "},
+      {R"({"i32": 1}})", "malformed JSON: "},
+      {R"({"i32": 1} {})", "malformed JSON: "},
+      {R"({} x)", "malformed JSON: "},
+      {"", "malformed JSON: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    AllKinds value;
+    const engine::JsonReadResult result = engine::ReadJson(c.json, value);
+    EXPECT_FALSE(result.ok);
+    EXPECT_THAT(result.error, StartsWith(c.error));
+  }
+}
+
+TEST(FieldsJsonTest, NestingIsBoundedWhetherDescribedOrSkipped) {
+  Tree tree;
+  const std::string shallow = Nested(R"({"children":[)", "]}", 60, R"({"value":1})");
+  ASSERT_TRUE(engine::ReadJson(shallow, tree).ok);
+  const Tree* leaf = &tree;
+  for (int i = 0; i < 60; ++i) leaf = &leaf->children.at(0);
+  EXPECT_EQ(leaf->value, 1);
+
+  const std::string deepTree = Nested(R"({"children":[)", "]}", 100, "{}");
+  EXPECT_THAT(engine::ReadJson(deepTree, tree).error, HasSubstr("nested deeper than"));
+  for (const std::string& skipped : {R"({"unknown":)" + Nested("[", "]", 100000, "") + "}",
+                                     R"({"unknown":)" + Nested(R"({"a":)", "}", 100000, "1") + "}"}) {
+    const engine::JsonReadResult result = engine::ReadJson(skipped, tree);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+  }
+}
+
+TEST(FieldsJsonTest, TablesReadAsListsOfRecordsAndNameTheFailingRow) {
+  std::string json = "[";
+  for (int i = 0; i < 1000; ++i) {
+    if (i > 0) json += ',';
+    json += R"({"name":"row)" + std::to_string(i) + R"(","count":)" + std::to_string(i) + "}";
+  }
+  json += "]";
+  std::vector<Item> rows = {{"stale", 1}};
+  ASSERT_TRUE(engine::ReadJson(json, rows).ok);
+  ASSERT_EQ(rows.size(), 1000u);
+  EXPECT_EQ(rows[999], (Item{"row999", 999}));
+  EXPECT_EQ(engine::WriteJson(rows), json);
+
+  EXPECT_EQ(engine::ReadJson(R"([{"count":1},{"count":2},{"count":"3"}])", rows).error,
+            "[2].count: expected an integer");
+  EXPECT_EQ(engine::ReadJson(R"({"count":1})", rows).error, "expected an array");
+}
+
+TEST(FieldsJsonTest, PrettyOutputPutsOneMemberPerLine) {
+  struct Shape {
+    Item item{"x", 1};
+    std::vector<std::int32_t> list{1, 2};
+    std::vector<Item> none;
+    std::map<std::int32_t, std::optional<std::string>> byId{{-1, std::nullopt}, {2, "two"}};
+    std::map<std::string, bool> empty;
+    static const engine::RecordType& Fields() {
+      using engine::Field;
+      static const engine::RecordType type = engine::Record<Shape>(
+          "Shape", {Field<&Shape::item>("item"), Field<&Shape::list>("list"), Field<&Shape::none>("none"),
+                    Field<&Shape::byId>("byId"), Field<&Shape::empty>("empty")});
+      return type;
+    }
+  };
+  const Shape shape;
+  EXPECT_EQ(
+      engine::WriteJson(shape),
+      R"({"item":{"name":"x","count":1},"list":[1,2],"none":[],"byId":{"-1":null,"2":"two"},"empty":{}})");
+  EXPECT_EQ(engine::WriteJson(shape, {3}), R"({
+   "item": {
+      "name": "x",
+      "count": 1
+   },
+   "list": [
+      1,
+      2
+   ],
+   "none": [],
+   "byId": {
+      "-1": null,
+      "2": "two"
+   },
+   "empty": {}
+})");
+}
+
+TEST(FieldsJsonTest, StringsEscapeQuotesBackslashesAndControlCharactersOnly) {
+  Item item{std::string("\"\\\b\n\x1f\0/\x7f\xc3\xa9", 10), 0};
+  EXPECT_EQ(engine::WriteJson(item), R"({"name":"\"\\\u0008\u000a\u001f\u0000/)"
+                                     "\x7f\xc3\xa9"
+                                     R"(","count":0})");
+}
+
+TEST(FieldsJsonTest, CopyFieldsCopiesDescribedFieldsDeeplyAndLeavesTheRestAlone) {
+  AllKinds from;
+  from.text = "copied";
+  from.note.reset();
+  from.items = {{"a", 1}, {"b", 2}};
+  from.names = {{5, "five"}};
+  from.byByte = {{1, {"one", 1}}};
+  from.SetSecret(3);
+  from.notDescribed = 11;
+  AllKinds to;
+  to.items = {{"x", 9}, {"y", 9}, {"z", 9}};
+  to.names = {{6, "six"}};
+  to.notDescribed = 22;
+
+  engine::CopyFields(AllKinds::Fields(), &from, &to);
+  EXPECT_EQ(to.notDescribed, 22);
+  to.notDescribed = from.notDescribed;
+  EXPECT_TRUE(to == from);
+
+  engine::CopyFields(AllKinds::Fields(), &to, &to);
+  EXPECT_TRUE(to == from);
+}
+
+TEST(FieldsJsonTest, RecordsRefuseNamesThatCannotBeWrittenOrMatchedAsTheyAre) {
+  struct Pair {
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+  };
+  for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
+           {"a", "a"}, {"", "b"}, {"a\"", "b"}, {"a\\", "b"}, {"a", "b\n"}}) {
+    SCOPED_TRACE(first + "|" + second);
+    EXPECT_THROW(
+        engine::Record<Pair>("Pair", {engine::Field<&Pair::a>(first), engine::Field<&Pair::b>(second)}),
+        std::invalid_argument);
+  }
+}
+
+TEST(FieldsJsonTest, GenericCodeWalksValuesThroughTheDescriptors) {
+  // What an inspector does: find a field by name, check its kind, write through its address.
+  AllKinds value;
+  const engine::RecordType& type = AllKinds::Fields();
+  const engine::FieldInfo* mode = type.Find("mode");
+  ASSERT_NE(mode, nullptr);
+  ASSERT_EQ(mode->type->kind, engine::ValueKind::Int16);
+  engine::StoreScalar<std::int16_t>(mode->Address(&value), -3);
+  EXPECT_EQ(value.mode, Mode::C);
+
+  const engine::FieldInfo* items = type.Find("items");
+  ASSERT_EQ(items->type->kind, engine::ValueKind::List);
+  void* list = items->Address(&value);
+  const engine::ValueType& element = *items->type->element;
+  ASSERT_EQ(element.kind, engine::ValueKind::Record);
+  void* row = items->type->list->append(list);
+  const engine::FieldInfo* count = element.record().Find("count");
+  engine::StoreScalar<std::int32_t>(count->Address(row), 12);
+  EXPECT_EQ(value.items, (std::vector<Item>{{"", 12}}));
+
+  const engine::FieldInfo* names = type.Find("names");
+  ASSERT_EQ(names->type->key->kind, engine::ValueKind::Int64);
+  const std::int64_t key = 8;
+  *static_cast<std::string*>(names->type->map->insert(names->Address(&value), &key)) = "eight";
+  EXPECT_EQ(value.names.at(8), "eight");
+  EXPECT_EQ(type.Find("missing"), nullptr);
+}
+
+}  // namespace
