@@ -1,5 +1,6 @@
 #include "engine/Component.h"
 
+#include "GuardedHook.h"
 #include "RoutineScheduler.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -24,25 +25,19 @@ Behaviour::~Behaviour() {
   }
 }
 
-void Behaviour::DestroyNow() { Component::DestroyNow(); }
-
 void Behaviour::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!awakened_ || node_ == nullptr || IsDestroyed() || !node_->ActiveInHierarchy()) return;
-  try {
-    Runtime& runtime = *Runtime::Current();
-    if (enabled && !live_) {
-      live_ = true;
-      runtime.Retick(*this);
-      OnEnable();
-    } else if (!enabled && live_) {
-      live_ = false;
-      runtime.Retick(*this);
-      OnDisable();
-    }
-  } catch (const std::exception& error) {
-    Log::Exception(ToString() + (enabled ? " OnEnable: " : " OnDisable: ") + error.what());
+  Runtime& runtime = *Runtime::Current();
+  if (enabled && !live_) {
+    live_ = true;
+    runtime.Retick(*this);
+    internal::GuardedHook(*this, "OnEnable", [this] { OnEnable(); });
+  } else if (!enabled && live_) {
+    live_ = false;
+    runtime.Retick(*this);
+    internal::GuardedHook(*this, "OnDisable", [this] { OnDisable(); });
   }
 }
 
@@ -56,7 +51,7 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
 }
 
 void Behaviour::StopRoutine(RoutineHandle handle) {
-  if (Runtime* runtime = Runtime::Current()) runtime->Routines().Stop(handle);
+  if (Runtime* runtime = Runtime::Current()) runtime->Routines().Stop(handle, *this);
 }
 
 void Behaviour::StopAllRoutines() {

@@ -41,10 +41,10 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, std::unique_ptr<RoutineF
   return raw.finished ? RoutineHandle{} : RoutineHandle{raw.id};
 }
 
-void RoutineScheduler::Stop(RoutineHandle handle) {
+void RoutineScheduler::Stop(RoutineHandle handle, const Behaviour& owner) {
   if (!handle) return;
   Busy busy(*this);
-  if (State* state = Find(handle.Id())) {
+  if (State* state = Find(handle.Id()); state != nullptr && state->ownerRef == owner.Ref()) {
     if (state->running) {
       state->stopRequested = true;
     } else {

@@ -23,7 +23,8 @@ class RoutineScheduler {
 
   // Runs the first step now; returns an empty handle when the routine ended in that step.
   RoutineHandle Start(Behaviour& owner, std::unique_ptr<RoutineFrame> frame);
-  void Stop(RoutineHandle handle);
+  // Stops the routine when `owner` owns it.
+  void Stop(RoutineHandle handle, const Behaviour& owner);
   void StopAll(const Behaviour& owner);
   bool IsRunning(RoutineHandle handle) const;
   std::size_t Count() const;

@@ -1,5 +1,6 @@
 #include "engine/Runtime.h"
 
+#include "GuardedHook.h"
 #include "RoutineScheduler.h"
 #include "TimerQueue.h"
 #include "engine/ComponentTypes.h"
@@ -41,17 +42,6 @@ std::filesystem::path MakeFolder(const std::filesystem::path& path) {
   std::filesystem::create_directories(path, error);
   if (error) Log::Error("cannot create folder " + path.string() + ": " + error.message());
   return path;
-}
-
-template <class Hook>
-void Guarded(const Behaviour& behaviour, const char* name, Hook&& hook) {
-  try {
-    hook();
-  } catch (const std::exception& error) {
-    Log::Exception(behaviour.ToString() + " " + name + ": " + error.what());
-  } catch (...) {
-    Log::Exception(behaviour.ToString() + " " + name + ": unknown exception");
-  }
 }
 
 }  // namespace
@@ -216,7 +206,7 @@ void Runtime::RunStarts() {
     if (behaviour == nullptr || !behaviour->live_ || behaviour->started_) continue;
     behaviour->started_ = true;
     Retick(*behaviour);
-    Guarded(*behaviour, "Start", [&] { behaviour->Start(); });
+    internal::GuardedHook(*behaviour, "Start", [&] { behaviour->Start(); });
   }
 }
 
@@ -273,34 +263,31 @@ void Runtime::Quit() {
   }
 }
 
+template <class Hook>
+void Runtime::Broadcast(const char* hookName, Hook&& hook) {
+  for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
+    Behaviour* behaviour = behaviours_[i].behaviour;
+    if (behaviour == nullptr || behaviour->Node() == nullptr || !behaviour->Node()->ActiveInHierarchy()) continue;
+    internal::GuardedHook(*behaviour, hookName, [&] { hook(*behaviour); });
+  }
+}
+
 void Runtime::PerformQuit() {
   quitPending_ = false;
   if (quitDone_) return;
   quitDone_ = true;
-  for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-    Behaviour* behaviour = behaviours_[i].behaviour;
-    if (behaviour == nullptr || behaviour->Node() == nullptr || !behaviour->Node()->ActiveInHierarchy()) continue;
-    Guarded(*behaviour, "OnApplicationQuit", [&] { behaviour->OnApplicationQuit(); });
-  }
+  Broadcast("OnApplicationQuit", [](Behaviour& b) { b.OnApplicationQuit(); });
   if (!preferences_->Save()) Log::Error("preferences could not be saved at quit");
 }
 
 void Runtime::SetPaused(bool paused) {
   paused_ = paused;
-  for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-    Behaviour* behaviour = behaviours_[i].behaviour;
-    if (behaviour == nullptr || behaviour->Node() == nullptr || !behaviour->Node()->ActiveInHierarchy()) continue;
-    Guarded(*behaviour, "OnApplicationPause", [&] { behaviour->OnApplicationPause(paused); });
-  }
+  Broadcast("OnApplicationPause", [paused](Behaviour& b) { b.OnApplicationPause(paused); });
 }
 
 void Runtime::SetFocused(bool focused) {
   focused_ = focused;
-  for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-    Behaviour* behaviour = behaviours_[i].behaviour;
-    if (behaviour == nullptr || behaviour->Node() == nullptr || !behaviour->Node()->ActiveInHierarchy()) continue;
-    Guarded(*behaviour, "OnApplicationFocus", [&] { behaviour->OnApplicationFocus(focused); });
-  }
+  Broadcast("OnApplicationFocus", [focused](Behaviour& b) { b.OnApplicationFocus(focused); });
 }
 
 void Runtime::SignalLowMemory() { lowMemory.Invoke(); }

@@ -1,5 +1,6 @@
 #include "engine/SceneNode.h"
 
+#include "GuardedHook.h"
 #include "RoutineScheduler.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -15,17 +16,6 @@ Runtime& TheRuntime() {
   Runtime* runtime = Runtime::Current();
   if (runtime == nullptr) throw std::logic_error("scene nodes need a runtime");
   return *runtime;
-}
-
-template <class Hook>
-void Guarded(const Component& component, const char* hookName, Hook&& hook) {
-  try {
-    hook();
-  } catch (const std::exception& error) {
-    Log::Exception(component.ToString() + " " + hookName + ": " + error.what());
-  } catch (...) {
-    Log::Exception(component.ToString() + " " + hookName + ": unknown exception");
-  }
 }
 
 Vector3 SafeDivide(Vector3 a, Vector3 b) {
@@ -246,7 +236,7 @@ void SceneNode::RefreshActivity() {
       if (behaviour->live_) {
         behaviour->live_ = false;
         runtime.Retick(*behaviour);
-        Guarded(*behaviour, "OnDisable", [&] { behaviour->OnDisable(); });
+        internal::GuardedHook(*behaviour, "OnDisable", [&] { behaviour->OnDisable(); });
       }
     }
   }
@@ -257,7 +247,7 @@ void SceneNode::Wake(Runtime& runtime, Component& component, bool propagate) {
     if (propagate) {
       hook();
     } else {
-      Guarded(component, name, hook);
+      internal::GuardedHook(component, name, hook);
     }
   };
   const Handle<Component> alive(&component);
@@ -294,7 +284,7 @@ void SceneNode::Retire(Runtime& runtime, Component& component) {
     if (behaviour->live_) {
       behaviour->live_ = false;
       runtime.Retick(*behaviour);
-      Guarded(*behaviour, "OnDisable", [&] { behaviour->OnDisable(); });
+      internal::GuardedHook(*behaviour, "OnDisable", [&] { behaviour->OnDisable(); });
     }
   }
 }
@@ -302,7 +292,7 @@ void SceneNode::Retire(Runtime& runtime, Component& component) {
 void SceneNode::RemoveComponent(Component* component) {
   Runtime& runtime = TheRuntime();
   Retire(runtime, *component);
-  if (component->awakened_) Guarded(*component, "OnDestroy", [&] { component->OnDestroy(); });
+  if (component->awakened_) internal::GuardedHook(*component, "OnDestroy", [&] { component->OnDestroy(); });
   if (auto* behaviour = dynamic_cast<Behaviour*>(component)) runtime.Unlisten(behaviour);
   component->MarkDestroyed();
   for (auto it = components_.begin(); it != components_.end(); ++it) {
@@ -331,7 +321,7 @@ void SceneNode::DestroyNow() {
   for (const auto& handle : components) {
     Component* component = handle.Get();
     if (component != nullptr && component->awakened_) {
-      Guarded(*component, "OnDestroy", [&] { component->OnDestroy(); });
+      internal::GuardedHook(*component, "OnDestroy", [&] { component->OnDestroy(); });
     }
   }
   // Hooks may have changed the tree; mark what is there now.

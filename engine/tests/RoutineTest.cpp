@@ -122,6 +122,7 @@ TEST_F(RoutineTest, StoppingByHandleOrAllEndsOnlyThoseRoutines) {
   host->StartRoutine(Forever(trace, "b"));
   other->StartRoutine(Forever(trace, "c"));
   Step();
+  other->StopRoutine(a);  // not its routine: nothing happens
   host->StopRoutine(a);
   Step();
   host->StopAllRoutines();

@@ -93,8 +93,6 @@ class Behaviour : public Component {
   virtual void OnApplicationFocus(bool /*focused*/) {}
   virtual void OnApplicationQuit() {}
 
-  void DestroyNow() override;
-
  private:
   friend class SceneNode;
   friend class Runtime;

@@ -201,6 +201,9 @@ class Runtime {
   void RunStarts();
   template <class Hook>
   void ForEachLive(Hook&& hook, const char* hookName);
+  // Calls `hook` on every woken behaviour whose node is active (application events).
+  template <class Hook>
+  void Broadcast(const char* hookName, Hook&& hook);
   void EndOfFrame();
   void PerformQuit();
   void PerformSceneLoad(const std::string& name);
