@@ -1,6 +1,11 @@
 # Warnings and sanitizers for the project's own targets. Third-party headers come in as
 # system headers through their imported targets, so -Werror never fires on them.
 set(BRINDLE_WARNINGS -Wall -Wextra -Werror)
+# g++ 12 reports -Wrestrict false positives inside libstdc++'s string concatenation at -O3
+# (a known false positive of that release); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND BRINDLE_WARNINGS -Wno-restrict)
+endif()
 
 function(brindle_target_options target)
   target_compile_options(${target} PRIVATE ${BRINDLE_WARNINGS})

@@ -125,6 +125,13 @@ class Handle {
 
   internal::ObjectRef Ref() const { return ref_; }
   void Reset() { ref_ = {}; }
+  // A handle from a stored reference (one kept in an atomic, say). The caller vouches
+  // that the reference was taken from a T.
+  static Handle FromRef(internal::ObjectRef ref) {
+    Handle handle;
+    handle.ref_ = ref;
+    return handle;
+  }
 
   friend bool operator==(const Handle& a, const Handle& b) { return a.ref_ == b.ref_; }
 

@@ -1,0 +1,32 @@
+// Fans the application's focus and pause changes out to registered callbacks, and the
+// empty SDK behaviour. Main thread.
+#pragma once
+
+#include "core/Manager.h"
+
+#include <functional>
+#include <vector>
+
+namespace BrindleCore {
+
+class ManagerBehaviour : public Manager<ManagerBehaviour> {
+ public:
+  // Appends the callback; an empty callback is ignored. There is no removal.
+  void AddApplicationFocusDelegate(std::function<void(bool)> callback);
+  void AddApplicationPauseDelegate(std::function<void(bool)> callback);
+
+  std::vector<std::function<void(bool)>> applicationFocusDelegates;
+  std::vector<std::function<void(bool)>> applicationPauseDelegates;
+
+ protected:
+  // Each calls every callback of a copy of its list, in order of registration; a callback
+  // registered meanwhile is first called at the next change. An exception from a callback
+  // propagates and the later callbacks are not called for that change.
+  void OnApplicationFocus(bool focused) override;
+  void OnApplicationPause(bool paused) override;
+};
+
+// A plain behaviour with no work.
+class SDKManager : public engine::Behaviour {};
+
+}  // namespace BrindleCore
