@@ -6,6 +6,7 @@ find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS json)
 find_package(OpenSSL REQUIRED)
 find_package(fmt 9 REQUIRED CONFIG)
 find_package(Protobuf REQUIRED)
+find_package(ZLIB REQUIRED)
 
 if(BRINDLE_TESTS)
   find_package(GTest REQUIRED CONFIG)

@@ -70,13 +70,12 @@ void AppendFormat(std::string& out, std::string_view format, std::span<const For
   std::size_t at = 0;
   const std::size_t size = format.size();
   while (at < size) {
-    // Literal text up to the next brace.
-    const std::size_t brace = format.find_first_of("{}", at);
-    if (brace == std::string_view::npos) {
-      out.append(format, at, std::string_view::npos);
-      return;
-    }
+    // Literal text up to the next brace (a plain loop: find_first_of searches the set of
+    // two characters once per character).
+    std::size_t brace = at;
+    while (brace < size && format[brace] != '{' && format[brace] != '}') ++brace;
     out.append(format, at, brace - at);
+    if (brace == size) return;
     at = brace;
     if (format[at] == '}') {
       if (at + 1 < size && format[at + 1] == '}') {

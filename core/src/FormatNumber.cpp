@@ -287,28 +287,28 @@ void AppendInteger(std::string& out, bool negative, std::uint64_t magnitude, std
     AppendDecimal(out, negative, magnitude, 1);
     return;
   }
-  const StandardFormat spec = ParseStandardFormat(format);
-  if (!spec.standard) {
+  const StandardFormat parsed = ParseStandardFormat(format);
+  if (!parsed.standard) {
     NumberBuffer number = IntegerBuffer(negative, magnitude);
     AppendCustomNumber(out, number, format, false);
     return;
   }
-  switch (spec.letter) {
+  switch (parsed.letter) {
     case 'G':
     case 'g':
-      if (spec.precision <= 0) {
+      if (parsed.precision <= 0) {
         AppendDecimal(out, negative, magnitude, 1);
         return;
       }
       break;
     case 'D':
-    case 'd': AppendDecimal(out, negative, magnitude, spec.precision); return;
+    case 'd': AppendDecimal(out, negative, magnitude, parsed.precision); return;
     case 'X':
-    case 'x': AppendHex(out, bits, spec.letter == 'X', spec.precision); return;
+    case 'x': AppendHex(out, bits, parsed.letter == 'X', parsed.precision); return;
     default: break;
   }
   NumberBuffer number = IntegerBuffer(negative, magnitude);
-  AppendStandard(out, number, spec.letter, spec.precision, false, format, "an integer");
+  AppendStandard(out, number, parsed.letter, parsed.precision, false, format, "an integer");
 }
 
 // ---- floating point -------------------------------------------------------------------
@@ -327,8 +327,8 @@ void AppendFloating(std::string& out, T value, std::string_view format) {
   constexpr int kRoundTripDigits = kSingle ? kSingleRoundTripDigits : kDoubleRoundTripDigits;
   constexpr std::string_view kType = kSingle ? "a float" : "a double";
 
-  const StandardFormat spec = ParseStandardFormat(format);
-  if (!spec.standard) {
+  const StandardFormat parsed = ParseStandardFormat(format);
+  if (!parsed.standard) {
     // Custom patterns round a fixed number of significant digits again, half up.
     NumberBuffer number =
         FloatingBuffer(value, DigitMode::Significant, kSingle ? kSingleCustomDigits : kDoubleCustomDigits);
@@ -336,8 +336,8 @@ void AppendFloating(std::string& out, T value, std::string_view format) {
     return;
   }
   NumberBuffer number;
-  char letter = spec.letter;
-  int precision = spec.precision;
+  char letter = parsed.letter;
+  int precision = parsed.precision;
   switch (letter) {
     case 'R':
     case 'r':

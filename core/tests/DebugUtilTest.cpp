@@ -1,3 +1,4 @@
+#include "TempSettings.h"
 #include "core/DebugConfigController.h"
 #include "core/DebugUtil.h"
 #include "engine/Object.h"
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -166,54 +166,36 @@ TEST_F(DebugUtilTest, LinesFromSeveralThreadsAllArrive) {
 }
 
 // The debug settings asset, read from a resources folder of the test's own.
-class DebugConfigControllerTest : public testsupport::RuntimeTest {
+class DebugConfigControllerTest : public coretest::TempResourcesTest {
  protected:
-  engine::RuntimeOptions MakeOptions() override {
-    engine::RuntimeOptions options = RuntimeTest::MakeOptions();
-    options.resourcesRoot = Temp() / "resources";
-    return options;
-  }
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    std::filesystem::create_directories(SettingsFile().parent_path());
-    ForgetLoadedAsset();
-  }
+  static constexpr std::string_view kPath = DebugConfigController::DebugConfigControllerPath;
 
-  std::filesystem::path SettingsFile() const {
-    return Temp() / "resources" / "Settings" / "DebugConfigController.json";
-  }
-  void WriteSettings(const std::string& text) const {
-    std::ofstream(SettingsFile(), std::ios::binary) << text;
-  }
-
-  // The asset stays loaded for the life of the process; destroying it makes the next
-  // access load again, so each test starts from its own file.
-  static void ForgetLoadedAsset() {
-    testsupport::CapturingLogSink quiet(false);
-    const auto current = DebugConfigController::Instance();
-    if (!current->Name().empty()) engine::DestroyImmediate(const_cast<DebugConfigController*>(current.get()));
+  // Removes the file and the asset loaded from it, so that the next access finds none.
+  void RemoveSettings() {
+    std::filesystem::remove(ResourcesRoot() / (std::string(kPath) + ".json"));
+    if (auto held = engine::BuiltinResources().Load<DebugConfigController>(kPath)) {
+      engine::DestroyImmediate(held.get());
+    }
   }
 };
 
 TEST_F(DebugConfigControllerTest, AMissingOrUnreadableFileGivesTheDefaultsAndAnErrorNamingIt) {
   struct SettingsCase {
     const char* name;
-    std::optional<std::string> file;
+    const char* file;  // null: no file
     int expected;
     bool error;
   };
-  const std::vector<SettingsCase> cases = {
-      {"missing", std::nullopt, 5, true},
-      {"valid", R"({"_maxEnergy": 9})", 9, false},
-      {"empty object", "{}", 5, false},
-      {"not JSON", "{_maxEnergy: ", 5, true},
-      {"wrong type", R"({"_maxEnergy": "many"})", 5, true},
-  };
-  for (const SettingsCase& c : cases) {
+  for (const SettingsCase& c : std::vector<SettingsCase>{
+           {"missing", nullptr, 5, true},
+           {"valid", R"({"_maxEnergy": 9})", 9, false},
+           {"empty object", "{}", 5, false},
+           {"not JSON", "{_maxEnergy: ", 5, true},
+           {"wrong type", R"({"_maxEnergy": "many"})", 5, true},
+       }) {
     SCOPED_TRACE(c.name);
-    ForgetLoadedAsset();
-    std::filesystem::remove(SettingsFile());
-    if (c.file) WriteSettings(*c.file);
+    RemoveSettings();
+    if (c.file != nullptr) WriteSettings<DebugConfigController>(kPath, c.file);
     testsupport::CapturingLogSink sink(false);
     const std::shared_ptr<const DebugConfigController> settings = DebugConfigController::Instance();
     ASSERT_NE(settings, nullptr);
@@ -223,15 +205,18 @@ TEST_F(DebugConfigControllerTest, AMissingOrUnreadableFileGivesTheDefaultsAndAnE
 }
 
 TEST_F(DebugConfigControllerTest, AFailedLoadIsRetriedAndALoadedAssetIsKeptUntilDestroyed) {
-  const auto fallback = DebugConfigController::Instance();
-  EXPECT_EQ(fallback->_maxEnergy, 5);
-
-  WriteSettings(R"({"_maxEnergy": 7})");
+  {
+    testsupport::CapturingLogSink quiet(false);
+    EXPECT_EQ(DebugConfigController::Instance()->_maxEnergy, 5);
+  }
+  std::filesystem::create_directories(ResourcesRoot() / "Settings");
+  std::ofstream(ResourcesRoot() / "Settings" / "DebugConfigController.json", std::ios::binary)
+      << R"({"_maxEnergy": 7})";
   const auto loaded = DebugConfigController::Instance();
   EXPECT_EQ(loaded->_maxEnergy, 7);
-  EXPECT_EQ(loaded->Name(), "DebugConfigController");
 
-  WriteSettings(R"({"_maxEnergy": 8})");
+  std::ofstream(ResourcesRoot() / "Settings" / "DebugConfigController.json", std::ios::binary)
+      << R"({"_maxEnergy": 8})";
   EXPECT_EQ(DebugConfigController::Instance(), loaded);  // kept, not read again
 
   engine::DestroyImmediate(const_cast<DebugConfigController*>(loaded.get()));

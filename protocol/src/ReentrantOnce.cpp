@@ -45,10 +45,8 @@ void ReentrantOnce::CallSlow(void (*run)(void* context), void* context) {
   std::unique_lock lock(graph.mutex);
   for (;;) {
     switch (state_.load(std::memory_order_relaxed)) {
-      case State::Done:
-        return;
-      case State::Failed:
-        std::rethrow_exception(error_);
+      case State::Done: return;
+      case State::Failed: std::rethrow_exception(error_);
       case State::NotStarted:
         state_.store(State::InProgress, std::memory_order_relaxed);
         owner_ = self;

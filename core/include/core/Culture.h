@@ -45,6 +45,10 @@ struct EnUsCulture {
       "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 };
 
+// The integer types InvariantCulture parses (not bool, not char).
+template <class T>
+concept InvariantInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>;
+
 // Parsing of stored and received numbers under the invariant culture. Every parser takes
 // white space (tab, line feed, vertical tab, form feed, carriage return, blank) before and
 // after the value and returns nullopt, never throws, when the text is not a value of the
@@ -54,9 +58,8 @@ class InvariantCulture {
   // Integers: an optional "+" or "-" and one or more decimal digits; no group separators,
   // no decimal point, no exponent. nullopt also when the value does not fit T ("-0" fits
   // every type).
-  template <class T>
-  requires(std::integral<T> && !std::same_as<T, bool> &&
-           !std::same_as<T, char>) static std::optional<T> ParseInteger(std::string_view text);
+  template <InvariantInteger T>
+  static std::optional<T> ParseInteger(std::string_view text);
 
   // Floating point: an optional sign; digits with "," group separators allowed before the
   // decimal point; an optional "." and fraction; an optional exponent ("e" or "E", an
@@ -78,9 +81,8 @@ class InvariantCulture {
   static std::optional<IntegerText> ParseIntegerText(std::string_view text);
 };
 
-template <class T>
-requires(std::integral<T> && !std::same_as<T, bool> &&
-         !std::same_as<T, char>) std::optional<T> InvariantCulture::ParseInteger(std::string_view text) {
+template <InvariantInteger T>
+std::optional<T> InvariantCulture::ParseInteger(std::string_view text) {
   const std::optional<IntegerText> parsed = ParseIntegerText(text);
   if (!parsed) return std::nullopt;
   if (parsed->magnitude == 0) return T{0};

@@ -1,13 +1,12 @@
 // The debug settings asset of the game, read from the built-in resource
-// "Settings/DebugConfigController". Read-only at run time; Instance() from any thread (the
-// engine's resource cache is locked), usually the main thread.
+// "Settings/DebugConfigController". Read-only at run time; Instance() from any thread.
 #pragma once
 
+#include "core/SettingsInstance.h"
 #include "engine/Fields.h"
 #include "engine/Resources.h"
 
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace BrindleCore {
@@ -16,11 +15,9 @@ class DebugConfigController : public engine::SettingsAsset {
  public:
   static constexpr std::string_view DebugConfigControllerPath = "Settings/DebugConfigController";
 
-  // The loaded asset, kept from the first successful load on; reloaded when the engine has
-  // destroyed it. Never null: when the resource is missing or unreadable an error naming
-  // the resource is logged and a new read-only object holding the defaults is returned,
-  // and the next call tries the load again.
-  // REQUIRES: a runtime exists (without one the defaults are returned, with the error).
+  // The asset in effect; never null. Loaded on first access and kept; loaded anew once the
+  // engine has destroyed it. A missing or unreadable file logs an error naming it and gives
+  // a read-only object holding the defaults; the next call tries the file again.
   static std::shared_ptr<const DebugConfigController> Instance();
 
   static const engine::RecordType& Fields();
@@ -30,8 +27,7 @@ class DebugConfigController : public engine::SettingsAsset {
   int _maxEnergy = 5;
 
  private:
-  static inline std::mutex instanceMutex_;
-  static inline std::shared_ptr<const DebugConfigController> _instance;  // Guarded by instanceMutex_
+  static SettingsInstance<DebugConfigController> _instance;
 };
 
 }  // namespace BrindleCore

@@ -41,16 +41,15 @@ class FormatArg {
   FormatArg(bool value) : value_(value) {}
   FormatArg(char value) : value_(value) {}
   template <class T>
-  requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, char> &&
-           !std::is_same_v<T, bool>) FormatArg(T value)
-      : value_(static_cast<std::int64_t>(value)), integerBytes_(sizeof(T)) {}
+    requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
+  FormatArg(T value) : value_(static_cast<std::int64_t>(value)), integerBytes_(sizeof(T)) {}
   template <class T>
-  requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool>) FormatArg(T value)
-      : value_(static_cast<std::uint64_t>(value)), integerBytes_(sizeof(T)) {}
+    requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
+  FormatArg(T value) : value_(static_cast<std::uint64_t>(value)), integerBytes_(sizeof(T)) {}
   // An enumeration value is written as its number.
   template <class T>
-  requires std::is_enum_v<T> FormatArg(T value)
-      : value_(static_cast<std::int64_t>(value)), integerBytes_(sizeof(T)) {}
+    requires std::is_enum_v<T>
+  FormatArg(T value) : value_(static_cast<std::int64_t>(value)), integerBytes_(sizeof(T)) {}
   FormatArg(float value) : value_(value) {}
   FormatArg(double value) : value_(value) {}
   FormatArg(const char* value) : value_(value != nullptr ? std::string(value) : std::string()) {}

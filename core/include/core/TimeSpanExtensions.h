@@ -1,4 +1,5 @@
-// Duration and date texts of a count of seconds, as the game's timers show them. Any thread.
+// Duration and date texts of a count of seconds, as the game's timers and counters show
+// them (in the global namespace, as the game's code names them). Any thread.
 #pragma once
 
 #include <cstdint>

@@ -57,7 +57,7 @@ class ReentrantOnce {
 
   // Written under the wait graph's mutex; read without it only for the Done fast path.
   std::atomic<State> state_{State::NotStarted};
-  std::thread::id owner_;    // the initialising thread while InProgress; guarded by the graph's mutex
+  std::thread::id owner_;     // the initialising thread while InProgress; guarded by the graph's mutex
   std::exception_ptr error_;  // set when Failed; guarded by the graph's mutex
 };
 

@@ -1,0 +1,236 @@
+#include "tools/ProtocolDecode.h"
+
+#include "core/RC4.h"
+#include "protocol/MessageRegistry.h"
+
+#include <google/protobuf/text_format.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kProgram = "brindle-protocol-decode";
+constexpr std::string_view kProtocolPrefix = "BrindleCore.Network.API.Protocol.";
+constexpr std::string_view kDefaultSecretVariable = "BRINDLE_API_SECRET";
+
+std::string QualifiedName(std::string_view name) {
+  if (name.starts_with(kProtocolPrefix)) return std::string(name);
+  return std::string(kProtocolPrefix) + std::string(name);
+}
+
+struct CommandLine {
+  DecodeOptions options;
+  std::optional<std::string> secretFlag;
+  std::optional<std::string> secretVariable;
+  std::optional<std::string> inputFile;
+  bool help = false;
+};
+
+// Empty on success, else the usage error.
+std::string Parse(std::span<const std::string_view> args, CommandLine& line) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view flag = args[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string_view text;
+    if (flag == "--help" || flag == "-h") {
+      line.help = true;
+    } else if (flag == "--gunzip") {
+      line.options.gunzip = true;
+    } else if (flag == "--type") {
+      if (!value(text) || text.empty()) return "--type needs a message class name";
+      line.options.messageName = std::string(text);
+    } else if (flag == "--secret") {
+      // The value is never echoed, not even in this message.
+      if (!value(text)) return "--secret needs a value";
+      line.secretFlag = std::string(text);
+    } else if (flag == "--secret-env") {
+      if (!value(text) || text.empty()) return "--secret-env needs an environment variable name";
+      line.secretVariable = std::string(text);
+    } else if (flag == "--input") {
+      if (!value(text) || text.empty()) return "--input needs a file";
+      line.inputFile = std::string(text);
+    } else {
+      return "unknown argument " + std::string(flag) + " (see --help)";
+    }
+  }
+  if (line.help) return {};
+  if (line.options.messageName.empty()) return "give --type NAME (see --help)";
+  if (line.secretFlag && line.secretVariable) return "give --secret or --secret-env, not both";
+  return {};
+}
+
+}  // namespace
+
+bool Gunzip(std::string_view compressed, std::string& out, std::string& error, std::size_t limit) {
+  out.clear();
+  if (compressed.size() > UINT32_MAX) {
+    error = "gunzip: body too large";
+    return false;
+  }
+  z_stream stream{};
+  // 16 + MAX_WBITS: a gzip header and trailer, nothing else.
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+    error = "gunzip: cannot start zlib";
+    return false;
+  }
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  char chunk[64 * 1024];
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk);
+    stream.avail_out = sizeof(chunk);
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) {
+      error = status == Z_BUF_ERROR ? "gunzip: the data ends before the gzip stream does"
+                                    : std::string("gunzip: not valid gzip data (") +
+                                          (stream.msg != nullptr ? stream.msg : "zlib error") + ")";
+      inflateEnd(&stream);
+      out.clear();
+      return false;
+    }
+    const std::size_t produced = sizeof(chunk) - stream.avail_out;
+    if (out.size() + produced > limit) {
+      inflateEnd(&stream);
+      out.clear();
+      error = "gunzip: the data inflates to more than " + std::to_string(limit) + " bytes";
+      return false;
+    }
+    out.append(chunk, produced);
+  }
+  const bool trailing = stream.avail_in != 0;
+  inflateEnd(&stream);
+  if (trailing) {
+    out.clear();
+    error = "gunzip: bytes follow the end of the gzip stream";
+    return false;
+  }
+  return true;
+}
+
+DecodeResult DecodeBody(std::string_view body, const DecodeOptions& options) {
+  DecodeResult result;
+  if (options.secret.empty()) {
+    result.error = "the secret is empty";
+    return result;
+  }
+  std::string plain;
+  if (!body.empty()) {
+    const auto* key = reinterpret_cast<const std::uint8_t*>(options.secret.data());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
+    const std::vector<std::uint8_t> deciphered =
+        RC4::Decrypt(std::span(key, options.secret.size()), std::span(data, body.size()));
+    plain.assign(deciphered.begin(), deciphered.end());
+  }
+  if (options.gunzip && !plain.empty()) {
+    std::string inflated;
+    if (!Gunzip(plain, inflated, result.error)) return result;
+    plain = std::move(inflated);
+  }
+  using BrindleCore::Network::API::Protocol::MessageRegistry;
+  const MessageRegistry::ParseResult parsed =
+      MessageRegistry::Instance().Parse(QualifiedName(options.messageName), plain);
+  if (!parsed) {
+    result.error = parsed.errorText;
+    if (parsed.error == MessageRegistry::ParseResult::Error::InvalidEncoding) {
+      result.error += " (is the secret right, and --gunzip given exactly when the body was compressed?)";
+    }
+    return result;
+  }
+  if (!google::protobuf::TextFormat::PrintToString(*parsed.message, &result.text)) {
+    result.text.clear();
+    result.error = "cannot print the message as text";
+  }
+  return result;
+}
+
+std::string ProtocolDecodeHelp() {
+  return "usage: brindle-protocol-decode --type NAME [--secret-env VAR | --secret SECRET] [--gunzip]\n"
+         "                               [--input FILE]\n"
+         "\n"
+         "Decodes a captured server request or response body (the raw HTTP body bytes): deciphers\n"
+         "it with RC4 under the API secret, gunzips it when asked, parses it as the named protocol\n"
+         "message and prints it as protobuf text. Fields the schema does not know are printed\n"
+         "by number.\n"
+         "\n"
+         "  --type NAME         the message class: SLogin, CSendEvents, Mail.MailInfo, or with its\n"
+         "                      namespace, BrindleCore.Network.API.Protocol.SLogin\n"
+         "  --secret-env VAR    read the API secret from the environment variable VAR\n"
+         "                      (default: BRINDLE_API_SECRET)\n"
+         "  --secret SECRET     the API secret itself (other users may see it in the process\n"
+         "                      list: prefer --secret-env)\n"
+         "  --gunzip            the body was gzip-compressed before it was enciphered (the\n"
+         "                      request or response carried the header x-gzip)\n"
+         "  --input FILE        read the body from FILE (default: standard input)\n"
+         "  --help              show this text\n"
+         "\n"
+         "The secret is never printed. Exit status: 0 decoded, 1 the body could not be decoded,\n"
+         "2 a usage error.\n";
+}
+
+int RunProtocolDecode(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
+                      std::ostream& err, const EnvironmentLookup& getEnv) {
+  CommandLine line;
+  if (const std::string usage = Parse(args, line); !usage.empty()) {
+    err << kProgram << ": " << usage << '\n';
+    return 2;
+  }
+  if (line.help) {
+    out << ProtocolDecodeHelp();
+    return 0;
+  }
+  if (line.secretFlag) {
+    line.options.secret = *line.secretFlag;
+  } else {
+    const std::string variable = line.secretVariable.value_or(std::string(kDefaultSecretVariable));
+    std::optional<std::string> secret = getEnv(variable);
+    if (!secret || secret->empty()) {
+      err << kProgram << ": no secret: the environment variable " << variable
+          << " is not set or empty (give --secret-env VAR or --secret SECRET)\n";
+      return 2;
+    }
+    line.options.secret = std::move(*secret);
+  }
+
+  std::string body;
+  if (line.inputFile) {
+    std::ifstream file(*line.inputFile, std::ios::binary);
+    if (!file) {
+      err << kProgram << ": cannot open " << *line.inputFile << '\n';
+      return 1;
+    }
+    body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+      err << kProgram << ": cannot read " << *line.inputFile << '\n';
+      return 1;
+    }
+  } else {
+    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      err << kProgram << ": cannot read standard input\n";
+      return 1;
+    }
+  }
+
+  const DecodeResult result = DecodeBody(body, line.options);
+  if (!result.Ok()) {
+    err << kProgram << ": " << result.error << '\n';
+    return 1;
+  }
+  out << result.text;
+  return 0;
+}
+
+}  // namespace tools
