@@ -8,6 +8,9 @@ namespace testsupport {
 engine::RuntimeOptions RuntimeTest::MakeOptions() {
   engine::RuntimeOptions options;
   options.dataRoot = temp_.Path() / "data-root";
+  // The repository's resources, wherever the test binary is started from.
+  const char* resources = std::getenv("BRINDLE_RESOURCES");
+  options.resourcesRoot = resources != nullptr && *resources != '\0' ? resources : BRINDLE_SOURCE_RESOURCES;
   options.inMemoryPreferences = true;
   options.virtualTime = true;
   return options;

@@ -1,0 +1,5 @@
+#include "core/PositionFollower.h"
+
+void PositionFollower::Update() {
+  if (engine::SceneNode* target = reference.Get()) Node()->SetPosition(target->Position());
+}
