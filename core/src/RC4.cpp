@@ -1,6 +1,7 @@
 #include "core/RC4.h"
 
 #include "core/Base64.h"
+#include "core/Utf16.h"
 
 #include <bit>
 #include <cstring>
@@ -8,93 +9,27 @@
 
 namespace {
 
-// UTF-8 to UTF-16 little-endian bytes. A byte that does not start a valid, shortest-form
-// sequence of a scalar value becomes U+FFFD, and decoding resumes at the next byte.
+// UTF-8 to UTF-16 little-endian bytes.
 std::vector<std::uint8_t> Utf8ToUtf16Le(std::string_view text) {
+  const std::u16string units = BrindleCore::ToUtf16(text);
   std::vector<std::uint8_t> out;
-  out.reserve(text.size() * 2);
-  auto unit = [&out](std::uint32_t u) {
-    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
-  };
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char lead = p[i];
-    std::uint32_t cp = 0xFFFD;
-    std::size_t length = 1;
-    auto cont = [&](std::size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
-    if (lead < 0x80) {
-      cp = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF && cont(1)) {
-      cp = ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF && cont(1) && cont(2)) {
-      const std::uint32_t v = ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
-      if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
-        cp = v;
-        length = 3;
-      }
-    } else if (lead >= 0xF0 && lead <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-      const std::uint32_t v = ((lead & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) |
-                              ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
-      if (v >= 0x10000 && v <= 0x10FFFF) {
-        cp = v;
-        length = 4;
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      unit(0xD800 | (cp >> 10));
-      unit(0xDC00 | (cp & 0x3FF));
-    } else {
-      unit(cp);
-    }
-    i += length;
+  out.reserve(units.size() * 2);
+  for (const char16_t unit : units) {
+    out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(unit >> 8));
   }
   return out;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // UTF-16 little-endian bytes to UTF-8. A lone surrogate and an odd last byte become U+FFFD.
 std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const std::size_t units = bytes.size() / 2;
-  auto at = [&bytes](std::size_t k) {
-    return static_cast<std::uint32_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
-  };
-  for (std::size_t k = 0; k < units; ++k) {
-    const std::uint32_t u = at(k);
-    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && at(k + 1) >= 0xDC00 && at(k + 1) <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (at(k + 1) - 0xDC00));
-      ++k;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, 0xFFFD);
-    } else {
-      AppendUtf8(out, u);
-    }
+  std::u16string units;
+  units.reserve(bytes.size() / 2 + 1);
+  for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
+    units.push_back(static_cast<char16_t>(bytes[k] | (bytes[k + 1] << 8)));
   }
-  if (bytes.size() % 2 != 0) AppendUtf8(out, 0xFFFD);
-  return out;
+  if (bytes.size() % 2 != 0) units.push_back(u'\uFFFD');
+  return BrindleCore::ToUtf8(units);
 }
 
 }  // namespace
