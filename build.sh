@@ -94,6 +94,8 @@ run_tests() {
   configure build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
     -DBRINDLE_SANITIZE=ON -DBRINDLE_TESTS=ON
   build build/test
+  # The reference Socket.IO peer of the push-channel conformance test, from its lock file.
+  (cd tools/socketio/peer && [ -d node_modules ] || npm ci --no-audit --no-fund)
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
     ctest --test-dir build/test -j"$JOBS" --output-on-failure --no-tests=error
 

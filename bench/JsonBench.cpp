@@ -1,7 +1,9 @@
 // Reading and writing a 10,000-row table through the field descriptors (engine/Json.h),
 // against the same work written by hand: a raw simdjson on-demand loop filling the rows,
-// and a hand-written writer with std::to_chars.
+// and a hand-written writer with std::to_chars. The table loader (TableManager) is also
+// measured against simdjson's DOM parse of the same bytes alone.
 
+#include "core/TableManager.h"
 #include "engine/Json.h"
 
 #include <benchmark/benchmark.h>
@@ -149,6 +151,30 @@ void BM_ReadTable_RawSimdjson(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_ReadTable_RawSimdjson)->Unit(benchmark::kMillisecond);
+
+// The table loader as the game calls it: a list-form table text into new typed rows.
+void BM_TableManager_DeSerialize(benchmark::State& state) {
+  const std::string& json = SampleJson();
+  for (auto _ : state) {
+    std::vector<Row> rows = BrindleCore::Config::TableManager::DeSerialize<Row>(json);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_TableManager_DeSerialize)->Unit(benchmark::kMillisecond);
+
+// Parsing the same bytes into simdjson's DOM, nothing more (the parser kept across runs).
+void BM_SimdjsonDom_Parse(benchmark::State& state) {
+  const std::string& json = SampleJson();
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(json).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_SimdjsonDom_Parse)->Unit(benchmark::kMillisecond);
 
 // The baseline writer: the same text, written member by member.
 void AppendString(std::string& out, std::string_view text) {

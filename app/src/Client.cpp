@@ -1,9 +1,14 @@
 #include "app/Client.h"
 
+#include "app/ServerConnection.h"
+#include "core/AdvertisingIdProvider.h"
+#include "core/SystemInfomation.h"
+
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
+#include "vendor/SimulatedPlatform.h"
 
 #include <atomic>
 #include <csignal>
@@ -54,6 +59,9 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   runtimeOptions.targetFrameRate = options.fps;
 
   engine::Runtime runtime(std::move(runtimeOptions));
+  vendor::RegisterSimulatedPlatform();
+  BrindleCore::SetAdvertisingIdProvider(BrindleCore::MakeSimulatedAdvertisingIdProvider());
+  BrindleCore::SystemInfomation::OnRuntimeLoad();
   for (const auto& [key, value] : options.preferences) runtime.GetPreferences().SetString(key, value);
 
   SignalHandlers handlers;
@@ -61,7 +69,22 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   out << "brindle-client: running at " << options.fps << " fps" << (options.realtime ? " in real time" : "")
       << "; data in " << runtime.PersistentDataPath().parent_path().string() << std::endl;
 
-  runtime.Run(options.frames);
+  ServerConnection server;
+  std::string error;
+  if (!server.Open(runtime, options.serverUrl, out, error)) {
+    g_runtime.store(nullptr);
+    out << "brindle-client: " << error << std::endl;
+    return 1;
+  }
+  server.FetchClientConfig(runtime, out, options.frames);
+
+  // The frames of the first conversation count towards --frames.
+  const std::int64_t ran = runtime.Time().frameCount;
+  if (options.frames == 0) {
+    runtime.Run();
+  } else if (ran < options.frames && !runtime.HasQuit()) {
+    runtime.Run(options.frames - ran);
+  }
   if (!runtime.HasQuit()) runtime.Quit();  // the frame limit ends the run as a quit does
   g_runtime.store(nullptr);
 

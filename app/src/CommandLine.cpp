@@ -28,6 +28,8 @@ std::string HelpText() {
          "  --data-root DIR     folder for the app's data, persistent data, streaming assets and cache\n"
          "                      (default: $XDG_DATA_HOME/Brindle or ~/.local/share/Brindle)\n"
          "  --pref KEY=VALUE    store a text preference before the first frame (repeatable)\n"
+         "  --server URL        the game server, http://host[:port] or https://host[:port]\n"
+         "                      (default: a local game server started in-process on 127.0.0.1)\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
@@ -71,6 +73,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
       const std::size_t equals = value(text) ? text.find('=') : std::string_view::npos;
       if (equals == std::string_view::npos || equals == 0) return fail("--pref needs KEY=VALUE");
       options.preferences.emplace_back(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    } else if (flag == "--server") {
+      if (!value(text) || !(text.starts_with("http://") || text.starts_with("https://")) ||
+          text.find_first_of(" ?#") != std::string_view::npos) {
+        return fail("--server needs a URL http://host[:port] or https://host[:port]");
+      }
+      options.serverUrl = std::string(text);
+      while (options.serverUrl.ends_with('/')) options.serverUrl.pop_back();
     } else {
       return fail("unknown flag " + std::string(flag) + " (see --help)");
     }

@@ -64,6 +64,29 @@ TEST(ClientProcessTest, RunsTheGivenFramesAndQuits) {
   EXPECT_NE(output.find("quit by frame limit"), std::string::npos) << output;
 }
 
+// Without --server the client starts the local game server and reaches it before its frames
+// run out: the client configuration arrives and the server time comes from its answer.
+TEST(ClientProcessTest, ReachesTheLocalGameServer) {
+  testsupport::TempDir temp;
+  Child child = Spawn({"--frames", "300", "--data-root", temp.Path().string()});
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0);
+  EXPECT_NE(output.find("local game server on http://127.0.0.1:"), std::string::npos) << output;
+  EXPECT_NE(output.find("client configuration \"campaigns_group\": {}"), std::string::npos) << output;
+  EXPECT_NE(output.find("server time "), std::string::npos) << output;
+}
+
+// A server that refuses connections is reported and the run still ends normally.
+TEST(ClientProcessTest, AnUnreachableServerIsReported) {
+  testsupport::TempDir temp;
+  Child child = Spawn({"--frames", "300", "--data-root", temp.Path().string(), "--server", "http://127.0.0.1:1"});
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0);
+  EXPECT_NE(output.find("client configuration failed: "), std::string::npos) << output;
+}
+
 TEST(ClientProcessTest, SigtermQuitsCleanlyAndThePreferencesAreSaved) {
   testsupport::TempDir temp;
   Child child = Spawn({"--realtime", "--data-root", temp.Path().string(), "--pref", "probe=kept"});

@@ -29,6 +29,11 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
       {{"--realtime", "--pref", "novalue"}, "--pref"},
       {{"--realtime", "--pref", "=v"}, "--pref"},
       {{"--realtime", "--bogus"}, "unknown flag --bogus"},
+      {{"--frames", "1", "--server", "http://127.0.0.1:8080/"}, nullptr},
+      {{"--frames", "1", "--server", "https://example.com"}, nullptr},
+      {{"--frames", "1", "--server"}, "--server"},
+      {{"--frames", "1", "--server", "ftp://host"}, "--server"},
+      {{"--frames", "1", "--server", "http://host/?x-token=1"}, "--server"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
@@ -46,11 +51,13 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
   ASSERT_EQ(full.options.preferences.size(), 1u);
   EXPECT_EQ(full.options.preferences[0].first, "a");
   EXPECT_EQ(full.options.preferences[0].second, "b=c");
+  EXPECT_EQ(full.options.serverUrl, "");
+  EXPECT_EQ(Parse({"--frames", "1", "--server", "http://127.0.0.1:8080//"}).options.serverUrl, "http://127.0.0.1:8080");
 }
 
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {
   const std::string help = app::HelpText();
-  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--help"}) {
+  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--help"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

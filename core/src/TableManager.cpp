@@ -13,16 +13,16 @@
 namespace BrindleCore::Config {
 namespace internal {
 
-std::string_view TableDocument(std::string_view json, std::string& wrapped) {
+TableText TableDocument(std::string_view json) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (json.starts_with(kBom)) json.remove_prefix(kBom.size());
   // The form is told by the first character that is not JSON white space, so that an
   // object after a blank or a line break is not read as a list.
-  const std::size_t first = json.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && json[first] == '{') return json;
-  wrapped.reserve(json.size() + 6);
-  wrapped.append("{\"v\":").append(json).append("}");
-  return wrapped;
+  constexpr std::string_view kWhiteSpace = " \t\r\n";
+  const std::size_t first = json.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos) return {json};
+  const std::size_t last = json.find_last_not_of(kWhiteSpace);
+  return {json, json[first] == '{', json.substr(first, last - first + 1) == "null"};
 }
 
 void ThrowTableReadError(const std::string& tableName, const std::string& readerError) {

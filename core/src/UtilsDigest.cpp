@@ -6,40 +6,68 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <cstring>
+#include <span>
 #include <stdexcept>
 
 namespace BrindleCore {
 namespace {
 
-using Digest = std::vector<std::uint8_t>;
+// A digest held in place: no allocation per call.
+struct Digest {
+  std::array<std::uint8_t, EVP_MAX_MD_SIZE> bytes;
+  unsigned int size = 0;
+
+  std::span<const std::uint8_t> Span() const { return {bytes.data(), size}; }
+};
+
+// The algorithm fetched once from the default provider; an implicit fetch on every call
+// costs as much as hashing a short text. Falls back to the built-in handle when the fetch
+// fails. The fetched handle is kept for the life of the process.
+const EVP_MD* Algorithm(const char* name, const EVP_MD* builtIn) {
+  const EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+  return fetched != nullptr ? fetched : builtIn;
+}
 
 Digest DigestOf(const EVP_MD* md, std::string_view bytes) {
-  Digest out(static_cast<std::size_t>(EVP_MD_size(md)));
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &size, md, nullptr) != 1) {
+  Digest out;
+  if (EVP_Digest(bytes.data(), bytes.size(), out.bytes.data(), &out.size, md, nullptr) != 1) {
     throw std::runtime_error("digest failed in the crypto library");
   }
-  out.resize(size);
   return out;
 }
 
 std::string Hex(const Digest& digest, const char* digits) {
-  std::string out;
-  out.reserve(digest.size() * 2);
-  for (const std::uint8_t byte : digest) {
-    out += digits[byte >> 4];
-    out += digits[byte & 0x0F];
+  std::string out(digest.size * 2, '\0');
+  char* at = out.data();
+  for (const std::uint8_t byte : digest.Span()) {
+    *at++ = digits[byte >> 4];
+    *at++ = digits[byte & 0x0F];
   }
   return out;
+}
+
+// The length of the leading run of ASCII bytes of `text`, read eight bytes at a time.
+std::size_t AsciiPrefix(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
 }
 
 // ASCII of UTF-8 text as UTF-16 code units see it: every unit above 127 is "?", so a
 // character above U+FFFF (a surrogate pair) gives two. A byte that starts no valid
 // sequence counts as one replaced character.
-std::string AsciiOf(std::string_view text) {
+// REQUIRES: `ascii` is AsciiPrefix(text).
+std::string AsciiOf(std::string_view text, std::size_t ascii) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
+  out.append(text.substr(0, ascii));
+  for (std::size_t i = ascii; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
       out += static_cast<char>(lead);
@@ -65,15 +93,26 @@ std::string AsciiOf(std::string_view text) {
 }  // namespace
 
 std::string Utils::GetMD5Hash(std::string_view input) {
-  return Hex(DigestOf(EVP_md5(), AsciiOf(input)), "0123456789ABCDEF");
+  static const EVP_MD* const md5 = Algorithm("MD5", EVP_md5());
+  // ASCII text, the usual case, is hashed as it stands; only other text is rewritten.
+  const std::size_t ascii = AsciiPrefix(input);
+  if (ascii == input.size()) return Hex(DigestOf(md5, input), "0123456789ABCDEF");
+  return Hex(DigestOf(md5, AsciiOf(input, ascii)), "0123456789ABCDEF");
 }
 
 }  // namespace BrindleCore
 
+namespace {
+const EVP_MD* Sha1Algorithm() {
+  static const EVP_MD* const sha1 = BrindleCore::Algorithm("SHA1", EVP_sha1());
+  return sha1;
+}
+}  // namespace
+
 std::string Sha1::Hash(std::string_view strToEncrypt) {
-  return BrindleCore::Base64Encode(BrindleCore::DigestOf(EVP_sha1(), strToEncrypt));
+  return BrindleCore::Base64Encode(BrindleCore::DigestOf(Sha1Algorithm(), strToEncrypt).Span());
 }
 
 std::string Sha1::HashEx(std::string_view strToEncrypt) {
-  return BrindleCore::Hex(BrindleCore::DigestOf(EVP_sha1(), strToEncrypt), "0123456789abcdef");
+  return BrindleCore::Hex(BrindleCore::DigestOf(Sha1Algorithm(), strToEncrypt), "0123456789abcdef");
 }

@@ -23,7 +23,13 @@ const double kFloatLimit = static_cast<double>(std::numeric_limits<float>::max()
 // unescaping it (field names hold nothing that JSON escapes, see RecordType). Only for
 // names short enough that the comparison stays within the input's padding.
 bool RawKeyIs(ondemand::raw_json_string raw, std::string_view name) {
-  return name.size() <= simdjson::SIMDJSON_PADDING && raw.unsafe_is_equal(name);
+  if (name.size() > simdjson::SIMDJSON_PADDING) return false;
+  // Byte by byte: names are short, and a library call costs more than the comparison.
+  const char* key = raw.raw();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (key[i] != name[i]) return false;
+  }
+  return key[name.size()] == '"';
 }
 
 // Walks one document. A failure returns false all the way up; each level on the way adds
@@ -206,8 +212,9 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
   // match is tried before a search.
   std::size_t next = 0;
   for (auto memberResult : members) {
-    ondemand::field member;
-    if (const error_code code = std::move(memberResult).get(member)) return Malformed(code);
+    // Used in place: copying the field out of its result costs a stall on every member.
+    if (const error_code code = memberResult.error()) return Malformed(code);
+    ondemand::field& member = memberResult.value_unsafe();
     std::string_view key;
     const FieldInfo* field = nullptr;
     if (next < fields.size() && RawKeyIs(member.key(), fields[next].name)) {
@@ -226,6 +233,9 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
   return true;
 }
 
+// Elements a list makes room for when its first element is read.
+constexpr std::size_t kFirstReserve = 4;
+
 bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int depth) {
   if (depth > kJsonMaxDepth) return TooDeep();
   ondemand::array elements;
@@ -233,12 +243,19 @@ bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int
     return NullOr(value, code, "expected an array");
   }
   const ListOps& ops = *type.list;
+  const ValueKind elementKind = type.element->kind;
+  const bool scalars =
+      elementKind != ValueKind::Record && elementKind != ValueKind::List && elementKind != ValueKind::Map;
   ops.clear(list);
   std::size_t index = 0;
   for (auto elementResult : elements) {
-    ondemand::value element;
-    if (const error_code code = std::move(elementResult).get(element)) return Malformed(code);
-    if (!Value(element, *type.element, ops.append(list), depth + 1)) return AtIndex(index);
+    if (const error_code code = elementResult.error()) return Malformed(code);
+    // Room for a few scalars at once: short lists of numbers or texts, the usual kind, then
+    // allocate once instead of three times.
+    if (index == 0 && scalars) ops.reserve(list, kFirstReserve);
+    if (!Value(elementResult.value_unsafe(), *type.element, ops.append(list), depth + 1)) {
+      return AtIndex(index);
+    }
     ++index;
   }
   return true;
@@ -279,8 +296,8 @@ bool Reader::Map(ondemand::value& value, const ValueType& type, void* map, int d
   std::string textKey;
   alignas(std::uint64_t) unsigned char integerKey[sizeof(std::uint64_t)];
   for (auto entryResult : entries) {
-    ondemand::field entry;
-    if (const error_code code = std::move(entryResult).get(entry)) return Malformed(code);
+    if (const error_code code = entryResult.error()) return Malformed(code);
+    ondemand::field& entry = entryResult.value_unsafe();
     std::string_view key;
     if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
     void* slot = nullptr;
@@ -305,8 +322,8 @@ bool Reader::Skip(ondemand::value& value, int depth) {
       ondemand::object members;
       if (const error_code code = value.get_object().get(members)) return Malformed(code);
       for (auto memberResult : members) {
-        ondemand::field member;
-        if (const error_code code = std::move(memberResult).get(member)) return Malformed(code);
+        if (const error_code code = memberResult.error()) return Malformed(code);
+        ondemand::field& member = memberResult.value_unsafe();
         std::string_view key;
         if (const error_code code = member.unescaped_key().get(key)) return Malformed(code);
         if (!Skip(member.value(), depth + 1)) return AtMember(key);
@@ -319,9 +336,8 @@ bool Reader::Skip(ondemand::value& value, int depth) {
       if (const error_code code = value.get_array().get(elements)) return Malformed(code);
       std::size_t index = 0;
       for (auto elementResult : elements) {
-        ondemand::value element;
-        if (const error_code code = std::move(elementResult).get(element)) return Malformed(code);
-        if (!Skip(element, depth + 1)) return AtIndex(index);
+        if (const error_code code = elementResult.error()) return Malformed(code);
+        if (!Skip(elementResult.value_unsafe(), depth + 1)) return AtIndex(index);
         ++index;
       }
       return true;
@@ -351,10 +367,13 @@ bool Reader::Skip(ondemand::value& value, int depth) {
 }
 
 // A parser and padded input buffer kept per thread, so that reading many small documents
-// (component fields, save records) does not allocate each time. A nested read on the same
-// thread, or a document above kKeepBytes, uses a fresh one instead.
+// (component fields, save records) or the configuration tables (a few MB each) does not
+// allocate each time: a fresh parser for a table costs several MB of new pages per read.
+// What a thread keeps is bounded by the largest document it read up to kKeepBytes (about
+// six bytes per input byte). A nested read on the same thread, or a larger document, uses
+// a fresh one instead.
 struct Scratch {
-  static constexpr std::size_t kKeepBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kKeepBytes = std::size_t{4} << 20;
   ondemand::parser parser;
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;

@@ -17,6 +17,7 @@ struct ClientOptions {
   bool realtime = false;                // pace frames by the wall clock
   int fps = 30;
   std::vector<std::pair<std::string, std::string>> preferences;  // set before the first frame
+  std::string serverUrl;                // empty: the local game server, in-process
   bool help = false;
 };
 

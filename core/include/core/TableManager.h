@@ -31,10 +31,17 @@ class TableReadError : public std::runtime_error {
 };
 
 namespace internal {
-// The text the JSON reader gets for a table text: without a leading UTF-8 byte order mark,
-// and wrapped as {"v":<text>} unless its first character after white space is "{".
-// `wrapped` receives the new text when one is needed; the result views it or `json`.
-std::string_view TableDocument(std::string_view json, std::string& wrapped);
+// The table text without a leading UTF-8 byte order mark, and whether it is the object form
+// {"v":[...]}: its first character after white space is "{" (otherwise it is read as the
+// list of rows itself, as if wrapped in {"v":...}).
+struct TableText {
+  std::string_view json;
+  bool objectForm = false;
+  bool null = false;  // the text is JSON null: no rows, as {"v":null}
+};
+TableText TableDocument(std::string_view json);
+// Turns the reader's error ("v[2].id: ...") into the table's error naming the table and
+// the row.
 [[noreturn]] void ThrowTableReadError(const std::string& tableName, const std::string& readerError);
 }  // namespace internal
 
@@ -93,11 +100,19 @@ class TableManager : public Manager<TableManager> {
   // skipped before the form is told. Throws TableReadError as GetTable does.
   template <class T>
   static std::vector<T> DeSerialize(std::string_view json) {
-    std::string wrapped;
+    const internal::TableText text = internal::TableDocument(json);
     WrapperList<T> table;
-    if (engine::JsonReadResult result = engine::ReadJson(internal::TableDocument(json, wrapped), table);
-        !result) {
-      internal::ThrowTableReadError(TableName(typeid(T)), result.error);
+    if (text.objectForm) {
+      if (engine::JsonReadResult result = engine::ReadJson(text.json, table); !result) {
+        internal::ThrowTableReadError(TableName(typeid(T)), result.error);
+      }
+    } else if (!text.null) {
+      // The list form is read straight into the rows (wrapping it would copy the whole
+      // text); its errors are named as if read inside the wrapper.
+      if (engine::JsonReadResult result = engine::ReadJson(text.json, table.v); !result) {
+        internal::ThrowTableReadError(TableName(typeid(T)),
+                                      (result.error.starts_with('[') ? "v" : "v: ") + result.error);
+      }
     }
     return std::move(table.v);
   }

@@ -49,6 +49,8 @@ struct ListOps {
   void (*clear)(void* list);
   // Resizes to `count` elements; new elements are default-constructed.
   void (*resize)(void* list, std::size_t count);
+  // Makes room for `count` elements without changing the elements.
+  void (*reserve)(void* list, std::size_t count);
   // Appends a default-constructed element and returns its address.
   void* (*append)(void* list);
   // The address of element `index`. REQUIRES: index < size(list).
@@ -177,12 +179,13 @@ struct ListOpsOf {
   static std::size_t Size(const void* list) { return static_cast<const L*>(list)->size(); }
   static void Clear(void* list) { static_cast<L*>(list)->clear(); }
   static void Resize(void* list, std::size_t count) { static_cast<L*>(list)->resize(count); }
+  static void Reserve(void* list, std::size_t count) { static_cast<L*>(list)->reserve(count); }
   static void* Append(void* list) { return std::addressof(static_cast<L*>(list)->emplace_back()); }
   static void* At(void* list, std::size_t index) { return std::addressof((*static_cast<L*>(list))[index]); }
   static const void* AtConst(const void* list, std::size_t index) {
     return std::addressof((*static_cast<const L*>(list))[index]);
   }
-  static constexpr ListOps kOps{&Size, &Clear, &Resize, &Append, &At, &AtConst};
+  static constexpr ListOps kOps{&Size, &Clear, &Resize, &Reserve, &Append, &At, &AtConst};
 };
 
 template <class M>

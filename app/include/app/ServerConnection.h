@@ -1,0 +1,51 @@
+// The client's first conversation with its game server: with no server URL it starts the
+// local game server in-process on 127.0.0.1, points the settings at the server, asks for
+// the client configuration (a request that needs no login) and reports the server time
+// taken from the answer. Main thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+class ConfigurationController;
+
+namespace engine {
+class Runtime;
+}
+namespace tools {
+class GameServer;
+}
+
+namespace app {
+
+class ServerConnection {
+ public:
+  ServerConnection();
+  // Stops the in-process server, if one was started.
+  ~ServerConnection();
+  ServerConnection(const ServerConnection&) = delete;
+  ServerConnection& operator=(const ServerConnection&) = delete;
+
+  // Uses `serverUrl` ("http(s)://host[:port]"), or starts the local server when it is
+  // empty, and makes the settings in effect for this run name that URL (the settings file
+  // itself is left alone). Returns false with `error` set when the local server cannot
+  // start. Writes one line naming the server to `out`.
+  bool Open(engine::Runtime& runtime, const std::string& serverUrl, std::ostream& out, std::string& error);
+
+  // Sends the client-configuration request and runs frames, paced by the wall clock, until
+  // its answer is delivered, the runtime has run `maxFrames` frames in all (0: no limit) or
+  // `wait` has passed; writes the outcome and the server time to `out`. Returns whether the
+  // server answered with success.
+  bool FetchClientConfig(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
+                         std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+ private:
+  std::unique_ptr<tools::GameServer> localServer_;
+  // Held for the run, so that the URL set in it stays in effect.
+  std::shared_ptr<ConfigurationController> settings_;
+};
+
+}  // namespace app

@@ -1,0 +1,114 @@
+#include "app/ServerConnection.h"
+
+#include "core/ConfigurationController.h"
+#include "engine/Runtime.h"
+#include "network/APIManager.h"
+#include "others.pb.h"
+#include "protocol/EnumText.h"
+#include "tools/GameServer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <ostream>
+#include <thread>
+
+namespace app {
+namespace {
+
+namespace API = BrindleCore::Network::API;
+
+// The campaign grouping: the configuration key the client asks for at start-up.
+constexpr const char* kClientConfigRoute = "campaigns_group";
+
+// "2026-12-26T09:30:00.123Z"
+std::string FormatUtcMillis(std::uint64_t millis) {
+  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[40];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03uZ", static_cast<unsigned>(millis % 1000));
+  return std::string(text, length) + fraction;
+}
+
+}  // namespace
+
+ServerConnection::ServerConnection() = default;
+
+ServerConnection::~ServerConnection() {
+  if (localServer_ != nullptr) localServer_->Stop();
+}
+
+bool ServerConnection::Open(engine::Runtime& runtime, const std::string& serverUrl, std::ostream& out,
+                            std::string& error) {
+  settings_ = runtime.GetResources().Load<ConfigurationController>(ConfigurationController::ConfigurationControllerPath);
+  if (settings_ == nullptr) {
+    error = "the settings asset " + std::string(ConfigurationController::ConfigurationControllerPath) +
+            " cannot be loaded from " + runtime.GetResources().Root().string();
+    return false;
+  }
+  std::string url = serverUrl;
+  if (url.empty()) {
+    tools::GameServerOptions options;
+    options.secret = settings_->APIServerSecret();
+    localServer_ = std::make_unique<tools::GameServer>(std::move(options));
+    if (!localServer_->Start(error)) {
+      localServer_.reset();
+      error = "the local game server cannot start: " + error;
+      return false;
+    }
+    url = localServer_->Url();
+    out << "brindle-client: local game server on " << url << " (in-process)" << std::endl;
+  } else {
+    out << "brindle-client: game server " << url << std::endl;
+  }
+  if (settings_->version == VersionStatus::RELEASE) {
+    settings_->API_Server_URL_Release = url;
+  } else {
+    settings_->API_Server_URL_Beta = url;
+  }
+  return true;
+}
+
+bool ServerConnection::FetchClientConfig(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
+                                         std::chrono::milliseconds wait) {
+  API::Protocol::CGetConfig request;
+  request.set_route(kClientConfigRoute);
+  bool done = false;
+  bool succeeded = false;
+  API::APIManager::Instance()->Send<API::Protocol::CGetConfig, API::Protocol::SGetConfig>(
+      request,
+      [&](const API::Protocol::SGetConfig& response) {
+        done = succeeded = true;
+        out << "brindle-client: client configuration \"" << kClientConfigRoute << "\": " << response.config().json()
+            << std::endl;
+      },
+      [&](API::ErrorCode code, const std::string& message, const API::Protocol::SGetConfig*) {
+        done = true;
+        out << "brindle-client: client configuration failed: " << BrindleCore::Network::API::Protocol::EnumText(*API::Protocol::ErrorCode_descriptor(), code)
+            << " " << message << std::endl;
+      });
+  // The answer comes over the network in real time, so these frames are paced by the wall
+  // clock at the target frame rate even when the runtime's time is virtual.
+  const int fps = runtime.TargetFrameRate() > 0 ? runtime.TargetFrameRate() : 30;
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto next = std::chrono::steady_clock::now();
+  while (!done && !runtime.HasQuit() && (maxFrames == 0 || runtime.Time().frameCount < maxFrames) &&
+         std::chrono::steady_clock::now() < deadline) {
+    runtime.Step(1.0f / static_cast<float>(fps));
+    next += frame;
+    std::this_thread::sleep_until(next);
+  }
+  if (!done) out << "brindle-client: no answer from the game server yet" << std::endl;
+
+  const API::APIManager& client = *API::APIManager::Instance();
+  if (client.GetLastSyncServerTime() != 0) {
+    out << "brindle-client: server time " << FormatUtcMillis(client.GetServerTime()) << std::endl;
+  }
+  return succeeded;
+}
+
+}  // namespace app

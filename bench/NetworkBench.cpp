@@ -1,0 +1,258 @@
+// The API client against the raw libraries doing the same work in the same run: the body
+// pipeline (encode, gzip above 1024 bytes, RC4, and back to a parsed message) against
+// libprotobuf + zlib + the crypto library's RC4 (legacy provider), and round trips to the
+// local game server with 16 requests in flight against libcurl's multi interface sending
+// the same POSTs.
+#include "engine/Runtime.h"
+#include "network/APIManager.h"
+#include "network/BodyPipeline.h"
+#include "tools/GameServer.h"
+
+#include "others.pb.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace API = BrindleCore::Network::API;
+using API::Protocol::CGetConfig;
+using API::Protocol::SGetConfig;
+using Bytes = std::vector<std::uint8_t>;
+
+// 16 bytes, the crypto library's default RC4 key length, so both sides key alike.
+const std::string kSecret = "bench-secret-key";
+const Bytes kKey(kSecret.begin(), kSecret.end());
+
+// Text of the given length that compresses like a JSON save: repeated keys, varied values.
+std::string JsonLikeText(std::size_t length) {
+  std::mt19937 random(7);
+  std::string text;
+  text.reserve(length + 32);
+  while (text.size() < length) {
+    text += "{\"item_" + std::to_string(random() % 500) + "\":" + std::to_string(random() % 100000) + "},";
+  }
+  text.resize(length);
+  return text;
+}
+
+// A request whose encoding is `size` bytes or just over.
+CGetConfig RequestOfSize(std::size_t size) {
+  CGetConfig request;
+  request.set_route(JsonLikeText(size > 4 ? size - 4 : size));
+  return request;
+}
+
+EVP_CIPHER* LegacyRc4() {
+  static EVP_CIPHER* cipher = [] {
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER_load(nullptr, "default");
+    return EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+  }();
+  return cipher;
+}
+
+void BM_BodyPipeline(benchmark::State& state) {
+  const CGetConfig request = RequestOfSize(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const API::EncodedBody body = API::EncodeBody(request, true, kKey);
+    const Bytes plain = API::DecodeBody(body.bytes, body.gzipped, kKey);
+    CGetConfig parsed;
+    parsed.ParseFromArray(plain.data(), static_cast<int>(plain.size()));
+    benchmark::DoNotOptimize(parsed.route().data());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BodyPipeline)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
+
+std::string RawRc4(EVP_CIPHER* cipher, const std::string& data) {
+  std::string out(data.size(), '\0');
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  int n = 0;
+  EVP_EncryptInit_ex2(context, cipher, kKey.data(), nullptr, nullptr);
+  EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &n,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  EVP_CIPHER_CTX_free(context);
+  return out;
+}
+
+std::string RawGzip(const std::string& data) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string RawGunzip(const std::string& data) {
+  z_stream stream{};
+  inflateInit2(&stream, 15 + 16);
+  std::string out;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    const std::size_t used = out.size();
+    out.resize(used + 64 * 1024);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    stream.avail_out = 64 * 1024;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.resize(out.size() - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return out;
+}
+
+void BM_RawBodyPipeline(benchmark::State& state) {
+  EVP_CIPHER* cipher = LegacyRc4();
+  if (cipher == nullptr) {
+    state.SkipWithError("the legacy provider's RC4 is not available");
+    return;
+  }
+  const CGetConfig request = RequestOfSize(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string encoded = request.SerializeAsString();
+    const bool gzipped = encoded.size() > API::kGzipThresholdBytes;
+    if (gzipped) encoded = RawGzip(encoded);
+    const std::string wire = RawRc4(cipher, encoded);
+    std::string plain = RawRc4(cipher, wire);
+    if (gzipped) plain = RawGunzip(plain);
+    CGetConfig parsed;
+    parsed.ParseFromString(plain);
+    benchmark::DoNotOptimize(parsed.route().data());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RawBodyPipeline)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
+
+// --- round trips ---
+
+constexpr int kInFlight = 16;
+
+// A local game server and a runtime whose settings point the client at it.
+struct Loopback {
+  Loopback() {
+    root = std::filesystem::temp_directory_path() / ("brindle-network-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "resources" / "Settings");
+    engine::RuntimeOptions options;
+    options.dataRoot = root / "data";
+    options.resourcesRoot = root / "resources";
+    options.inMemoryPreferences = true;
+    runtime = std::make_unique<engine::Runtime>(std::move(options));
+    tools::GameServerOptions serverOptions;
+    serverOptions.secret = kSecret;
+    server = std::make_unique<tools::GameServer>(std::move(serverOptions));
+    std::string error;
+    ok = server->Start(error);
+    std::ofstream(root / "resources" / "Settings" / "ConfigurationController.json")
+        << "{\"version\": 1, \"API_Server_URL_Beta\": \"" << server->Url() << "\", \"API_Server_Secret_Beta\": \""
+        << kSecret << "\"}";
+  }
+  ~Loopback() {
+    runtime.reset();
+    server.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  std::filesystem::path root;
+  std::unique_ptr<engine::Runtime> runtime;
+  std::unique_ptr<tools::GameServer> server;
+  bool ok = false;
+};
+
+void BM_RoundTrips16_APIManager(benchmark::State& state) {
+  Loopback loopback;
+  if (!loopback.ok) {
+    state.SkipWithError("the local game server did not start");
+    return;
+  }
+  API::APIManager& client = *API::APIManager::Instance();
+  CGetConfig request;
+  request.set_route("bench");
+  for (auto _ : state) {
+    int done = 0;
+    for (int i = 0; i < kInFlight; ++i) {
+      client.Send<CGetConfig, SGetConfig>(
+          request, [&](const SGetConfig&) { ++done; },
+          [&](API::ErrorCode, const std::string&, const SGetConfig*) { ++done; });
+    }
+    // Frames as fast as they come, giving the I/O threads the processor between them.
+    while (done < kInFlight) {
+      loopback.runtime->Step(0.0f);
+      std::this_thread::yield();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kInFlight);
+}
+BENCHMARK(BM_RoundTrips16_APIManager)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+void BM_RoundTrips16_CurlMulti(benchmark::State& state) {
+  Loopback loopback;
+  if (!loopback.ok) {
+    state.SkipWithError("the local game server did not start");
+    return;
+  }
+  CGetConfig request;
+  request.set_route("bench");
+  const API::EncodedBody body = API::EncodeBody(request, false, kKey);
+  const std::string url = loopback.server->Url() + "/client_config";
+  curl_slist* headers = nullptr;
+  for (const char* header : {"x-type: protobuf", "content-type: application/octet-stream", "x-method: GET",
+                             "x-accept-gzip: 1", "x-platform: Google", "x-client-version-name: 1.0.0",
+                             "x-client-version-code: 0", "x-device-id: bench"}) {
+    headers = curl_slist_append(headers, header);
+  }
+  CURLM* multi = curl_multi_init();
+  std::vector<CURL*> easies(kInFlight);
+  for (CURL*& easy : easies) {
+    easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.bytes.data()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.bytes.size()));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  }
+  for (auto _ : state) {
+    for (CURL* easy : easies) curl_multi_add_handle(multi, easy);
+    int running = kInFlight;
+    while (running > 0) {
+      curl_multi_perform(multi, &running);
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) curl_multi_remove_handle(multi, message->easy_handle);
+    }
+  }
+  for (CURL* easy : easies) curl_easy_cleanup(easy);
+  curl_multi_cleanup(multi);
+  curl_slist_free_all(headers);
+  state.SetItemsProcessed(state.iterations() * kInFlight);
+}
+BENCHMARK(BM_RoundTrips16_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "core/AdvertisingIdProvider.h"
+#include "core/SystemInfomation.h"
+#include "testsupport/CapturingLogSink.h"
+#include "testsupport/RuntimeTest.h"
+#include "vendor/AdvertisingId.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using BrindleCore::SystemInfomation;
+
+class SystemInfomationTest : public testsupport::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    SystemInfomation::ADID.clear();
+    BrindleCore::SetAdvertisingIdProvider(BrindleCore::MakeSimulatedAdvertisingIdProvider());
+  }
+  void TearDown() override {
+    BrindleCore::SetAdvertisingIdProvider(nullptr);
+    vendor::AdvertisingId::SetAnswer({});
+    SystemInfomation::ADID.clear();
+    RuntimeTest::TearDown();
+  }
+};
+
+TEST_F(SystemInfomationTest, StartUpKeepsTheIdentifierThatArrivesOnALaterFrame) {
+  testsupport::CapturingLogSink log(false);
+  vendor::AdvertisingId::SetAnswer({"ad-id-1", true, ""});
+  SystemInfomation::OnRuntimeLoad();
+  EXPECT_TRUE(log.Contains(engine::LogType::Log, "Start Runtimeload SystemInfomation"));
+  EXPECT_EQ(SystemInfomation::GetADID(), "");
+  Step();
+  EXPECT_EQ(SystemInfomation::GetADID(), "ad-id-1");
+}
+
+TEST_F(SystemInfomationTest, AFailedAnswerChangesNothing) {
+  struct Case {
+    const char* name;
+    bool useSimulated;
+  };
+  for (const Case c : {Case{"refused by the platform", true}, Case{"no provider registered", false}}) {
+    SCOPED_TRACE(c.name);
+    if (!c.useSimulated) BrindleCore::SetAdvertisingIdProvider(nullptr);
+    SystemInfomation::ADID = "kept";
+    vendor::AdvertisingId::SetAnswer({"", false, "tracking limited"});
+    SystemInfomation::OnRuntimeLoad();
+    Step(2);
+    EXPECT_EQ(SystemInfomation::GetADID(), "kept");
+  }
+}
+
+}  // namespace

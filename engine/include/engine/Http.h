@@ -1,0 +1,203 @@
+// The engine's HTTP client: requests run on one worker thread over libcurl's multi
+// interface; their completion handlers run on the main thread, during the frame's
+// main-thread drain. Create, configure and send requests on the main thread; State(),
+// IsDone() and Progress() may be read from any thread.
+#pragma once
+
+#include "engine/AsyncOperation.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class HttpMethod { Get, Post, Put, Head };
+
+// Initial until sent; Queued until the worker picks it up; Processing while on the wire;
+// then exactly one final state.
+enum class HttpRequestState {
+  Initial,
+  Queued,
+  Processing,
+  Finished,            // an answer arrived (any status code)
+  Error,               // the transfer failed; ErrorText() says why
+  Aborted,             // Abort() was called, or the client shut down
+  ConnectionTimedOut,  // no connection within the connect time-out
+  TimedOut,            // the whole request exceeded its time-out
+};
+
+// "Initial", "Queued", ... as the state is named above.
+std::string_view ToString(HttpRequestState state);
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+// What the server answered. Headers keep their order and repeats; names compare without
+// regard to case.
+class HttpResponse {
+ public:
+  int StatusCode() const { return statusCode_; }
+  // 200..299.
+  bool IsSuccess() const { return statusCode_ >= 200 && statusCode_ < 300; }
+  // True when the answer came from the disk cache without a transfer.
+  bool IsFromCache() const { return fromCache_; }
+
+  const std::vector<HttpHeader>& Headers() const { return headers_; }
+  // Every value of `name`, in the order received.
+  std::vector<std::string> GetHeaderValues(std::string_view name) const;
+  // The first value of `name`, or nullopt.
+  std::optional<std::string> GetFirstHeaderValue(std::string_view name) const;
+  bool HasHeader(std::string_view name) const { return GetFirstHeaderValue(name).has_value(); }
+
+  // The whole body; empty for streamed requests (their bytes come as fragments).
+  const std::vector<std::uint8_t>& Data() const { return data_; }
+
+  // Streamed requests: whether the last fragment has been handed over.
+  bool IsStreamingFinished() const { return streamingFinished_; }
+  // Streamed requests: the fragments received since the previous call, in order, each at
+  // most the request's fragment size (the last one may be shorter).
+  std::vector<std::vector<std::uint8_t>> GetStreamedFragments();
+
+ private:
+  friend class HttpRequest;
+  friend class HttpClient;
+
+  int statusCode_ = 0;
+  bool fromCache_ = false;
+  bool streamingFinished_ = false;
+  std::vector<HttpHeader> headers_;
+  std::vector<std::uint8_t> data_;
+  std::vector<std::vector<std::uint8_t>> pendingFragments_;
+};
+
+class HttpRequest;
+
+// Runs on the main thread. `response` is null when no answer arrived (error, time-out,
+// abort). Streamed requests call it once per batch of fragments while streaming and once
+// more at the end; every other request calls it once, at the end.
+using HttpCompletion = std::function<void(HttpRequest& request, HttpResponse* response)>;
+
+class HttpRequest final : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
+ public:
+  // `url` is http://, https:// (TLS with peer and host verification) or file:// (a local
+  // file read on the worker; status 200, or 404 when it cannot be read).
+  static std::shared_ptr<HttpRequest> Create(HttpMethod method, std::string url, HttpCompletion onFinished = {});
+
+  HttpMethod Method() const { return method_; }
+  const std::string& Url() const { return url_; }
+
+  // Sets `name` to `value`, replacing the value of an earlier header of that name (names
+  // compare without regard to case) in its place; headers go out in the order first set.
+  void SetHeader(std::string name, std::string value);
+  const std::vector<HttpHeader>& Headers() const { return headers_; }
+
+  void SetBody(std::vector<std::uint8_t> body) { body_ = std::move(body); }
+  const std::vector<std::uint8_t>& Body() const { return body_; }
+
+  // Whole request, from Send to the last byte; zero means none. Default 60 s.
+  void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  // Establishing the connection; default 20 s.
+  void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+  // Asks for bytes first..last (inclusive); no `last` means to the end.
+  void SetRange(std::uint64_t first, std::optional<std::uint64_t> last = std::nullopt);
+  // Non-zero: deliver the body in fragments of this many bytes instead of as Data().
+  void SetStreamFragmentSize(std::size_t bytes) { fragmentSize_ = bytes; }
+  // Lets the client answer GET requests from its disk cache and store answers there.
+  void SetDiskCacheEnabled(bool enabled) { useDiskCache_ = enabled; }
+  void SetOnFinished(HttpCompletion onFinished) { onFinished_ = std::move(onFinished); }
+
+  // Hands the request to the worker. A request is sent at most once; a second Send is
+  // ignored with a warning. A URL the client cannot use ends the request in Error (the
+  // completion still runs, on a later frame).
+  void Send();
+  // Ends the request in Aborted unless it has already ended; the completion runs once.
+  void Abort();
+
+  HttpRequestState State() const;
+  bool IsFinalState() const;
+  // Why the request ended in Error, else "".
+  std::string ErrorText() const;
+  // The answer, once the request has finished; null before and on failure.
+  HttpResponse* Response() { return response_.get(); }
+
+  bool IsDone() const override { return IsFinalState(); }
+  // Fraction of the body received when its length is known, else 0 until done.
+  float Progress() const override;
+
+  // Used by the client; not for callers.
+  struct Internal;
+
+ private:
+  HttpRequest(HttpMethod method, std::string url, HttpCompletion onFinished);
+  friend class HttpClient;
+
+  HttpMethod method_;
+  std::string url_;
+  HttpCompletion onFinished_;
+  std::vector<HttpHeader> headers_;
+  std::vector<std::uint8_t> body_;
+  std::chrono::milliseconds timeout_{60000};
+  std::chrono::milliseconds connectTimeout_{20000};
+  std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> range_;
+  std::size_t fragmentSize_ = 0;
+  bool useDiskCache_ = false;
+  std::unique_ptr<HttpResponse> response_;
+
+  mutable std::mutex mutex_;  // guards the fields below, written by the worker
+  HttpRequestState state_ = HttpRequestState::Initial;
+  std::string errorText_;
+  std::uint64_t received_ = 0;
+  std::int64_t expected_ = -1;
+  bool sent_ = false;
+  bool completed_ = false;  // the final completion has run (main thread)
+  // Streamed requests: the answer's head and the fragments that the worker has handed
+  // over but the main thread has not delivered yet, and whether a delivery is queued.
+  std::unique_ptr<HttpResponse> streamHead_;
+  std::vector<std::vector<std::uint8_t>> streamQueue_;
+  bool streamDeliveryPosted_ = false;
+
+  // Main thread only: the response handed to the completion while fragments stream in,
+  // and the runtime the request was sent under (its completion is dropped under another).
+  std::unique_ptr<HttpResponse> streamingResponse_;
+  const void* ownerRuntime_ = nullptr;
+  std::string ownerCachePath_;
+};
+
+// The disk cache of GET answers, in a folder under the application's cache folder.
+class HttpDiskCache {
+ public:
+  bool IsSupported() const;
+  std::filesystem::path Folder() const;
+  // Deletes entries older than `maxAge`, then the least recently used ones until the cache
+  // holds at most `maxBytes`; runs on the worker, returns at once.
+  void BeginMaintenance(std::chrono::seconds maxAge, std::uint64_t maxBytes);
+  // Bytes the cache holds now.
+  std::uint64_t SizeInBytes() const;
+};
+
+// The process's one client. Its worker starts with the first request and stops with
+// Shutdown() (pending requests end Aborted) or at process exit.
+class HttpClient {
+ public:
+  static HttpClient& Instance();
+
+  // Sent as User-Agent unless a request sets its own.
+  void SetUserAgent(std::string userAgent);
+  HttpDiskCache& DiskCache();
+
+  // Aborts every pending request and stops the worker; the next Send starts it again.
+  void Shutdown();
+};
+
+}  // namespace engine

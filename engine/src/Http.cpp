@@ -1,0 +1,291 @@
+// HttpRequest and HttpResponse: the request's settings, its state machine, and the
+// main-thread side of delivery (streamed batches and the one final completion).
+#include "engine/Http.h"
+#include "HttpWorker.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/MainThread.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace engine {
+
+std::string_view ToString(HttpRequestState state) {
+  switch (state) {
+    case HttpRequestState::Initial: return "Initial";
+    case HttpRequestState::Queued: return "Queued";
+    case HttpRequestState::Processing: return "Processing";
+    case HttpRequestState::Finished: return "Finished";
+    case HttpRequestState::Error: return "Error";
+    case HttpRequestState::Aborted: return "Aborted";
+    case HttpRequestState::ConnectionTimedOut: return "ConnectionTimedOut";
+    case HttpRequestState::TimedOut: return "TimedOut";
+  }
+  return "Unknown";
+}
+
+namespace internal {
+
+bool HeaderNameEquals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace internal
+
+namespace {
+
+bool IsFinal(HttpRequestState state) {
+  return state != HttpRequestState::Initial && state != HttpRequestState::Queued &&
+         state != HttpRequestState::Processing;
+}
+
+std::string LowerPrefix(const std::string& url, std::size_t length) {
+  std::string prefix = url.substr(0, std::min(length, url.size()));
+  for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return prefix;
+}
+
+const char* MethodName(HttpMethod method) {
+  switch (method) {
+    case HttpMethod::Get: return "GET";
+    case HttpMethod::Post: return "POST";
+    case HttpMethod::Put: return "PUT";
+    case HttpMethod::Head: return "HEAD";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::vector<std::string> HttpResponse::GetHeaderValues(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& header : headers_) {
+    if (internal::HeaderNameEquals(header.name, name)) values.push_back(header.value);
+  }
+  return values;
+}
+
+std::optional<std::string> HttpResponse::GetFirstHeaderValue(std::string_view name) const {
+  for (const auto& header : headers_) {
+    if (internal::HeaderNameEquals(header.name, name)) return header.value;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::vector<std::uint8_t>> HttpResponse::GetStreamedFragments() {
+  return std::exchange(pendingFragments_, {});
+}
+
+std::shared_ptr<HttpRequest> HttpRequest::Create(HttpMethod method, std::string url,
+                                                 HttpCompletion onFinished) {
+  return std::shared_ptr<HttpRequest>(new HttpRequest(method, std::move(url), std::move(onFinished)));
+}
+
+HttpRequest::HttpRequest(HttpMethod method, std::string url, HttpCompletion onFinished)
+    : method_(method), url_(std::move(url)), onFinished_(std::move(onFinished)) {}
+
+void HttpRequest::SetHeader(std::string name, std::string value) {
+  for (auto& header : headers_) {
+    if (internal::HeaderNameEquals(header.name, name)) {
+      header.value = std::move(value);
+      return;
+    }
+  }
+  headers_.push_back({std::move(name), std::move(value)});
+}
+
+void HttpRequest::SetRange(std::uint64_t first, std::optional<std::uint64_t> last) {
+  range_.emplace(first, last);
+}
+
+HttpRequestState HttpRequest::State() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+bool HttpRequest::IsFinalState() const { return IsFinal(State()); }
+
+std::string HttpRequest::ErrorText() const {
+  std::lock_guard lock(mutex_);
+  return errorText_;
+}
+
+float HttpRequest::Progress() const {
+  std::lock_guard lock(mutex_);
+  if (IsFinal(state_)) return 1.0f;
+  if (expected_ <= 0) return 0.0f;
+  return std::min(1.0f, static_cast<float>(received_) / static_cast<float>(expected_));
+}
+
+void HttpRequest::Send() {
+  {
+    std::lock_guard lock(mutex_);
+    if (sent_) {
+      Log::Warning(std::string("HttpRequest.Send: the ") + MethodName(method_) + " request was already sent");
+      return;
+    }
+    sent_ = true;
+    if (IsFinal(state_)) return;  // aborted before it was sent
+    state_ = HttpRequestState::Queued;
+  }
+  if (Runtime* runtime = Runtime::Current()) {
+    ownerRuntime_ = runtime;
+    ownerCachePath_ = runtime->TemporaryCachePath().string();
+  }
+
+  internal::HttpTransferPlan plan;
+  plan.request = shared_from_this();
+  const bool isHttp = LowerPrefix(url_, 7) == "http://" || LowerPrefix(url_, 8) == "https://";
+  plan.isFile = LowerPrefix(url_, 7) == "file://";
+  if (!isHttp && !plan.isFile) {
+    internal::HttpOutcome outcome;
+    outcome.errorText = "unsupported URL: only http://, https:// and file:// are served";
+    Internal::PostOutcome(std::move(plan.request), std::move(outcome));
+    return;
+  }
+  plan.method = method_;
+  plan.url = url_;
+  plan.headers = headers_;
+  plan.body = body_;
+  plan.timeout = timeout_;
+  plan.connectTimeout = connectTimeout_;
+  if (range_) {
+    plan.range =
+        std::to_string(range_->first) + "-" + (range_->second ? std::to_string(*range_->second) : "");
+  }
+  plan.fragmentSize = fragmentSize_;
+  plan.userAgent = internal::CurrentUserAgent();
+  const bool callerConditional = std::any_of(headers_.begin(), headers_.end(), [](const HttpHeader& header) {
+    return internal::HeaderNameEquals(header.name, "If-None-Match") ||
+           internal::HeaderNameEquals(header.name, "If-Modified-Since");
+  });
+  if (useDiskCache_ && isHttp && method_ == HttpMethod::Get && !range_ && !callerConditional) {
+    plan.cacheFolder = internal::ResolveCacheFolder();
+  }
+  internal::EnqueueTransfer(std::move(plan));
+}
+
+void HttpRequest::Abort() {
+  bool sent = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (IsFinal(state_)) return;
+    state_ = HttpRequestState::Aborted;
+    sent = sent_;
+  }
+  if (sent) internal::CancelTransfer(this);
+  // The completion runs on a later drain, never inside the call that aborted.
+  std::shared_ptr<HttpRequest> self = weak_from_this().lock();
+  if (!self) return;
+  MainThread::Post([self] {
+    if (self->completed_) return;
+    self->completed_ = true;
+    self->streamingResponse_.reset();
+    HttpCompletion completion = std::move(self->onFinished_);
+    self->onFinished_ = nullptr;
+    if (completion) completion(*self, nullptr);
+  });
+}
+
+void HttpRequest::Internal::PublishStreamHead(HttpRequest& request, std::unique_ptr<HttpResponse> head) {
+  std::lock_guard lock(request.mutex_);
+  request.streamHead_ = std::move(head);
+}
+
+void HttpRequest::Internal::PushFragments(const std::shared_ptr<HttpRequest>& request,
+                                          std::vector<std::vector<std::uint8_t>> fragments, bool post) {
+  {
+    std::lock_guard lock(request->mutex_);
+    for (auto& fragment : fragments) request->streamQueue_.push_back(std::move(fragment));
+    if (!post || request->streamDeliveryPosted_ || request->streamQueue_.empty()) return;
+    request->streamDeliveryPosted_ = true;
+  }
+  MainThread::Post([self = request] {
+    std::vector<std::vector<std::uint8_t>> batch;
+    std::unique_ptr<HttpResponse> head;
+    {
+      std::lock_guard lock(self->mutex_);
+      self->streamDeliveryPosted_ = false;
+      if (IsFinal(self->state_)) return;  // aborted meanwhile; the final completion says so
+      batch.swap(self->streamQueue_);
+      head = std::move(self->streamHead_);
+    }
+    if (head) self->streamingResponse_ = std::move(head);
+    const Runtime* runtime = Runtime::Current();
+    if (!self->streamingResponse_ || batch.empty() || runtime != self->ownerRuntime_) return;
+    auto& pending = self->streamingResponse_->pendingFragments_;
+    for (auto& fragment : batch) pending.push_back(std::move(fragment));
+    if (self->onFinished_) self->onFinished_(*self, self->streamingResponse_.get());
+  });
+}
+
+void HttpRequest::Internal::MarkProcessing(HttpRequest& request) {
+  std::lock_guard lock(request.mutex_);
+  if (request.state_ == HttpRequestState::Queued) request.state_ = HttpRequestState::Processing;
+}
+
+void HttpRequest::Internal::AddReceived(HttpRequest& request, std::uint64_t bytes, std::int64_t expected) {
+  std::lock_guard lock(request.mutex_);
+  request.received_ += bytes;
+  if (expected >= 0) request.expected_ = expected;
+}
+
+std::unique_ptr<HttpResponse> HttpRequest::Internal::MakeResponse(int status, std::vector<HttpHeader> headers,
+                                                                  bool fromCache) {
+  auto response = std::make_unique<HttpResponse>();
+  response->statusCode_ = status;
+  response->headers_ = std::move(headers);
+  response->fromCache_ = fromCache;
+  return response;
+}
+
+void HttpRequest::Internal::SetResponseData(HttpResponse& response, std::vector<std::uint8_t> data) {
+  response.data_ = std::move(data);
+}
+
+void HttpRequest::Internal::PostOutcome(std::shared_ptr<HttpRequest> request, internal::HttpOutcome outcome) {
+  auto shared = std::make_shared<internal::HttpOutcome>(std::move(outcome));
+  MainThread::Post([self = std::move(request), shared] {
+    HttpRequest& req = *self;
+    if (req.completed_) return;
+    // A runtime other than the one the request was sent under: drop it silently.
+    const Runtime* runtime = Runtime::Current();
+    if (runtime == nullptr || runtime != req.ownerRuntime_ ||
+        runtime->TemporaryCachePath().string() != req.ownerCachePath_) {
+      return;
+    }
+    std::vector<std::vector<std::uint8_t>> rest;
+    std::unique_ptr<HttpResponse> head;
+    {
+      std::lock_guard lock(req.mutex_);
+      if (IsFinal(req.state_)) return;  // aborted: that completion has been posted already
+      req.state_ = shared->state;
+      req.errorText_ = shared->errorText;
+      rest.swap(req.streamQueue_);
+      head = std::move(req.streamHead_);
+    }
+    req.completed_ = true;
+    if (shared->state == HttpRequestState::Finished) {
+      if (req.fragmentSize_ > 0) {
+        if (head) req.streamingResponse_ = std::move(head);
+        if (!req.streamingResponse_) req.streamingResponse_ = std::make_unique<HttpResponse>();
+        for (auto& fragment : rest) req.streamingResponse_->pendingFragments_.push_back(std::move(fragment));
+        req.streamingResponse_->streamingFinished_ = true;
+        req.response_ = std::move(req.streamingResponse_);
+      } else {
+        req.response_ = std::move(shared->response);
+      }
+    }
+    req.streamingResponse_.reset();
+    // Dropping the completion after its one final call breaks cycles through captures.
+    HttpCompletion completion = std::move(req.onFinished_);
+    req.onFinished_ = nullptr;
+    if (completion) completion(req, req.response_.get());
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,430 @@
+// The HTTP client's worker: one thread drives every transfer through one libcurl multi
+// handle, woken by curl_multi_wakeup for new requests, aborts, cache maintenance and stop.
+#include "HttpWorker.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace engine {
+namespace internal {
+namespace {
+
+// Redirects followed before a request fails.
+constexpr long kMaxRedirects = 10;
+// A body larger than this is handed over but not kept in the disk cache.
+constexpr std::size_t kMaxCachedBody = 64u << 20;
+
+struct Transfer {
+  HttpTransferPlan plan;
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  std::vector<HttpHeader> responseHeaders;
+  std::vector<std::uint8_t> data;      // the body (not streamed), or its copy for the cache
+  std::vector<std::uint8_t> fragment;  // streamed: the fragment being filled
+  bool headPublished = false;
+  bool firstWrite = true;
+  bool keepForCache = false;  // streamed 200 answer copied into `data` for the cache
+  std::optional<HttpCachedAnswer> cached;
+
+  ~Transfer() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (headerList != nullptr) curl_slist_free_all(headerList);
+  }
+  bool Streaming() const { return plan.fragmentSize > 0; }
+  long Status() const {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+  }
+};
+
+std::unique_ptr<HttpResponse> MakeHead(int status, std::vector<HttpHeader> headers, bool fromCache);
+
+// The client's state; leaked on purpose so that requests still queued at exit stay
+// reachable and nothing is destroyed under a thread that still runs.
+struct ClientState {
+  std::mutex mutex;
+  std::string userAgent = "Brindle";        // Guarded by mutex
+  std::vector<HttpTransferPlan> incoming;   // Guarded by mutex
+  std::vector<const HttpRequest*> cancels;  // Guarded by mutex
+  struct Maintenance {
+    std::filesystem::path folder;
+    std::chrono::seconds maxAge;
+    std::uint64_t maxBytes;
+  };
+  std::vector<Maintenance> maintenance;  // Guarded by mutex
+  // Requests handed to the worker and not yet ended there.
+  std::map<const HttpRequest*, std::weak_ptr<HttpRequest>> live;  // Guarded by mutex
+  bool stop = false;                                              // Guarded by mutex
+  CURLM* multi = nullptr;                                         // Guarded by mutex (creation)
+  std::thread thread;                                             // Guarded by mutex
+
+  void StartLocked();
+  void Stop();
+  void Run(CURLM* multi);
+};
+
+ClientState& State() {
+  static ClientState* state = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    auto* created = new ClientState();
+    // Stops the worker at exit. Registered after libcurl (and the TLS library under it)
+    // set up their own exit handlers, so it runs before they tear anything down.
+    std::atexit([] { State().Stop(); });
+    return created;
+  }();
+  return *state;
+}
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::string_view line(buffer, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    transfer.responseHeaders.clear();  // a new answer (after a redirect or 100 Continue)
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+    transfer.responseHeaders.push_back({Trimmed(line.substr(0, colon)), Trimmed(line.substr(colon + 1))});
+  }
+  return size * count;
+}
+
+void PublishHeadOnce(Transfer& transfer, int status, bool fromCache) {
+  if (transfer.headPublished) return;
+  transfer.headPublished = true;
+  HttpRequest::Internal::PublishStreamHead(*transfer.plan.request,
+                                           MakeHead(status, transfer.responseHeaders, fromCache));
+}
+
+// Body bytes from the wire or from the cache: whole (kept in `data`) or cut into fragments.
+void Deliver(Transfer& transfer, const std::uint8_t* bytes, std::size_t length) {
+  if (!transfer.Streaming()) {
+    transfer.data.insert(transfer.data.end(), bytes, bytes + length);
+    return;
+  }
+  if (transfer.keepForCache) {
+    if (transfer.data.size() + length > kMaxCachedBody) {
+      transfer.keepForCache = false;
+      transfer.data = {};
+    } else {
+      transfer.data.insert(transfer.data.end(), bytes, bytes + length);
+    }
+  }
+  const std::size_t size = transfer.plan.fragmentSize;
+  std::vector<std::vector<std::uint8_t>> complete;
+  while (length > 0) {
+    if (transfer.fragment.capacity() < size) transfer.fragment.reserve(std::min<std::size_t>(size, 1u << 20));
+    const std::size_t take = std::min(length, size - transfer.fragment.size());
+    transfer.fragment.insert(transfer.fragment.end(), bytes, bytes + take);
+    bytes += take;
+    length -= take;
+    if (transfer.fragment.size() == size) complete.push_back(std::exchange(transfer.fragment, {}));
+  }
+  if (!complete.empty())
+    HttpRequest::Internal::PushFragments(transfer.plan.request, std::move(complete), true);
+}
+
+size_t OnBody(char* buffer, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  std::int64_t expected = -1;
+  if (transfer.firstWrite) {
+    transfer.firstWrite = false;
+    curl_off_t contentLength = -1;
+    if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &contentLength) == CURLE_OK) {
+      expected = contentLength;
+    }
+    const int status = transfer.plan.isFile ? 200 : static_cast<int>(transfer.Status());
+    transfer.keepForCache = transfer.Streaming() && transfer.plan.cacheFolder && status == 200;
+    if (transfer.Streaming()) PublishHeadOnce(transfer, status, false);
+  }
+  HttpRequest::Internal::AddReceived(*transfer.plan.request, length, expected);
+  Deliver(transfer, reinterpret_cast<const std::uint8_t*>(buffer), length);
+  return length;
+}
+
+std::unique_ptr<HttpResponse> MakeHead(int status, std::vector<HttpHeader> headers, bool fromCache) {
+  return HttpRequest::Internal::MakeResponse(status, std::move(headers), fromCache);
+}
+
+bool SetUp(Transfer& transfer) {
+  const HttpTransferPlan& plan = transfer.plan;
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) return false;
+  transfer.easy = easy;
+  curl_easy_setopt(easy, CURLOPT_URL, plan.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(plan.timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(plan.connectTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  if (!plan.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, plan.userAgent.c_str());
+  if (!plan.range.empty()) curl_easy_setopt(easy, CURLOPT_RANGE, plan.range.c_str());
+
+  switch (plan.method) {
+    case HttpMethod::Get: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
+    case HttpMethod::Head: curl_easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
+    case HttpMethod::Post:
+    case HttpMethod::Put:
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(plan.body.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                       plan.body.empty() ? "" : reinterpret_cast<const char*>(plan.body.data()));
+      if (plan.method == HttpMethod::Put) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+      break;
+  }
+
+  bool hasExpect = false;
+  for (const auto& header : plan.headers) {
+    hasExpect = hasExpect || HeaderNameEquals(header.name, "Expect");
+    // "Name;" sends a header with an empty value; "Name:" would remove it.
+    const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+    transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
+  }
+  if (transfer.cached) {
+    if (!transfer.cached->etag.empty()) {
+      transfer.headerList =
+          curl_slist_append(transfer.headerList, ("If-None-Match: " + transfer.cached->etag).c_str());
+    }
+    if (!transfer.cached->lastModified.empty()) {
+      transfer.headerList = curl_slist_append(
+          transfer.headerList, ("If-Modified-Since: " + transfer.cached->lastModified).c_str());
+    }
+  }
+  // Bodies go out at once; waiting for "100 Continue" only adds a round trip.
+  if (!hasExpect) transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+  return true;
+}
+
+HttpOutcome Conclude(Transfer& transfer, CURLcode code) {
+  HttpOutcome outcome;
+  const HttpTransferPlan& plan = transfer.plan;
+  const bool fileMissing = plan.isFile && code == CURLE_FILE_COULDNT_READ_FILE;
+  if (code == CURLE_OK || fileMissing) {
+    int status = plan.isFile ? (fileMissing ? 404 : 200) : static_cast<int>(transfer.Status());
+    bool fromCache = false;
+    if (fileMissing) transfer.responseHeaders.clear();
+    if (status == 304 && transfer.cached) {
+      // Not modified: the stored answer stands.
+      status = 200;
+      fromCache = true;
+      transfer.responseHeaders = std::move(transfer.cached->headers);
+      transfer.data.clear();
+      transfer.keepForCache = false;
+      if (plan.method != HttpMethod::Head) {
+        const auto body = std::move(transfer.cached->body);
+        if (transfer.Streaming()) PublishHeadOnce(transfer, status, true);
+        Deliver(transfer, body.data(), body.size());
+      }
+      TouchCachedAnswer(*plan.cacheFolder, plan.url);
+    } else if (status == 200 && plan.cacheFolder && transfer.data.size() <= kMaxCachedBody &&
+               (!transfer.Streaming() || transfer.keepForCache || transfer.firstWrite)) {
+      StoreCachedAnswer(*plan.cacheFolder, plan.url, transfer.responseHeaders, transfer.data);
+    }
+    outcome.state = HttpRequestState::Finished;
+    if (transfer.Streaming()) {
+      PublishHeadOnce(transfer, status, fromCache);
+      std::vector<std::vector<std::uint8_t>> last;
+      if (!transfer.fragment.empty()) last.push_back(std::move(transfer.fragment));
+      HttpRequest::Internal::PushFragments(plan.request, std::move(last), false);
+    } else {
+      outcome.response = MakeHead(status, std::move(transfer.responseHeaders), fromCache);
+      HttpRequest::Internal::SetResponseData(*outcome.response, std::move(transfer.data));
+    }
+    return outcome;
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+    const bool connectLimitFirst = plan.timeout.count() == 0 || plan.connectTimeout <= plan.timeout;
+    const bool connectPhase = connectTime == 0 && !plan.isFile;
+    outcome.state =
+        connectPhase && connectLimitFirst ? HttpRequestState::ConnectionTimedOut : HttpRequestState::TimedOut;
+  } else {
+    outcome.state = HttpRequestState::Error;
+  }
+  outcome.errorText = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(code);
+  return outcome;
+}
+
+void ClientState::StartLocked() {
+  if (thread.joinable()) return;
+  multi = curl_multi_init();
+  stop = false;
+  thread = std::thread([this, m = multi] { Run(m); });
+}
+
+void ClientState::Stop() {
+  std::thread worker;
+  {
+    std::lock_guard lock(mutex);
+    if (!thread.joinable()) return;
+    stop = true;
+    curl_multi_wakeup(multi);
+    worker = std::move(thread);
+  }
+  worker.join();
+  std::lock_guard lock(mutex);
+  curl_multi_cleanup(multi);
+  multi = nullptr;
+  stop = false;
+}
+
+void ClientState::Run(CURLM* m) {
+  std::map<const HttpRequest*, std::unique_ptr<Transfer>> transfers;
+  const auto end = [&](const HttpRequest* key) {
+    const auto found = transfers.find(key);
+    if (found == transfers.end()) return;
+    curl_multi_remove_handle(m, found->second->easy);
+    transfers.erase(found);
+    std::lock_guard lock(mutex);
+    live.erase(key);
+  };
+  for (;;) {
+    std::vector<HttpTransferPlan> added;
+    std::vector<const HttpRequest*> cancelled;
+    std::vector<Maintenance> chores;
+    {
+      std::lock_guard lock(mutex);
+      if (stop) break;
+      added.swap(incoming);
+      cancelled.swap(cancels);
+      chores.swap(maintenance);
+    }
+    for (const HttpRequest* request : cancelled) end(request);
+    for (auto& plan : added) {
+      const HttpRequest* key = plan.request.get();
+      auto transfer = std::make_unique<Transfer>();
+      transfer->plan = std::move(plan);
+      if (transfer->plan.request->IsFinalState()) {  // aborted while queued
+        std::lock_guard lock(mutex);
+        live.erase(key);
+        continue;
+      }
+      if (transfer->plan.cacheFolder)
+        transfer->cached = LoadCachedAnswer(*transfer->plan.cacheFolder, transfer->plan.url);
+      if (!SetUp(*transfer) || curl_multi_add_handle(m, transfer->easy) != CURLM_OK) {
+        HttpOutcome outcome;
+        outcome.errorText = "the transfer could not be set up";
+        HttpRequest::Internal::PostOutcome(transfer->plan.request, std::move(outcome));
+        std::lock_guard lock(mutex);
+        live.erase(key);
+        continue;
+      }
+      HttpRequest::Internal::MarkProcessing(*transfer->plan.request);
+      transfers[key] = std::move(transfer);
+    }
+    for (const auto& chore : chores) MaintainCache(chore.folder, chore.maxAge, chore.maxBytes);
+
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* transfer = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+      if (transfer == nullptr) continue;
+      HttpOutcome outcome = Conclude(*transfer, message->data.result);
+      HttpRequest::Internal::PostOutcome(transfer->plan.request, std::move(outcome));
+      end(transfer->plan.request.get());
+    }
+    curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+  }
+  // Stopped: whatever is still on the wire is dropped (Shutdown has aborted it).
+  for (auto& [key, transfer] : transfers) curl_multi_remove_handle(m, transfer->easy);
+  transfers.clear();
+  std::lock_guard lock(mutex);
+  live.clear();
+  incoming.clear();
+  cancels.clear();
+}
+
+}  // namespace
+
+void EnqueueTransfer(HttpTransferPlan plan) {
+  ClientState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.StartLocked();
+  state.live[plan.request.get()] = plan.request;
+  state.incoming.push_back(std::move(plan));
+  curl_multi_wakeup(state.multi);
+}
+
+void CancelTransfer(const HttpRequest* request) {
+  ClientState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!state.thread.joinable()) return;
+  state.cancels.push_back(request);
+  curl_multi_wakeup(state.multi);
+}
+
+void EnqueueCacheMaintenance(std::filesystem::path folder, std::chrono::seconds maxAge,
+                             std::uint64_t maxBytes) {
+  ClientState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.StartLocked();
+  state.maintenance.push_back({std::move(folder), maxAge, maxBytes});
+  curl_multi_wakeup(state.multi);
+}
+
+std::string CurrentUserAgent() {
+  ClientState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.userAgent;
+}
+
+}  // namespace internal
+
+HttpClient& HttpClient::Instance() {
+  static HttpClient client;
+  return client;
+}
+
+void HttpClient::SetUserAgent(std::string userAgent) {
+  internal::ClientState& state = internal::State();
+  std::lock_guard lock(state.mutex);
+  state.userAgent = std::move(userAgent);
+}
+
+HttpDiskCache& HttpClient::DiskCache() {
+  static HttpDiskCache cache;
+  return cache;
+}
+
+void HttpClient::Shutdown() {
+  internal::ClientState& state = internal::State();
+  std::vector<std::shared_ptr<HttpRequest>> pending;
+  {
+    std::lock_guard lock(state.mutex);
+    for (const auto& [key, weak] : state.live) {
+      if (auto request = weak.lock()) pending.push_back(std::move(request));
+    }
+  }
+  for (const auto& request : pending) HttpRequest::Internal::AbortFromClient(*request);
+  state.Stop();
+}
+
+}  // namespace engine

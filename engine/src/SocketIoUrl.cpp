@@ -1,0 +1,96 @@
+#include "SocketIoUrl.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace engine {
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+void AppendEncoded(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 0x0F];
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<SocketIoEndpoint> ParseSocketIoUrl(std::string_view url) {
+  SocketIoEndpoint endpoint;
+  if (StartsWithNoCase(url, "https://")) {
+    endpoint.tls = true;
+    url.remove_prefix(8);
+  } else if (StartsWithNoCase(url, "http://")) {
+    url.remove_prefix(7);
+  } else {
+    return std::nullopt;
+  }
+  std::size_t slash = url.find('/');
+  std::string_view authority = url.substr(0, slash);
+  if (slash != std::string_view::npos && url.substr(slash) != "/") return std::nullopt;
+  if (authority.find('@') != std::string_view::npos) return std::nullopt;
+
+  std::string_view host;
+  std::string_view port;
+  if (!authority.empty() && authority[0] == '[') {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(1, close - 1);
+    std::string_view rest = authority.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest[0] != ':') return std::nullopt;
+      port = rest.substr(1);
+    }
+  } else {
+    std::size_t colon = authority.find(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+  }
+  if (host.empty()) return std::nullopt;
+  for (char c : host) {
+    auto u = static_cast<unsigned char>(c);
+    if (!(std::isalnum(u) || c == '-' || c == '.' || c == ':' || c == '_')) return std::nullopt;
+  }
+  if (port.empty()) {
+    port = endpoint.tls ? "443" : "80";
+  } else {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535) return std::nullopt;
+  }
+  endpoint.host = std::string(host);
+  endpoint.port = std::string(port);
+  bool defaultPort = port == (endpoint.tls ? "443" : "80");
+  std::string bracketed = host.find(':') != std::string_view::npos ? "[" + endpoint.host + "]" : endpoint.host;
+  endpoint.hostHeader = defaultPort ? bracketed : bracketed + ":" + endpoint.port;
+  return endpoint;
+}
+
+std::string SocketIoTarget(const std::vector<std::pair<std::string, std::string>>& query) {
+  std::string target = "/socket.io/?";
+  for (const auto& [name, value] : query) {
+    AppendEncoded(target, name);
+    target += '=';
+    AppendEncoded(target, value);
+    target += '&';
+  }
+  target += "EIO=4&transport=websocket";
+  return target;
+}
+
+}  // namespace engine

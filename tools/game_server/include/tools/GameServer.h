@@ -1,0 +1,185 @@
+// The local game server: the client's protocol (POST, route by path and "x-method", RC4
+// bodies under the API secret, gzip both ways, the "x-errno"/"x-errmsg"/"x-server-time"
+// headers) on one 127.0.0.1 port, with per-route fault injection for tests. Its own thread
+// serves the connections; every public method may be called from any thread.
+#pragma once
+
+#include "tools/SocketIoServer.h"
+
+#include <google/protobuf/message.h>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+
+struct Header {
+  std::string name;
+  std::string value;
+
+  bool operator==(const Header&) const = default;
+};
+
+// What a route handler knows about the request besides its message.
+struct RequestContext {
+  std::string route;            // the request class name, "CHeartBeat"
+  std::string token;            // the "x-token" header; empty when absent
+  std::vector<Header> headers;  // every request header, in the order received
+};
+
+// A handler's answer. `errnoValue` goes in "x-errno" (0 or below is success for the
+// client), `errmsg` in "x-errmsg". A null `response` answers with the empty response message
+// of the route (S<Name> with every field at its default).
+struct RouteResult {
+  std::int32_t errnoValue = 0;
+  std::string errmsg;
+  std::unique_ptr<google::protobuf::Message> response;
+};
+
+// Serves one request class. Runs on one of the server's threads (HTTP or Socket.IO), never
+// two handlers at once; it must not block. `request` is the parsed C<Name> message. An
+// exception it throws answers with errno 1 and the exception's text.
+using RouteHandler =
+    std::function<RouteResult(const google::protobuf::Message& request, const RequestContext& context)>;
+
+// How a route misbehaves. Applied to the next `times` requests of the route (-1: every one
+// until cleared); the defaults change nothing. Steps, in order: hang, latency, then the
+// answer, shaped by the other fields.
+struct RouteFault {
+  // Hold the request without answering until ReleaseHeld(), Stop(), or the server's hold
+  // limit; a released request is then answered as usual.
+  bool hang = false;
+  // Wait this long before answering (cut short by Stop()).
+  std::chrono::milliseconds latency{0};
+  // Close the connection instead of answering.
+  bool drop = false;
+  // The HTTP status of the answer, 200 to 599 (others are ignored). 204 and 304 go out
+  // without a body.
+  int httpStatus = 200;
+  // Replaces the handler's error number and text.
+  std::optional<std::int32_t> errnoValue;
+  std::string errmsg;
+  // A body that deciphers to bytes which are no valid encoding of any message, sent
+  // without "x-gzip".
+  bool corruptBody = false;
+  // Header lines that replace every header of the same name of the answer (names compare
+  // without regard to case) and go out in this order, repeats kept: two "x-server-time"
+  // entries send that header twice.
+  std::vector<Header> headers;
+  // Header names left out of the answer altogether ("x-errno" to send none).
+  std::vector<std::string> omitHeaders;
+  // How many requests the fault applies to; -1: all.
+  std::int32_t times = -1;
+};
+
+struct GameServerOptions {
+  // The API server secret; its UTF-8 bytes are the RC4 key. REQUIRES: not empty. Never
+  // logged.
+  std::string secret;
+  // 0: an ephemeral port.
+  std::uint16_t port = 0;
+  std::size_t maxBodyBytes = std::size_t{16} << 20;  // request bodies, also after gunzip
+  std::size_t maxConnections = 128;                  // more are closed at once
+  // A connection that sends nothing for this long is closed.
+  std::chrono::milliseconds idleConnectionTimeout{30000};
+  // Longest a hung request is held.
+  std::chrono::milliseconds holdLimit{120000};
+  // The server's clock in milliseconds since 1970-01-01 UTC ("x-server-time", the
+  // heartbeat's timestamp); empty: the system clock. Called on the server's threads.
+  std::function<std::uint64_t()> nowMillis;
+  // The Socket.IO endpoint at "/socket.io/" of the same port.
+  SocketIoServerOptions socketIo;
+};
+
+// Takes over an accepted connection whose first request is a websocket upgrade to
+// "/socket.io/"; `alreadyRead` holds every byte read from it so far (the whole request
+// head, perhaps more). Runs on the server's thread and must return quickly. The socket is
+// bound to the server's I/O context: move it onto a context of your own before the
+// server stops.
+using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket, std::string alreadyRead)>;
+
+class GameServer {
+ public:
+  // Serves CHeartBeat (SHeartBeat.timestamp = now) and CGetConfig (SGetConfig.config.json =
+  // the client configuration of the request's `route`, "{}" unless set), over HTTP and as
+  // socket requests, and hands websocket upgrades to its Socket.IO endpoint. Builds the
+  // route table on the calling thread, so construct the server on the thread that owns the
+  // runtime, if there is one.
+  explicit GameServer(GameServerOptions options);
+  // Stop().
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Binds 127.0.0.1:port and starts serving. Returns false with `error` set when the
+  // secret is empty, the port cannot be bound, or the server was started before.
+  [[nodiscard]] bool Start(std::string& error);
+  // Closes the listener and every connection, Socket.IO clients included (held and
+  // delayed requests end without an answer), and joins the server's thread. Idempotent.
+  // REQUIRES: not called from a handler (it waits for the thread that runs them).
+  void Stop();
+
+  // The bound port; 0 before Start.
+  std::uint16_t Port() const;
+  // "http://127.0.0.1:<port>", the client's server URL.
+  std::string Url() const;
+
+  // Replaces the taker of websocket upgrades to "/socket.io/" (the Socket.IO endpoint);
+  // with an empty one they are answered 404. Set it before clients connect.
+  void SetUpgradeHandler(UpgradeHandler handler);
+
+  // The Socket.IO endpoint: its clients, their handshake queries, server-side disconnects.
+  // Socket requests reach the same routes, handlers, counters and faults as HTTP requests:
+  // event C<Name> with [payload, compressed], payload = RC4(gzip?(encoding)); acknowledged
+  // with [errno, errmsg, payload, compressed], the S<Name> answer compressed when longer than
+  // 1024 bytes and the client's query holds "x-accept-gzip". The token is the query's
+  // "x-token". Of the faults, errno, errmsg and corruptBody apply; hang and drop send no
+  // acknowledgement.
+  SocketIoServer& SocketIo();
+  // Emits "/push" [name, RC4(encoding of `message`)] to every connected Socket.IO client;
+  // returns how many. `name` is the class name the client parses ("SHeartBeat").
+  std::size_t PushToAll(std::string_view name, const google::protobuf::Message& message);
+
+  // Serves `requestClass` ("CLogin") with `handler`, replacing an earlier handler. A class
+  // without a route in the route table is never reached. An empty handler removes the
+  // route's handler (its requests are then answered with errno 4).
+  void SetRoute(std::string requestClass, RouteHandler handler);
+  // The JSON text that CGetConfig answers for the configuration key `routeKey`
+  // ("campaigns_group").
+  void SetClientConfig(std::string routeKey, std::string json);
+
+  // Applies `fault` to the coming requests of `requestClass`, replacing its earlier fault;
+  // a request takes the fault in effect when it arrives. A fault with `times` 0 clears it.
+  void SetFault(std::string requestClass, RouteFault fault);
+  void ClearFault(std::string_view requestClass);
+  void ClearFaults();
+  // Lets every held request of `requestClass` (every held request when empty) be answered.
+  void ReleaseHeld(std::string_view requestClass = {});
+  // Requests being held by a hang fault right now.
+  std::size_t HeldCount() const;
+
+  // Requests received for `requestClass` since the start, over HTTP and as socket
+  // requests; HTTP requests that match no route are counted under "<x-method> <path>"
+  // ("GET /nope").
+  std::size_t RequestCount(std::string_view requestClass) const;
+  // The headers of the last HTTP request of `requestClass`, in the order received; empty
+  // before the first one.
+  std::vector<Header> LastRequestHeaders(std::string_view requestClass) const;
+  // When the server last accepted a connection or read a request.
+  std::chrono::steady_clock::time_point LastActivity() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tools

@@ -1,0 +1,177 @@
+#include "tools/GameServerProgram.h"
+
+#include "core/ConfigurationController.h"
+#include "engine/Resources.h"
+#include "engine/Runtime.h"
+#include "tools/GameServer.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kProgram = "brindle-game-server";
+
+bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value) {
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return status == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+}  // namespace
+
+std::string GameServerHelp() {
+  return "usage: brindle-game-server [flags]\n"
+         "Serves the client's API protocol on 127.0.0.1.\n"
+         "  --port N          listen on port N (default: an ephemeral port)\n"
+         "  --secret TEXT     the API secret (default: the client's, from the settings file)\n"
+         "  --resources DIR   built-in resources (default: $BRINDLE_RESOURCES, else resources/)\n"
+         "  --lifetime S      stop after S seconds (default 3600)\n"
+         "  --idle S          stop after S seconds without a connection or request (default: never)\n"
+         "  --help            this text\n";
+}
+
+std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServerProgramOptions& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view flag = args[i];
+    const bool hasValue = i + 1 < args.size();
+    std::int64_t number = 0;
+    if (flag == "--help" || flag == "-h") {
+      options.help = true;
+    } else if (flag == "--port") {
+      if (!hasValue || !ParseNumber(args[++i], 0, 65535, number))
+        return "--port needs a number from 0 to 65535";
+      options.port = static_cast<std::uint16_t>(number);
+    } else if (flag == "--secret") {
+      if (!hasValue || args[i + 1].empty()) return "--secret needs a non-empty value";
+      options.secret = std::string(args[++i]);
+    } else if (flag == "--resources") {
+      if (!hasValue || args[i + 1].empty()) return "--resources needs a folder";
+      options.resources = std::string(args[++i]);
+    } else if (flag == "--lifetime") {
+      if (!hasValue || !ParseNumber(args[++i], 1, 86400 * 7, number))
+        return "--lifetime needs seconds from 1 to 604800";
+      options.lifetime = std::chrono::seconds(number);
+    } else if (flag == "--idle") {
+      if (!hasValue || !ParseNumber(args[++i], 0, 86400 * 7, number))
+        return "--idle needs seconds from 0 to 604800";
+      options.idle = std::chrono::seconds(number);
+    } else {
+      return "unknown argument " + std::string(flag) + " (see --help)";
+    }
+  }
+  return {};
+}
+
+bool LoadSettingsSecret(const std::filesystem::path& resources, std::string& secret, std::string& error) {
+  engine::Resources loader(resources);
+  const auto settings =
+      loader.Load<ConfigurationController>(ConfigurationController::ConfigurationControllerPath);
+  if (settings == nullptr) {
+    error = "cannot read the settings '" + std::string(ConfigurationController::ConfigurationControllerPath) +
+            "' under " + resources.string();
+    return false;
+  }
+  if (settings->APIServerSecret().empty()) {
+    error = "the settings under " + resources.string() + " hold no API secret for their environment";
+    return false;
+  }
+  secret = settings->APIServerSecret();
+  return true;
+}
+
+int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  GameServerProgramOptions options;
+  if (std::string usage = ParseGameServerArgs(args, options); !usage.empty()) {
+    err << kProgram << ": " << usage << '\n';
+    return 2;
+  }
+  if (options.help) {
+    out << GameServerHelp();
+    return 0;
+  }
+  if (options.resources.empty()) {
+    const char* fromEnvironment = std::getenv("BRINDLE_RESOURCES");
+    options.resources =
+        fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "resources";
+  }
+  GameServerOptions serverOptions;
+  serverOptions.port = options.port;
+  if (options.secret) {
+    serverOptions.secret = *options.secret;
+  } else if (std::string error; !LoadSettingsSecret(options.resources, serverOptions.secret, error)) {
+    err << kProgram << ": " << error << '\n';
+    return 1;
+  }
+
+  // The route table reads its settings through the runtime's resources: a runtime of the
+  // program's own, with its data folders in a temporary folder removed at the end.
+  std::string dataTemplate = (std::filesystem::temp_directory_path() / "brindle-game-server-XXXXXX").string();
+  if (mkdtemp(dataTemplate.data()) == nullptr) {
+    err << kProgram << ": cannot create a temporary folder under " << std::filesystem::temp_directory_path()
+        << '\n';
+    return 1;
+  }
+  const std::filesystem::path dataRoot = dataTemplate;
+  struct RemoveAtEnd {
+    std::filesystem::path path;
+    ~RemoveAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeDataRoot{dataRoot};
+  engine::RuntimeOptions runtimeOptions;
+  runtimeOptions.resourcesRoot = options.resources;
+  runtimeOptions.dataRoot = dataRoot;
+  runtimeOptions.inMemoryPreferences = true;
+  engine::Runtime runtime(std::move(runtimeOptions));
+
+  // Signals are caught before the server thread exists, so that thread never sees them.
+  boost::asio::io_context io;
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  GameServer server(std::move(serverOptions));
+  if (std::string error; !server.Start(error)) {
+    err << kProgram << ": " << error << '\n';
+    return 1;
+  }
+  out << "listening on " << server.Url() << std::endl;
+
+  const auto started = std::chrono::steady_clock::now();
+  std::string reason;
+  signals.async_wait([&](boost::system::error_code error, int signal) {
+    if (error) return;
+    reason = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    io.stop();
+  });
+  boost::asio::steady_timer tick(io);
+  std::function<void()> check = [&] {
+    tick.expires_after(std::chrono::seconds(1));
+    tick.async_wait([&](boost::system::error_code error) {
+      if (error) return;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - started >= options.lifetime) {
+        reason = "lifetime over";
+      } else if (options.idle.count() > 0 && now - server.LastActivity() >= options.idle) {
+        reason = "idle";
+      } else {
+        return check();
+      }
+      io.stop();
+    });
+  };
+  check();
+  io.run();
+  server.Stop();
+  out << "stopped (" << reason << ")" << std::endl;
+  return 0;
+}
+
+}  // namespace tools

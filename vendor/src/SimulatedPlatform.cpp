@@ -1,0 +1,10 @@
+// The one registration entry of the simulated vendor SDKs.
+#include "vendor/SimulatedPlatform.h"
+
+#include "vendor/NativeBridgePlugin.h"
+
+namespace vendor {
+
+void RegisterSimulatedPlatform() { NativeBridgePlugin::Register(); }
+
+}  // namespace vendor
