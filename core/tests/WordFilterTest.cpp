@@ -55,10 +55,15 @@ TEST(MaskWordTest, FormatMasksWithStarsByDefault) {
 }
 
 TEST(MaskWordTest, WordAddedLaterAppliesToLaterCalls) {
-  EXPECT_TRUE(MaskWord::Check("xffz"));
-  MaskWord::SetWord("ff");
-  EXPECT_FALSE(MaskWord::Check("xffz"));
-  EXPECT_EQ(MaskWord::Format("xffz"), "x**z");
+  // The filter is process-wide and words cannot be taken out again, so every run of this
+  // test adds a word of its own.
+  static int run = 0;
+  const std::string word = std::string("q") + static_cast<char>('a' + run++ % 26) + "q";
+  const std::string text = "x" + word + "z";
+  EXPECT_TRUE(MaskWord::Check(text));
+  MaskWord::SetWord(word);
+  EXPECT_FALSE(MaskWord::Check(text));
+  EXPECT_EQ(MaskWord::Format(text), "x" + std::string(word.size(), '*') + "z");
 }
 
 TEST(MaskWordTest, InvalidUtf8ReadsAsReplacementCharacter) {

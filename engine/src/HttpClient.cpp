@@ -21,6 +21,8 @@ namespace {
 constexpr long kMaxRedirects = 10;
 // A body larger than this is handed over but not kept in the disk cache.
 constexpr std::size_t kMaxCachedBody = 64u << 20;
+// Finished easy handles kept for the next transfers, saving their set-up and buffers.
+constexpr std::size_t kMaxIdleHandles = 32;
 
 struct Transfer {
   HttpTransferPlan plan;
@@ -65,10 +67,15 @@ struct ClientState {
   // Requests handed to the worker and not yet ended there.
   std::map<const HttpRequest*, std::weak_ptr<HttpRequest>> live;  // Guarded by mutex
   bool stop = false;                                              // Guarded by mutex
+  // A wake-up has been sent that the worker has not answered yet by taking the queues;
+  // later additions ride on it instead of waking the worker once each.
+  bool wakePending = false;  // Guarded by mutex
   CURLM* multi = nullptr;                                         // Guarded by mutex (creation)
   std::thread thread;                                             // Guarded by mutex
 
   void StartLocked();
+  // Wakes the worker unless a wake-up is already on its way.
+  void WakeLocked();
   void Stop();
   void Run(CURLM* multi);
 };
@@ -161,9 +168,17 @@ std::unique_ptr<HttpResponse> MakeHead(int status, std::vector<HttpHeader> heade
   return HttpRequest::Internal::MakeResponse(status, std::move(headers), fromCache);
 }
 
-bool SetUp(Transfer& transfer) {
+// `idle` holds handles of finished transfers, reset to their defaults; one is taken
+// when there is one.
+bool SetUp(Transfer& transfer, std::vector<CURL*>& idle) {
   const HttpTransferPlan& plan = transfer.plan;
-  CURL* easy = curl_easy_init();
+  CURL* easy = nullptr;
+  if (!idle.empty()) {
+    easy = idle.back();
+    idle.pop_back();
+  } else {
+    easy = curl_easy_init();
+  }
   if (easy == nullptr) return false;
   transfer.easy = easy;
   curl_easy_setopt(easy, CURLOPT_URL, plan.url.c_str());
@@ -277,6 +292,12 @@ void ClientState::StartLocked() {
   thread = std::thread([this, m = multi] { Run(m); });
 }
 
+void ClientState::WakeLocked() {
+  if (wakePending) return;
+  wakePending = true;
+  curl_multi_wakeup(multi);
+}
+
 void ClientState::Stop() {
   std::thread worker;
   {
@@ -291,14 +312,22 @@ void ClientState::Stop() {
   curl_multi_cleanup(multi);
   multi = nullptr;
   stop = false;
+  wakePending = false;
 }
 
 void ClientState::Run(CURLM* m) {
   std::map<const HttpRequest*, std::unique_ptr<Transfer>> transfers;
+  std::vector<CURL*> idle;
   const auto end = [&](const HttpRequest* key) {
     const auto found = transfers.find(key);
     if (found == transfers.end()) return;
-    curl_multi_remove_handle(m, found->second->easy);
+    Transfer& transfer = *found->second;
+    curl_multi_remove_handle(m, transfer.easy);
+    if (idle.size() < kMaxIdleHandles) {
+      // Back to the defaults, so nothing of this request carries over to the next.
+      curl_easy_reset(transfer.easy);
+      idle.push_back(std::exchange(transfer.easy, nullptr));
+    }
     transfers.erase(found);
     std::lock_guard lock(mutex);
     live.erase(key);
@@ -310,6 +339,7 @@ void ClientState::Run(CURLM* m) {
     {
       std::lock_guard lock(mutex);
       if (stop) break;
+      wakePending = false;
       added.swap(incoming);
       cancelled.swap(cancels);
       chores.swap(maintenance);
@@ -326,7 +356,7 @@ void ClientState::Run(CURLM* m) {
       }
       if (transfer->plan.cacheFolder)
         transfer->cached = LoadCachedAnswer(*transfer->plan.cacheFolder, transfer->plan.url);
-      if (!SetUp(*transfer) || curl_multi_add_handle(m, transfer->easy) != CURLM_OK) {
+      if (!SetUp(*transfer, idle) || curl_multi_add_handle(m, transfer->easy) != CURLM_OK) {
         HttpOutcome outcome;
         outcome.errorText = "the transfer could not be set up";
         HttpRequest::Internal::PostOutcome(transfer->plan.request, std::move(outcome));
@@ -356,6 +386,7 @@ void ClientState::Run(CURLM* m) {
   // Stopped: whatever is still on the wire is dropped (Shutdown has aborted it).
   for (auto& [key, transfer] : transfers) curl_multi_remove_handle(m, transfer->easy);
   transfers.clear();
+  for (CURL* easy : idle) curl_easy_cleanup(easy);
   std::lock_guard lock(mutex);
   live.clear();
   incoming.clear();
@@ -370,7 +401,7 @@ void EnqueueTransfer(HttpTransferPlan plan) {
   state.StartLocked();
   state.live[plan.request.get()] = plan.request;
   state.incoming.push_back(std::move(plan));
-  curl_multi_wakeup(state.multi);
+  state.WakeLocked();
 }
 
 void CancelTransfer(const HttpRequest* request) {
@@ -378,7 +409,7 @@ void CancelTransfer(const HttpRequest* request) {
   std::lock_guard lock(state.mutex);
   if (!state.thread.joinable()) return;
   state.cancels.push_back(request);
-  curl_multi_wakeup(state.multi);
+  state.WakeLocked();
 }
 
 void EnqueueCacheMaintenance(std::filesystem::path folder, std::chrono::seconds maxAge,
@@ -387,7 +418,7 @@ void EnqueueCacheMaintenance(std::filesystem::path folder, std::chrono::seconds 
   std::lock_guard lock(state.mutex);
   state.StartLocked();
   state.maintenance.push_back({std::move(folder), maxAge, maxBytes});
-  curl_multi_wakeup(state.multi);
+  state.WakeLocked();
 }
 
 std::string CurrentUserAgent() {

@@ -45,23 +45,42 @@ class Reader {
     return {false, (path[0] == '.' ? path.substr(1) : path) + ": " + message_};
   }
 
-  bool Fail(std::string message) {
+  // The failure paths are kept out of line so that the reading paths stay small.
+  [[gnu::cold, gnu::noinline]] bool Fail(std::string message) {
     message_ = std::move(message);
     return false;
   }
-  bool Malformed(error_code code) {
+  [[gnu::cold, gnu::noinline]] bool Malformed(error_code code) {
     const bool tooLarge = code == simdjson::CAPACITY || code == simdjson::MEMALLOC;
     return Fail(std::string(tooLarge ? "JSON document too large: " : "malformed JSON: ") +
                 simdjson::error_message(code));
   }
   bool Record(ondemand::value& value, const RecordType& type, void* object, int depth);
 
+  // The document being walked and the end of its text, for sizing tables up front.
+  void Attach(ondemand::document& document, const char* end) {
+    document_ = &document;
+    end_ = end;
+  }
+
  private:
+  // Reads a value of a scalar or text kind (Bool up to NullableString). Kept inline in the
+  // loops over members and elements, with the unusual cases out of line.
+  [[gnu::always_inline]] inline bool Scalar(ondemand::value& value, ValueKind kind, void* address);
   template <class T>
-  bool Integer(ondemand::value& value, void* address);
+  [[gnu::always_inline]] inline bool Integer(ondemand::value& value, void* address);
+  // The cases of Integer other than a 64-bit integer of the right sign.
   template <class T>
-  bool Floating(ondemand::value& value, void* address);
+  [[gnu::noinline]] bool IntegerOther(ondemand::value& value, error_code code, void* address);
+  template <class T>
+  [[gnu::always_inline]] inline bool Floating(ondemand::value& value, void* address);
+  // The cases of Floating other than a number.
+  template <class T>
+  [[gnu::noinline]] bool FloatingOther(ondemand::value& value, error_code code, void* address);
   bool List(ondemand::value& value, const ValueType& type, void* list, int depth);
+  // Makes room in the table `list`, whose first row started at `firstStart` and has just
+  // been read, for the rows the rest of the document holds at that row's size.
+  void ReserveRows(const ListOps& ops, void* list, const char* firstStart);
   bool Map(ondemand::value& value, const ValueType& type, void* map, int depth);
   bool MapKey(std::string_view text, ValueKind kind, void* key);
   // Checks a value that no field takes, so that a skipped member is well formed too.
@@ -69,24 +88,29 @@ class Reader {
 
   // After a typed read failed with `code`: true when the value is null (which leaves the
   // target unchanged), else the failure: malformed JSON, or `expected` for a wrong type.
-  bool NullOr(ondemand::value& value, error_code code, std::string_view expected) {
+  [[gnu::cold, gnu::noinline]] bool NullOr(ondemand::value& value, error_code code,
+                                           std::string_view expected) {
     if (code != simdjson::INCORRECT_TYPE) return Malformed(code);
     bool isNull = false;
     if (value.is_null().get(isNull) == simdjson::SUCCESS && isNull) return true;
     return Fail(std::string(expected));
   }
-  bool TooDeep() { return Fail("nested deeper than " + std::to_string(kJsonMaxDepth) + " levels"); }
-  bool AtMember(std::string_view name) {
+  [[gnu::cold, gnu::noinline]] bool TooDeep() {
+    return Fail("nested deeper than " + std::to_string(kJsonMaxDepth) + " levels");
+  }
+  [[gnu::cold, gnu::noinline]] bool AtMember(std::string_view name) {
     path_.push_back('.' + std::string(name));
     return false;
   }
-  bool AtIndex(std::size_t index) {
+  [[gnu::cold, gnu::noinline]] bool AtIndex(std::size_t index) {
     path_.push_back('[' + std::to_string(index) + ']');
     return false;
   }
 
   std::string message_;
   std::vector<std::string> path_;  // ".member" or "[index]", innermost first
+  ondemand::document* document_ = nullptr;
+  const char* end_ = nullptr;
 };
 
 template <class T>
@@ -105,13 +129,18 @@ bool Reader::Integer(ondemand::value& value, void* address) {
   } else {
     code = value.get_uint64().get(wide);
   }
-  if (code == simdjson::SUCCESS) {
-    if (wide < Wide(std::numeric_limits<T>::min()) || wide > Wide(std::numeric_limits<T>::max())) {
-      return Fail(RangeText<T>());
-    }
-    StoreScalar<T>(address, static_cast<T>(wide));
-    return true;
+  if (code != simdjson::SUCCESS) [[unlikely]] {
+    return IntegerOther<T>(value, code, address);
   }
+  if (wide < Wide(std::numeric_limits<T>::min()) || wide > Wide(std::numeric_limits<T>::max())) [[unlikely]] {
+    return Fail(RangeText<T>());
+  }
+  StoreScalar<T>(address, static_cast<T>(wide));
+  return true;
+}
+
+template <class T>
+bool Reader::IntegerOther(ondemand::value& value, error_code code, void* address) {
   if (code != simdjson::INCORRECT_TYPE) return Malformed(code);
   // Not a 64-bit integer of the right sign: a number written with a fraction or an
   // exponent, one beyond 64 bits, a negative one for an unsigned field, or no number.
@@ -132,13 +161,20 @@ template <class T>
 bool Reader::Floating(ondemand::value& value, void* address) {
   double number = 0;
   const error_code code = value.get_double().get(number);
-  if (code == simdjson::SUCCESS) {
-    if constexpr (std::is_same_v<T, float>) {
-      if (!(std::fabs(number) < kFloatLimit)) return Fail("number out of float range");
-    }
-    StoreScalar<T>(address, static_cast<T>(number));
-    return true;
+  if (code != simdjson::SUCCESS) [[unlikely]] {
+    return FloatingOther<T>(value, code, address);
   }
+  if constexpr (std::is_same_v<T, float>) {
+    if (!(std::fabs(number) < kFloatLimit)) [[unlikely]] {
+      return Fail("number out of float range");
+    }
+  }
+  StoreScalar<T>(address, static_cast<T>(number));
+  return true;
+}
+
+template <class T>
+bool Reader::FloatingOther(ondemand::value& value, error_code code, void* address) {
   if (code != simdjson::INCORRECT_TYPE) return Malformed(code);
   std::string_view text;
   if (value.get_string().get(text) == simdjson::SUCCESS) {
@@ -155,11 +191,16 @@ bool Reader::Floating(ondemand::value& value, void* address) {
   return NullOr(value, simdjson::INCORRECT_TYPE, "expected a number");
 }
 
-bool Reader::Value(ondemand::value& value, const ValueType& type, void* address, int depth) {
-  switch (type.kind) {
+// Whether values of `kind` are read by Reader::Scalar.
+constexpr bool IsScalar(ValueKind kind) {
+  return kind != ValueKind::Record && kind != ValueKind::List && kind != ValueKind::Map;
+}
+
+bool Reader::Scalar(ondemand::value& value, ValueKind kind, void* address) {
+  switch (kind) {
     case ValueKind::Bool: {
       bool flag = false;
-      if (const error_code code = value.get_bool().get(flag)) {
+      if (const error_code code = value.get_bool().get(flag)) [[unlikely]] {
         return NullOr(value, code, "expected true or false");
       }
       StoreScalar<bool>(address, flag);
@@ -177,7 +218,7 @@ bool Reader::Value(ondemand::value& value, const ValueType& type, void* address,
     case ValueKind::Double: return Floating<double>(value, address);
     case ValueKind::String: {
       std::string_view text;
-      if (const error_code code = value.get_string().get(text)) {
+      if (const error_code code = value.get_string().get(text)) [[unlikely]] {
         return NullOr(value, code, "expected a string");
       }
       static_cast<std::string*>(address)->assign(text);
@@ -194,11 +235,18 @@ bool Reader::Value(ondemand::value& value, const ValueType& type, void* address,
       target.emplace(text);
       return true;
     }
+    default: break;
+  }
+  return Fail("unsupported value kind");
+}
+
+bool Reader::Value(ondemand::value& value, const ValueType& type, void* address, int depth) {
+  switch (type.kind) {
     case ValueKind::Record: return Record(value, type.record(), address, depth);
     case ValueKind::List: return List(value, type, address, depth);
     case ValueKind::Map: return Map(value, type, address, depth);
+    default: return Scalar(value, type.kind, address);
   }
-  return Fail("unsupported value kind");
 }
 
 bool Reader::Record(ondemand::value& value, const RecordType& type, void* object, int depth) {
@@ -228,13 +276,22 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
       continue;
     }
     next = static_cast<std::size_t>(field - fields.data()) + 1;
-    if (!Value(member.value(), *field->type, field->Address(object), depth + 1)) return AtMember(field->name);
+    const ValueType& fieldType = *field->type;
+    ondemand::value& fieldValue = member.value();
+    void* target = field->Address(object);
+    const bool read = IsScalar(fieldType.kind) ? Scalar(fieldValue, fieldType.kind, target)
+                                               : Value(fieldValue, fieldType, target, depth + 1);
+    if (!read) [[unlikely]] {
+      return AtMember(field->name);
+    }
   }
   return true;
 }
 
 // Elements a list makes room for when its first element is read.
 constexpr std::size_t kFirstReserve = 4;
+// The first row of a table must span at least this many bytes to size the table by.
+constexpr std::size_t kMinSampleBytes = 16;
 
 bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int depth) {
   if (depth > kJsonMaxDepth) return TooDeep();
@@ -244,8 +301,13 @@ bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int
   }
   const ListOps& ops = *type.list;
   const ValueKind elementKind = type.element->kind;
-  const bool scalars =
-      elementKind != ValueKind::Record && elementKind != ValueKind::List && elementKind != ValueKind::Map;
+  const bool scalars = IsScalar(elementKind);
+  // A table (a list of records at the top of the document) is sized from its first row:
+  // the rows left are about the bytes left over the first row's bytes, so the rows are
+  // built in place instead of being moved on every growth.
+  const bool table = !scalars && elementKind == ValueKind::Record && depth <= 2 && document_ != nullptr;
+  const char* firstStart = nullptr;
+  if (table && document_->current_location().get(firstStart) != simdjson::SUCCESS) firstStart = nullptr;
   ops.clear(list);
   std::size_t index = 0;
   for (auto elementResult : elements) {
@@ -253,12 +315,26 @@ bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int
     // Room for a few scalars at once: short lists of numbers or texts, the usual kind, then
     // allocate once instead of three times.
     if (index == 0 && scalars) ops.reserve(list, kFirstReserve);
-    if (!Value(elementResult.value_unsafe(), *type.element, ops.append(list), depth + 1)) {
+    void* target = ops.append(list);
+    const bool read = scalars ? Scalar(elementResult.value_unsafe(), elementKind, target)
+                              : Value(elementResult.value_unsafe(), *type.element, target, depth + 1);
+    if (!read) [[unlikely]] {
       return AtIndex(index);
     }
     ++index;
+    if (index == 1 && firstStart != nullptr) ReserveRows(ops, list, firstStart);
   }
   return true;
+}
+
+void Reader::ReserveRows(const ListOps& ops, void* list, const char* firstStart) {
+  const char* firstEnd = nullptr;
+  if (document_->current_location().get(firstEnd) != simdjson::SUCCESS) return;  // at the end
+  const std::size_t firstBytes = static_cast<std::size_t>(firstEnd - firstStart);
+  // Rows this small say little about the rest; growing as usual costs less than a guess.
+  if (firstBytes < kMinSampleBytes || firstEnd >= end_) return;
+  const std::size_t rest = static_cast<std::size_t>(end_ - firstEnd) / firstBytes;
+  ops.reserve(list, 1 + rest + rest / 16 + 1);
 }
 
 bool Reader::MapKey(std::string_view text, ValueKind kind, void* key) {
@@ -393,6 +469,7 @@ JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Value
 
   Reader reader;
   ondemand::document document;
+  reader.Attach(document, scratch.buffer.get() + text.size());
   if (const error_code code =
           scratch.parser.iterate(scratch.buffer.get(), text.size(), needed).get(document)) {
     reader.Malformed(code);

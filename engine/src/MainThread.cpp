@@ -14,6 +14,9 @@ namespace {
 struct Queue {
   std::mutex mutex;
   std::vector<std::function<void()>> pending;  // Guarded by mutex
+  // Set with the first task of a batch; lets a frame with nothing posted skip the lock
+  // that the posting threads take.
+  std::atomic<bool> hasPending{false};
   std::atomic<std::thread::id> owner{};
 };
 
@@ -29,16 +32,19 @@ void MainThread::Post(std::function<void()> fn) {
   Queue& queue = TheQueue();
   std::lock_guard lock(queue.mutex);
   queue.pending.push_back(std::move(fn));
+  queue.hasPending.store(true);
 }
 
 bool MainThread::IsCurrent() { return TheQueue().owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 void MainThread::Drain() {
   Queue& queue = TheQueue();
+  if (!queue.hasPending.load()) return;
   std::vector<std::function<void()>> batch;
   {
     std::lock_guard lock(queue.mutex);
     batch.swap(queue.pending);
+    queue.hasPending.store(false);
   }
   for (auto& fn : batch) {
     try {
@@ -59,6 +65,7 @@ void MainThread::Clear() {
   {
     std::lock_guard lock(queue.mutex);
     dropped.swap(queue.pending);
+    queue.hasPending.store(false);
   }
 }
 
