@@ -288,6 +288,9 @@ HttpOutcome Conclude(Transfer& transfer, CURLcode code) {
 void ClientState::StartLocked() {
   if (thread.joinable()) return;
   multi = curl_multi_init();
+  // libcurl sizes its connection cache by the transfers added at the moment; between bursts
+  // that is none, and the cache would close the connections a burst of requests opened.
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
   stop = false;
   thread = std::thread([this, m = multi] { Run(m); });
 }

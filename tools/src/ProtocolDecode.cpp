@@ -73,52 +73,6 @@ std::string Parse(std::span<const std::string_view> args, CommandLine& line) {
 
 }  // namespace
 
-bool Gunzip(std::string_view compressed, std::string& out, std::string& error, std::size_t limit) {
-  out.clear();
-  if (compressed.size() > UINT32_MAX) {
-    error = "gunzip: body too large";
-    return false;
-  }
-  z_stream stream{};
-  // 16 + MAX_WBITS: a gzip header and trailer, nothing else.
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
-    error = "gunzip: cannot start zlib";
-    return false;
-  }
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  char chunk[64 * 1024];
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    stream.next_out = reinterpret_cast<Bytef*>(chunk);
-    stream.avail_out = sizeof(chunk);
-    status = inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) {
-      error = status == Z_BUF_ERROR ? "gunzip: the data ends before the gzip stream does"
-                                    : std::string("gunzip: not valid gzip data (") +
-                                          (stream.msg != nullptr ? stream.msg : "zlib error") + ")";
-      inflateEnd(&stream);
-      out.clear();
-      return false;
-    }
-    const std::size_t produced = sizeof(chunk) - stream.avail_out;
-    if (out.size() + produced > limit) {
-      inflateEnd(&stream);
-      out.clear();
-      error = "gunzip: the data inflates to more than " + std::to_string(limit) + " bytes";
-      return false;
-    }
-    out.append(chunk, produced);
-  }
-  const bool trailing = stream.avail_in != 0;
-  inflateEnd(&stream);
-  if (trailing) {
-    out.clear();
-    error = "gunzip: bytes follow the end of the gzip stream";
-    return false;
-  }
-  return true;
-}
 
 DecodeResult DecodeBody(std::string_view body, const DecodeOptions& options) {
   DecodeResult result;

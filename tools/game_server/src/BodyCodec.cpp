@@ -1,7 +1,7 @@
 #include "BodyCodec.h"
 
 #include "core/RC4.h"
-#include "tools/ProtocolDecode.h"
+#include "tools/Gzip.h"
 
 #include <zlib.h>
 
@@ -34,25 +34,6 @@ bool DecodeRequestBody(std::string_view body, std::string_view secret, bool gzip
   return true;
 }
 
-std::string Gzip(std::string_view bytes) {
-  z_stream stream{};
-  // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    throw std::runtime_error("gzip: cannot start zlib");
-  }
-  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  const std::size_t produced = out.size() - stream.avail_out;
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw std::runtime_error("gzip: zlib did not finish the stream");
-  out.resize(produced);
-  return out;
-}
 
 EncodedAnswer EncodeAnswer(const google::protobuf::Message& message, std::string_view secret,
                            bool acceptGzip) {

@@ -22,9 +22,6 @@ inline constexpr std::size_t kGzipThreshold = 1024;
 // The RC4 transform of `bytes` under `secret` (empty bytes stay empty).
 std::string Cipher(std::string_view bytes, std::string_view secret);
 
-// One complete gzip stream (RFC 1952, default level) of `bytes`.
-std::string Gzip(std::string_view bytes);
-
 struct EncodedAnswer {
   std::string body;
   bool gzipped = false;

@@ -1,6 +1,7 @@
 // Test helpers: a started game server, and a client that speaks the protocol as the game
 // client does, on plain libcurl easy handles (one handle keeps its connection alive across
-// posts). gzip is written with zlib here, apart from the server's own. Test thread only.
+// posts). gzip is the tools' own (tools/Gzip.h); the client's pipeline meets the server in
+// the network tests. Test thread only.
 #pragma once
 
 #include "core/RC4.h"
@@ -11,7 +12,6 @@
 #include <curl/curl.h>
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <memory>
@@ -34,23 +34,7 @@ inline std::string Rc4(std::string_view data) {
   return std::string(out.begin(), out.end());
 }
 
-inline std::string Gzip(std::string_view data) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    throw std::runtime_error("deflateInit2");
-  }
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw std::runtime_error("deflate");
-  return out;
-}
+using tools::Gzip;
 
 struct Answer {
   CURLcode code = CURLE_OK;

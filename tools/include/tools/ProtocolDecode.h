@@ -3,6 +3,8 @@
 // message, printed as protobuf text. Backs the brindle-protocol-decode command; any thread.
 #pragma once
 
+#include "tools/Gzip.h"
+
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -37,10 +39,6 @@ struct DecodeResult {
 // are not an encoding of that message (often a sign of the wrong secret).
 [[nodiscard]] DecodeResult DecodeBody(std::string_view body, const DecodeOptions& options);
 
-// Inflates one complete gzip stream. Returns false and sets `error` for data that is not
-// gzip, is truncated, carries bytes after the stream, or inflates beyond `limit` bytes.
-[[nodiscard]] bool Gunzip(std::string_view compressed, std::string& out, std::string& error,
-                          std::size_t limit = std::size_t{256} << 20);
 
 // The command line. `args` excludes the program name. Reads the body from --input or `in`,
 // prints the text to `out`, errors to `err`; `getEnv` looks up an environment variable.
