@@ -293,7 +293,9 @@ TEST_F(APIManagerTest, TheLoginWaitCountsElapsedTimeAndEndsOnLoginOrLogout) {
       }
     }
     if (c.sent) {
-      ASSERT_TRUE(PumpFor([&] { return outcome.done; }));
+      // Frames of no time: a slow round trip must not carry the cases past the 60 s
+      // heartbeat, whose own request would be counted too.
+      ASSERT_TRUE(PumpUntil([&] { return outcome.done; }, std::chrono::seconds(20), 0.0f));
       EXPECT_TRUE(outcome.succeeded) << outcome.code << " " << outcome.message;
       EXPECT_EQ(server_->RequestCount("CHeartBeat"), before + 1);
     } else {
