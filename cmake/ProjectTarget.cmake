@@ -16,26 +16,36 @@ function(brindle_target_options target)
   endif()
 endfunction()
 
-# brindle_library(name): one library per folder; sources under src/, public headers under
-# include/<name>/.
+# brindle_library(name SOURCES file... [ROOMS room...]): one library per folder, built from
+# the sources listed. Public headers live under include/<name>/; a folder split into rooms
+# keeps each room's public headers under <room>/include/<name>/ instead, so an include
+# reads "<name>/Header.h" whichever room holds it. Private headers sit beside the sources
+# that include them.
 function(brindle_library name)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  cmake_parse_arguments(ARG "" "" "SOURCES;ROOMS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_ROOMS)
+    foreach(room IN LISTS ARG_ROOMS)
+      target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${room}/include)
+    endforeach()
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
   brindle_target_options(${name})
 endfunction()
 
-# brindle_tests(name LIBS ...): one GoogleTest executable per folder from tests/*.cpp.
+# brindle_tests(name SOURCES file... LIBS lib...): one GoogleTest executable per folder,
+# registered test by test with CTest.
 function(brindle_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT BRINDLE_TESTS)
     return()
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  add_executable(${name}_tests ${sources})
+  add_executable(${name}_tests ${ARG_SOURCES})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   brindle_target_options(${name}_tests)
+  # Test data lives in tests/fixtures/ of the folder.
+  target_compile_definitions(${name}_tests PRIVATE BRINDLE_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "BRINDLE_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()

@@ -82,7 +82,7 @@ using BrindleCore::Config::TableManager;
 using BrindleCore::Config::TableReadError;
 using Game::Config::RewardTable;
 
-const fs::path kFixtureRoot = fs::path(__FILE__).parent_path() / "fixtures" / "tables";
+const fs::path kFixtureRoot = fs::path(BRINDLE_TEST_FIXTURES) / "tables";
 
 std::vector<std::int32_t> Ids(const auto& rows) {
   std::vector<std::int32_t> ids;

@@ -20,7 +20,7 @@ using engine::Resources;
 using engine::SceneTemplate;
 using engine::TextAsset;
 
-const fs::path kFixtureRoot = fs::path(__FILE__).parent_path() / "fixtures" / "resources";
+const fs::path kFixtureRoot = fs::path(BRINDLE_TEST_FIXTURES) / "resources";
 
 void WriteFile(const fs::path& file, std::string_view bytes) {
   fs::create_directories(file.parent_path());
