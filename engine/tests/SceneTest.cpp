@@ -80,7 +80,7 @@ TEST_F(SceneTest, LoadingASceneKeepsOnlyTheSurvivorsAndRaisesTheEvent) {
   keptChild->DontDestroyOnLoad();  // applies to its top-level node
   engine::Handle<engine::SceneNode> drop(engine::SceneNode::Create("Drop"));
   std::vector<std::string> loaded;
-  auto token = Runtime().sceneLoaded.Add([&](engine::Scene& scene, engine::LoadSceneMode) { loaded.push_back(scene.Name()); });
+  auto token = Runtime().SceneLoaded().Add([&](engine::Scene& scene, engine::LoadSceneMode) { loaded.push_back(scene.Name()); });
 
   Runtime().LoadScene("Second");
   EXPECT_FALSE(drop);
@@ -89,7 +89,7 @@ TEST_F(SceneTest, LoadingASceneKeepsOnlyTheSurvivorsAndRaisesTheEvent) {
   EXPECT_EQ(Runtime().ActiveScene().Name(), "Second");
   ASSERT_EQ(Runtime().LoadedScenes().size(), 1u);
 
-  Runtime().sceneLoaded.Remove(token);
+  Runtime().SceneLoaded().Remove(token);
   Runtime().LoadScene("Third");
   EXPECT_THAT(loaded, ElementsAre("Second"));
 }

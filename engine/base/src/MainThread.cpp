@@ -18,6 +18,7 @@ struct Queue {
   // that the posting threads take.
   std::atomic<bool> hasPending{false};
   std::atomic<std::thread::id> owner{};
+  std::atomic<std::uint64_t> generation{0};
 };
 
 Queue& TheQueue() {
@@ -66,7 +67,10 @@ void MainThread::Clear() {
     std::lock_guard lock(queue.mutex);
     dropped.swap(queue.pending);
     queue.hasPending.store(false);
+    queue.generation.fetch_add(1);
   }
 }
+
+std::uint64_t MainThread::Generation() { return TheQueue().generation.load(); }
 
 }  // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/Object.h"
 
-#include "engine/Runtime.h"
-
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -65,8 +63,17 @@ ObjectTable& Table() {
 }
 
 std::atomic<int> g_nextInstanceId{1};
+DeferredDestroyer* g_destroyer = nullptr;
 
 }  // namespace
+
+void SetDeferredDestroyer(DeferredDestroyer* destroyer) { g_destroyer = destroyer; }
+
+void RunDeferredDestroy(Object& object) {
+  object.destroyPending_ = false;
+  if (!object.destroyed_) object.DestroyNow();
+}
+
 }  // namespace internal
 
 Object::Object() : Object(std::string()) {}
@@ -100,10 +107,11 @@ void Object::MarkDestroyed() {
 
 void Destroy(Object* object) {
   if (object == nullptr || object->destroyed_) return;
-  if (Runtime* runtime = Runtime::Current()) {
-    runtime->ScheduleDestroy(object);
-  } else {
+  if (internal::g_destroyer == nullptr) {
     object->DestroyNow();
+  } else if (!object->destroyPending_) {
+    object->destroyPending_ = true;
+    internal::g_destroyer->ScheduleDestroy(*object);
   }
 }
 

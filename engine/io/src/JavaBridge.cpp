@@ -2,7 +2,7 @@
 // (the player class with its current activity, the platform version class).
 #include "engine/JavaBridge.h"
 
-#include "engine/Runtime.h"
+#include "engine/Environment.h"
 
 #include <atomic>
 #include <cctype>
@@ -24,10 +24,10 @@ struct Registry {
 
 // The platform level named by "API-<n>" in the device's operating-system text.
 std::int32_t SdkLevel() {
-  Runtime* runtime = Runtime::Current();
-  if (runtime == nullptr) return JavaBridge::kDefaultSdkLevel;
+  Environment* environment = Environment::Current();
+  if (environment == nullptr) return JavaBridge::kDefaultSdkLevel;
   // The first "API-" (any case) followed by a digit; up to four digits are read.
-  const std::string& text = runtime->Device().operatingSystem;
+  const std::string& text = environment->Device().operatingSystem;
   for (std::size_t at = 0; at + 4 < text.size(); ++at) {
     const bool marker = std::toupper(static_cast<unsigned char>(text[at])) == 'A' &&
                         std::toupper(static_cast<unsigned char>(text[at + 1])) == 'P' &&
@@ -218,8 +218,8 @@ void JavaBridge::SetCurrentActivity(std::optional<JavaObject> activity) {
 JavaObject JavaBridge::CurrentActivity() {
   Registry& registry = TheRegistry();
   if (registry.activityOverride) return *registry.activityOverride;
-  const Runtime* runtime = Runtime::Current();
-  if (runtime == nullptr || runtime->Application().platform != RuntimePlatform::Android) return JavaObject();
+  const Environment* environment = Environment::Current();
+  if (environment == nullptr || environment->Application().platform != RuntimePlatform::Android) return JavaObject();
   return registry.defaultActivity;
 }
 

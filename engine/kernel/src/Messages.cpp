@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/MainThread.h"
-#include "engine/Runtime.h"
+#include "engine/World.h"
 #include "engine/SceneNode.h"
 
 #include <map>
@@ -25,9 +25,9 @@ SceneNode* FindActive(SceneNode& node, std::string_view name) {
   return nullptr;
 }
 
-SceneNode* FindActiveNode(Runtime& runtime, std::string_view name) {
-  std::vector<Scene*> scenes = runtime.LoadedScenes();
-  scenes.push_back(&runtime.SurvivorScene());
+SceneNode* FindActiveNode(World& world, std::string_view name) {
+  std::vector<Scene*> scenes = world.LoadedScenes();
+  scenes.push_back(&world.SurvivorScene());
   for (Scene* scene : scenes) {
     for (SceneNode* root : scene->RootNodes()) {
       if (SceneNode* found = FindActive(*root, name)) return found;
@@ -47,8 +47,8 @@ void Messages::Send(std::string nodeName, std::string method, std::string argume
 }
 
 int Messages::Deliver(std::string_view nodeName, std::string_view method, const std::string& argument) {
-  Runtime* runtime = Runtime::Current();
-  SceneNode* node = runtime != nullptr ? FindActiveNode(*runtime, nodeName) : nullptr;
+  World* world = World::Current();
+  SceneNode* node = world != nullptr ? FindActiveNode(*world, nodeName) : nullptr;
   if (node == nullptr) {
     Log::Warning("message " + std::string(method) + " not delivered: no active node named " + std::string(nodeName));
     return 0;

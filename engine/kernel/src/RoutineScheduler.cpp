@@ -1,7 +1,7 @@
 #include "RoutineScheduler.h"
 
 #include "engine/Log.h"
-#include "engine/Runtime.h"
+#include "engine/FrameClock.h"
 #include "engine/SceneNode.h"
 
 #include <algorithm>
@@ -116,7 +116,7 @@ void RoutineScheduler::Tick(bool endOfFrame) {
 }
 
 bool RoutineScheduler::Ready(State& state, bool endOfFrame) {
-  const auto& time = runtime_.Time();
+  const auto& time = clock_.Time();
   const bool laterFrame = time.frameCount > state.suspendFrame;
   using Kind = Wait::Kind;
   switch (state.wait.kind) {
@@ -127,7 +127,7 @@ bool RoutineScheduler::Ready(State& state, bool endOfFrame) {
     case Kind::ScaledSeconds:
       return !endOfFrame && laterFrame && time.time >= state.deadline;
     case Kind::RealSeconds:
-      return !endOfFrame && laterFrame && runtime_.RealtimeSinceStartup() >= state.deadline;
+      return !endOfFrame && laterFrame && clock_.RealtimeSinceStartup() >= state.deadline;
     case Kind::Until:
       return !endOfFrame && laterFrame && state.wait.predicate && state.wait.predicate();
     case Kind::While:
@@ -166,12 +166,12 @@ void RoutineScheduler::Advance(State& state) {
       if (wait.nested != nullptr) state.stack.push_back(std::move(wait.nested));
       continue;
     }
-    state.suspendFrame = runtime_.Time().frameCount;
+    state.suspendFrame = clock_.Time().frameCount;
     state.suspendedAtEndOfFrame = endOfFramePhase_;
     if (wait.kind == Wait::Kind::ScaledSeconds) {
-      state.deadline = runtime_.Time().time + wait.seconds;
+      state.deadline = clock_.Time().time + wait.seconds;
     } else if (wait.kind == Wait::Kind::RealSeconds) {
-      state.deadline = runtime_.RealtimeSinceStartup() + wait.seconds;
+      state.deadline = clock_.RealtimeSinceStartup() + wait.seconds;
     }
     state.running = false;
     return;

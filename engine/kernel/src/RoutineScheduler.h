@@ -1,4 +1,4 @@
-// The runtime's routines: which behaviour owns each, what each waits for, and the stepping
+// The world's routines: which behaviour owns each, what each waits for, and the stepping
 // of those whose wait is over. Main thread only.
 #pragma once
 
@@ -11,14 +11,14 @@
 #include <vector>
 
 namespace engine {
-class Runtime;
+class FrameClock;
 }
 
 namespace engine::internal {
 
 class RoutineScheduler {
  public:
-  explicit RoutineScheduler(Runtime& runtime) : runtime_(runtime) {}
+  explicit RoutineScheduler(FrameClock& clock) : clock_(clock) {}
   ~RoutineScheduler();
 
   // Runs the first step now; returns an empty handle when the routine ended in that step.
@@ -60,7 +60,7 @@ class RoutineScheduler {
   void Compact();
   State* Find(std::uint64_t id) const;
 
-  Runtime& runtime_;
+  FrameClock& clock_;
   std::vector<std::unique_ptr<State>> routines_;  // in start order
   std::uint64_t nextId_ = 1;
   int tickDepth_ = 0;

@@ -3,7 +3,7 @@
 #include "GuardedHook.h"
 #include "RoutineScheduler.h"
 #include "engine/Log.h"
-#include "engine/Runtime.h"
+#include "engine/World.h"
 #include "engine/Scene.h"
 
 #include <exception>
@@ -12,10 +12,10 @@
 namespace engine {
 namespace {
 
-Runtime& TheRuntime() {
-  Runtime* runtime = Runtime::Current();
-  if (runtime == nullptr) throw std::logic_error("scene nodes need a runtime");
-  return *runtime;
+World& TheWorld() {
+  World* world = World::Current();
+  if (world == nullptr) throw std::logic_error("scene nodes need a runtime");
+  return *world;
 }
 
 Vector3 SafeDivide(Vector3 a, Vector3 b) {
@@ -34,10 +34,10 @@ SceneNode::SceneNode(std::string name) : Object(std::move(name)) {}
 SceneNode::~SceneNode() = default;
 
 SceneNode* SceneNode::Create(std::string name) {
-  Runtime& runtime = TheRuntime();
+  World& world = TheWorld();
   std::unique_ptr<SceneNode> node(new SceneNode(std::move(name)));
   SceneNode* raw = node.get();
-  Scene& scene = runtime.ActiveScene();
+  Scene& scene = world.ActiveScene();
   raw->scene_ = &scene;
   scene.roots_.push_back(std::move(node));
   return raw;
@@ -187,8 +187,8 @@ void SceneNode::SetParent(SceneNode* parent, bool worldPositionStays) {
 
 void SceneNode::DontDestroyOnLoad() {
   SceneNode* root = Root();
-  Runtime& runtime = TheRuntime();
-  Scene& survivors = runtime.SurvivorScene();
+  World& world = TheWorld();
+  Scene& survivors = world.SurvivorScene();
   if (root->scene_ == &survivors) return;
   std::unique_ptr<SceneNode> self = root->DetachFromOwner();
   if (self == nullptr) return;
@@ -220,7 +220,7 @@ void SceneNode::RefreshActivity() {
   };
   collect(collect, *this);
 
-  Runtime& runtime = TheRuntime();
+  World& world = TheWorld();
   std::vector<Handle<Component>> components;
   for (SceneNode* node : changed) {
     for (auto& component : node->components_) components.emplace_back(component.get());
@@ -229,20 +229,20 @@ void SceneNode::RefreshActivity() {
     Component* component = handle.Get();
     if (component == nullptr || component->node_ == nullptr) continue;
     if (target) {
-      if (component->node_->activeInHierarchy_) Wake(runtime, *component, false);
+      if (component->node_->activeInHierarchy_) Wake(world, *component, false);
     } else if (auto* behaviour = dynamic_cast<Behaviour*>(component)) {
       if (component->node_->activeInHierarchy_) continue;  // re-activated by a hook meanwhile
-      runtime.Routines().StopAll(*behaviour);
+      world.Routines().StopAll(*behaviour);
       if (behaviour->live_) {
         behaviour->live_ = false;
-        runtime.Retick(*behaviour);
+        world.Retick(*behaviour);
         internal::GuardedHook(*behaviour, "OnDisable", [&] { behaviour->OnDisable(); });
       }
     }
   }
 }
 
-void SceneNode::Wake(Runtime& runtime, Component& component, bool propagate) {
+void SceneNode::Wake(World& world, Component& component, bool propagate) {
   auto run = [&](const char* name, auto&& hook) {
     if (propagate) {
       hook();
@@ -254,14 +254,14 @@ void SceneNode::Wake(Runtime& runtime, Component& component, bool propagate) {
   if (!component.awakened_) {
     component.awakened_ = true;
     auto* behaviour = dynamic_cast<Behaviour*>(&component);
-    if (behaviour != nullptr) runtime.Listen(behaviour);
+    if (behaviour != nullptr) world.Listen(behaviour);
     run("Awake", [&] { component.Awake(); });
   }
   if (!alive || component.node_ == nullptr || !component.node_->activeInHierarchy_) return;
   if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
     if (behaviour->enabled_ && !behaviour->live_) {
       behaviour->live_ = true;
-      runtime.Retick(*behaviour);
+      world.Retick(*behaviour);
       run("OnEnable", [&] { behaviour->OnEnable(); });
     }
   }
@@ -274,32 +274,32 @@ Component* SceneNode::AttachComponent(std::unique_ptr<Component> component, Comp
   raw->node_ = this;
   raw->cloner_ = cloner;
   components_.push_back(std::move(component));
-  if (activeInHierarchy_ && !IsDestroyed()) Wake(TheRuntime(), *raw, true);
+  if (activeInHierarchy_ && !IsDestroyed()) Wake(TheWorld(), *raw, true);
   return raw;
 }
 
-void SceneNode::Retire(Runtime& runtime, Component& component) {
+void SceneNode::Retire(World& world, Component& component) {
   if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
-    runtime.Routines().StopAll(*behaviour);
+    world.Routines().StopAll(*behaviour);
     if (behaviour->live_) {
       behaviour->live_ = false;
-      runtime.Retick(*behaviour);
+      world.Retick(*behaviour);
       internal::GuardedHook(*behaviour, "OnDisable", [&] { behaviour->OnDisable(); });
     }
   }
 }
 
 void SceneNode::RemoveComponent(Component* component) {
-  Runtime& runtime = TheRuntime();
-  Retire(runtime, *component);
+  World& world = TheWorld();
+  Retire(world, *component);
   if (component->awakened_) internal::GuardedHook(*component, "OnDestroy", [&] { component->OnDestroy(); });
-  if (auto* behaviour = dynamic_cast<Behaviour*>(component)) runtime.Unlisten(behaviour);
+  if (auto* behaviour = dynamic_cast<Behaviour*>(component)) world.Unlisten(behaviour);
   component->MarkDestroyed();
   for (auto it = components_.begin(); it != components_.end(); ++it) {
     if (it->get() == component) {
       std::unique_ptr<Component> owned = std::move(*it);
       components_.erase(it);
-      runtime.Bury(std::move(owned));
+      world.Bury(std::move(owned));
       return;
     }
   }
@@ -307,7 +307,7 @@ void SceneNode::RemoveComponent(Component* component) {
 
 void SceneNode::DestroyNow() {
   if (IsDestroyed()) return;
-  Runtime& runtime = TheRuntime();
+  World& world = TheWorld();
   std::vector<SceneNode*> nodes;
   CollectSubtree(*this, nodes);
   std::vector<Handle<Component>> components;
@@ -316,7 +316,7 @@ void SceneNode::DestroyNow() {
   }
   // Every OnDisable of the subtree first, then every OnDestroy, while the tree is whole.
   for (const auto& handle : components) {
-    if (Component* component = handle.Get()) Retire(runtime, *component);
+    if (Component* component = handle.Get()) Retire(world, *component);
   }
   for (const auto& handle : components) {
     Component* component = handle.Get();
@@ -330,14 +330,14 @@ void SceneNode::DestroyNow() {
   for (SceneNode* node : nodes) {
     for (auto& component : node->components_) {
       if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
-        runtime.Routines().StopAll(*behaviour);
-        runtime.Unlisten(behaviour);
+        world.Routines().StopAll(*behaviour);
+        world.Unlisten(behaviour);
       }
       component->MarkDestroyed();
     }
     node->MarkDestroyed();
   }
-  if (std::unique_ptr<SceneNode> self = DetachFromOwner()) runtime.Bury(std::move(self));
+  if (std::unique_ptr<SceneNode> self = DetachFromOwner()) world.Bury(std::move(self));
 }
 
 }  // namespace engine

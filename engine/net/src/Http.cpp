@@ -2,7 +2,6 @@
 // main-thread side of delivery (streamed batches and the one final completion).
 #include "engine/Http.h"
 #include "HttpWorker.h"
-#include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 
@@ -132,10 +131,7 @@ void HttpRequest::Send() {
     if (IsFinal(state_)) return;  // aborted before it was sent
     state_ = HttpRequestState::Queued;
   }
-  if (Runtime* runtime = Runtime::Current()) {
-    ownerRuntime_ = runtime;
-    ownerCachePath_ = runtime->TemporaryCachePath().string();
-  }
+  ownerGeneration_ = MainThread::Generation();
 
   internal::HttpTransferPlan plan;
   plan.request = shared_from_this();
@@ -215,8 +211,7 @@ void HttpRequest::Internal::PushFragments(const std::shared_ptr<HttpRequest>& re
       head = std::move(self->streamHead_);
     }
     if (head) self->streamingResponse_ = std::move(head);
-    const Runtime* runtime = Runtime::Current();
-    if (!self->streamingResponse_ || batch.empty() || runtime != self->ownerRuntime_) return;
+    if (!self->streamingResponse_ || batch.empty() || MainThread::Generation() != self->ownerGeneration_) return;
     auto& pending = self->streamingResponse_->pendingFragments_;
     for (auto& fragment : batch) pending.push_back(std::move(fragment));
     if (self->onFinished_) self->onFinished_(*self, self->streamingResponse_.get());
@@ -252,12 +247,8 @@ void HttpRequest::Internal::PostOutcome(std::shared_ptr<HttpRequest> request, in
   MainThread::Post([self = std::move(request), shared] {
     HttpRequest& req = *self;
     if (req.completed_) return;
-    // A runtime other than the one the request was sent under: drop it silently.
-    const Runtime* runtime = Runtime::Current();
-    if (runtime == nullptr || runtime != req.ownerRuntime_ ||
-        runtime->TemporaryCachePath().string() != req.ownerCachePath_) {
-      return;
-    }
+    // Sent under a runtime that has gone since: drop it silently.
+    if (MainThread::Generation() != req.ownerGeneration_) return;
     std::vector<std::vector<std::uint8_t>> rest;
     std::unique_ptr<HttpResponse> head;
     {

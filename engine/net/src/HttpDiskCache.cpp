@@ -1,8 +1,7 @@
-// The HTTP client's disk cache: one pair of files per URL in
-// <temporary cache folder>/http-cache, named by the SHA-256 of the URL (never the URL
+// The HTTP client's disk cache: one pair of files per URL in its folder (the runtime's
+// <temporary cache folder>/http-cache), named by the SHA-256 of the URL (never the URL
 // itself). Entries are written by the worker; maintenance runs there too.
 #include "HttpWorker.h"
-#include "engine/Application.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 
@@ -82,9 +81,13 @@ bool IsTemporary(const fs::path& path) { return path.filename().string().find(".
 }  // namespace
 
 std::optional<fs::path> ResolveCacheFolder() {
-  Runtime* runtime = Runtime::Current();
-  if (runtime == nullptr || runtime->TemporaryCachePath().empty()) return std::nullopt;
-  fs::path folder = runtime->TemporaryCachePath() / "http-cache";
+  const HttpDiskCache& cache = HttpClient::Instance().DiskCache();
+  fs::path folder;
+  {
+    std::lock_guard lock(cache.mutex_);
+    folder = cache.folder_;
+  }
+  if (folder.empty()) return std::nullopt;
   std::error_code error;
   fs::create_directories(folder, error);
   if (error || !fs::is_directory(folder, error)) return std::nullopt;
@@ -233,6 +236,11 @@ std::uint64_t CacheSizeInBytes(const fs::path& folder) {
 }
 
 }  // namespace internal
+
+void HttpDiskCache::SetFolder(std::filesystem::path folder) {
+  std::lock_guard lock(mutex_);
+  folder_ = std::move(folder);
+}
 
 bool HttpDiskCache::IsSupported() const { return internal::ResolveCacheFolder().has_value(); }
 

@@ -57,8 +57,8 @@ struct HttpCachedAnswer {
   std::vector<HttpHeader> headers;
   std::vector<std::uint8_t> body;
 };
-// The cache folder of the current runtime, created when needed; nullopt without a runtime
-// or when it cannot be created. Main thread.
+// The disk cache's folder, created when needed; nullopt when none is set or it cannot be
+// created. Main thread.
 std::optional<std::filesystem::path> ResolveCacheFolder();
 std::optional<HttpCachedAnswer> LoadCachedAnswer(const std::filesystem::path& folder, const std::string& url);
 // Stores a 200 answer that carries an ETag or a Last-Modified; false when it could not be

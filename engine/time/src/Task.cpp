@@ -1,8 +1,8 @@
 #include "engine/Task.h"
 
-#include "engine/internal/TimerQueue.h"
+#include "engine/FrameClock.h"
 #include "engine/Log.h"
-#include "engine/Runtime.h"
+#include "engine/internal/TimerQueue.h"
 
 #include <stdexcept>
 #include <vector>
@@ -42,14 +42,14 @@ void TimerQueue::CancelAll() {
 }
 
 void ResumeAt(std::chrono::nanoseconds deadline, std::coroutine_handle<> handle, bool* cancelled) {
-  Runtime* runtime = Runtime::Current();
-  if (runtime == nullptr) throw std::logic_error("a task waited without a runtime");
-  runtime->Timers().Add(deadline, handle, cancelled);
+  FrameClock* clock = FrameClock::Current();
+  if (clock == nullptr) throw std::logic_error("a task waited without a runtime");
+  clock->Timers().Add(deadline, handle, cancelled);
 }
 
 std::chrono::nanoseconds MonotonicNow() {
-  Runtime* runtime = Runtime::Current();
-  return runtime != nullptr ? runtime->GetClock().MonotonicNow() : std::chrono::nanoseconds{0};
+  FrameClock* clock = FrameClock::Current();
+  return clock != nullptr ? clock->GetClock().MonotonicNow() : std::chrono::nanoseconds{0};
 }
 
 void ReportUnobserved(std::exception_ptr error) {

@@ -2,6 +2,7 @@
 // queue once a frame on the main thread, in posting order.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace engine {
@@ -18,8 +19,12 @@ class MainThread {
   static void Drain();
   // Runtime use: makes the calling thread the main thread.
   static void BindToCurrentThread();
-  // Runtime use: drops what is queued.
+  // Runtime use: drops what is queued and starts a new generation.
   static void Clear();
+  // Counts the Clear() calls. Work that must not outlive the runtime that started it
+  // (a completion a worker posts late) records the generation when it starts and does
+  // nothing when it finds another one. Any thread.
+  static std::uint64_t Generation();
 };
 
 }  // namespace engine

@@ -48,6 +48,19 @@ inline Object* Resolve(ObjectRef ref) {
   return object;
 }
 
+// Where Destroy defers to: the world of scene objects installs itself while it exists and
+// runs the deferred destructions at the end of each frame (RunDeferredDestroy). Main thread.
+class DeferredDestroyer {
+ public:
+  virtual void ScheduleDestroy(Object& object) = 0;
+
+ protected:
+  ~DeferredDestroyer() = default;
+};
+void SetDeferredDestroyer(DeferredDestroyer* destroyer);
+// Destroys an object whose destruction was deferred, unless it is gone already.
+void RunDeferredDestroy(Object& object);
+
 }  // namespace internal
 
 class Object {
@@ -86,7 +99,7 @@ class Object {
  private:
   friend void Destroy(Object* object);
   friend void DestroyImmediate(Object* object);
-  friend class Runtime;
+  friend void internal::RunDeferredDestroy(Object& object);
 
   std::string name_;
   int instanceId_;
@@ -97,7 +110,7 @@ class Object {
 
 // Destroys the object at the end of the current frame; until then it is alive and usable.
 // A null or already destroyed object is ignored. Destroying a scene node destroys its
-// subtree. Without a runtime the object is destroyed at once.
+// subtree. Without a runtime (no deferred destroyer) the object is destroyed at once.
 void Destroy(Object* object);
 // Destroys the object now. Hooks of the object run before this returns.
 void DestroyImmediate(Object* object);

@@ -118,7 +118,7 @@ class SceneManager {
  public:
   static void LoadScene(const std::string& name) { Runtime::Current()->LoadScene(name); }
   static Scene& ActiveScene() { return Runtime::Current()->ActiveScene(); }
-  static Delegate<void(Scene&, LoadSceneMode)>& SceneLoaded() { return Runtime::Current()->sceneLoaded; }
+  static Delegate<void(Scene&, LoadSceneMode)>& SceneLoaded() { return Runtime::Current()->SceneLoaded(); }
   template <class T>
   static T* FindFirstObjectOfType() {
     return Runtime::Current()->FindFirstObjectOfType<T>();

@@ -20,7 +20,7 @@
 namespace engine {
 
 class SceneNode;
-class Runtime;
+class World;
 
 class Component : public Object {
  public:
@@ -51,7 +51,7 @@ class Component : public Object {
 
  private:
   friend class SceneNode;
-  friend class Runtime;
+  friend class World;
   friend class Behaviour;
 
   SceneNode* node_ = nullptr;
@@ -95,7 +95,7 @@ class Behaviour : public Component {
 
  private:
   friend class SceneNode;
-  friend class Runtime;
+  friend class World;
   friend class Component;
 
   bool enabled_ = true;

@@ -9,7 +9,7 @@
 namespace engine {
 
 class SceneNode;
-class Runtime;
+class World;
 
 enum class LoadSceneMode { Single = 0, Additive = 1 };
 
@@ -26,7 +26,7 @@ class Scene {
   std::vector<SceneNode*> RootNodes() const;
 
  private:
-  friend class Runtime;
+  friend class World;
   friend class SceneNode;
 
   Scene(std::string name, int handle);

@@ -16,7 +16,7 @@
 namespace engine {
 
 class Scene;
-class Runtime;
+class World;
 
 class SceneNode final : public Object {
  public:
@@ -151,7 +151,7 @@ class SceneNode final : public Object {
 
  private:
   friend class Scene;
-  friend class Runtime;
+  friend class World;
   friend class Component;
   friend class Behaviour;
 
@@ -180,9 +180,9 @@ class SceneNode final : public Object {
   // Wakes a component whose node is active: Awake once, then OnEnable when enabled. With
   // `propagate` exceptions from the hooks reach the caller (AddComponent); otherwise they
   // are logged.
-  static void Wake(Runtime& runtime, Component& component, bool propagate);
+  static void Wake(World& world, Component& component, bool propagate);
   // Ends a leaving component's routines and runs its OnDisable.
-  static void Retire(Runtime& runtime, Component& component);
+  static void Retire(World& world, Component& component);
   // Brings the subtree's active-in-hierarchy flags in line with the parent and runs the
   // hooks that the change calls for.
   void RefreshActivity();

@@ -168,15 +168,23 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   bool streamDeliveryPosted_ = false;
 
   // Main thread only: the response handed to the completion while fragments stream in,
-  // and the runtime the request was sent under (its completion is dropped under another).
+  // and the main thread's generation when the request was sent (a completion that arrives
+  // under another generation, after the runtime that sent it has gone, is dropped).
   std::unique_ptr<HttpResponse> streamingResponse_;
-  const void* ownerRuntime_ = nullptr;
-  std::string ownerCachePath_;
+  std::uint64_t ownerGeneration_ = 0;
 };
 
-// The disk cache of GET answers, in a folder under the application's cache folder.
+namespace internal {
+std::optional<std::filesystem::path> ResolveCacheFolder();
+}  // namespace internal
+
+// The disk cache of GET answers. Main thread.
 class HttpDiskCache {
  public:
+  // The folder that holds the cache's files, made when first needed; empty (the default)
+  // turns the disk cache off. The runtime sets <temporary cache folder>/http-cache.
+  void SetFolder(std::filesystem::path folder);
+  // True when a folder is set and can be made.
   bool IsSupported() const;
   std::filesystem::path Folder() const;
   // Deletes entries older than `maxAge`, then the least recently used ones until the cache
@@ -184,6 +192,12 @@ class HttpDiskCache {
   void BeginMaintenance(std::chrono::seconds maxAge, std::uint64_t maxBytes);
   // Bytes the cache holds now.
   std::uint64_t SizeInBytes() const;
+
+ private:
+  friend std::optional<std::filesystem::path> internal::ResolveCacheFolder();
+
+  mutable std::mutex mutex_;
+  std::filesystem::path folder_;  // Guarded by mutex_
 };
 
 // The process's one client. Its worker starts with the first request and stops with

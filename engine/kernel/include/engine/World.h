@@ -1,0 +1,161 @@
+// The world of scene objects: the loaded scenes and the survivors' scene, the list of
+// behaviours with their per-frame passes, their routines, deferred destruction, scene
+// loads and instantiation. Owned by the runtime; main thread only.
+#pragma once
+
+#include "engine/Delegate.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Behaviour;
+class FrameClock;
+class Resources;
+class SceneNode;
+class SceneTemplate;
+struct TemplateNode;
+
+namespace internal {
+class RoutineScheduler;
+}  // namespace internal
+
+class World final : private internal::DeferredDestroyer {
+ public:
+  // `resources` holds the scene templates, `clock` the times the routines wait on; both
+  // outlive the world.
+  World(Resources& resources, FrameClock& clock);
+  // Shutdown(), then frees the scenes.
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The live world (the current runtime's), or null.
+  static World* Current() { return current_; }
+
+  // Destroys every node (OnDisable / OnDestroy run) and ends every routine. The world
+  // stays usable; the runtime calls it before it cancels the last waiting tasks.
+  void Shutdown();
+
+  // --- scenes ---
+  Scene& ActiveScene() { return *scenes_.front(); }
+  // The loaded scenes, the active one first; not the survivors' scene.
+  std::vector<Scene*> LoadedScenes() const;
+  Scene& SurvivorScene() { return *survivors_; }
+  // Loads the scene `name` now: every node not marked to survive is destroyed; the
+  // children of the scene template "Scenes/<name>", when there is one, become the new
+  // scene's top-level nodes.
+  void LoadScene(const std::string& name);
+  // The same at the end of the current frame (the last request wins).
+  void LoadSceneAtEndOfFrame(const std::string& name) { pendingSceneLoad_ = name; }
+  Delegate<void(Scene&, LoadSceneMode)> sceneLoaded;
+
+  // The first live component of type T on a node active in the hierarchy, among the loaded
+  // scenes and the survivors (top-level nodes in order, each subtree pre-order).
+  template <class T>
+  T* FindFirstObjectOfType() const;
+
+  // --- instantiation ---
+  // A copy of `original` with its subtree and components, named "<name>(Clone)", under
+  // `parent` (null: the top level of the active scene) with the original's local
+  // placement, or at `position` and `rotation` in the world. The copy's components wake
+  // once the whole copy is assembled.
+  SceneNode* Instantiate(const SceneNode& original, SceneNode* parent = nullptr);
+  SceneNode* Instantiate(const SceneNode& original, Vector3 position, Quaternion rotation,
+                         SceneNode* parent = nullptr);
+  // A new node tree from a template; components by registered type name (an unknown
+  // type becomes a MissingComponent and is logged). Named after the template's root plus
+  // "(Clone)".
+  SceneNode* Instantiate(const SceneTemplate& tmpl, SceneNode* parent = nullptr);
+  SceneNode* Instantiate(const SceneTemplate& tmpl, Vector3 position, Quaternion rotation,
+                         SceneNode* parent = nullptr);
+
+  // --- the frame's passes over the behaviours ---
+  // Start of the behaviours that became live and have not started, in wake order.
+  void RunStarts();
+  void FixedUpdate();
+  // Update, the routines whose wait is over, LateUpdate.
+  void Update();
+  // End-of-frame routines, deferred destruction, a pending scene load.
+  void EndOfFrame();
+  // The application events, to every woken behaviour whose node is active.
+  void BroadcastPause(bool paused);
+  void BroadcastFocus(bool focused);
+  void BroadcastQuit();
+
+  // --- used by nodes, components and behaviours ---
+  internal::RoutineScheduler& Routines() { return *routines_; }
+  // Keeps a detached object's memory until the end of the frame, so code still running
+  // inside it (a hook that destroyed its own node) stays safe.
+  void Bury(std::unique_ptr<Object> object);
+  void Listen(Behaviour* behaviour);
+  void Unlisten(Behaviour* behaviour);
+  // Called whenever a behaviour's live or started state changed: queues its first Start
+  // and keeps the update list's flag in step.
+  void Retick(Behaviour& behaviour);
+
+ private:
+  void ScheduleDestroy(Object& object) override;
+  template <class Hook>
+  void ForEachLive(Hook&& hook, const char* hookName);
+  template <class Hook>
+  void Broadcast(const char* hookName, Hook&& hook);
+  void DestroyAllNodes();
+  void CompactBehaviours();
+  // Builds a node tree from a template without waking anything.
+  std::unique_ptr<SceneNode> BuildNode(const TemplateNode& node);
+  std::unique_ptr<SceneNode> CopyTree(const SceneNode& original);
+  // Puts a built tree under `parent` (null: the top level of the active scene), at
+  // `position` and `rotation` when given, and wakes it.
+  SceneNode* Place(std::unique_ptr<SceneNode> node, SceneNode* parent,
+                   const std::optional<std::pair<Vector3, Quaternion>>& pose = std::nullopt);
+
+  static World* current_;
+
+  Resources& resources_;
+  std::vector<std::unique_ptr<Scene>> scenes_;  // loaded scenes, active first
+  std::unique_ptr<Scene> survivors_;
+  int nextSceneHandle_ = 1;
+  std::optional<std::string> pendingSceneLoad_;
+
+  // The update list, in wake order; `ticking` is live and started. Null where one left.
+  struct Listed {
+    Behaviour* behaviour;
+    bool ticking;
+  };
+  std::vector<Listed> behaviours_;
+  std::size_t vacantSlots_ = 0;
+  std::vector<Handle<Behaviour>> pendingStarts_;
+  std::vector<Handle<Object>> pendingDestroy_;
+  std::vector<std::unique_ptr<Object>> graveyard_;
+  std::unique_ptr<internal::RoutineScheduler> routines_;
+};
+
+}  // namespace engine
+
+#include "engine/SceneNode.h"
+
+namespace engine {
+
+template <class T>
+T* World::FindFirstObjectOfType() const {
+  auto search = [](const Scene& scene) -> T* {
+    for (const auto& root : scene.roots_) {
+      if (T* found = root->template GetComponentInChildren<T>(false)) return found;
+    }
+    return nullptr;
+  };
+  for (const auto& scene : scenes_) {
+    if (T* found = search(*scene)) return found;
+  }
+  return search(*survivors_);
+}
+
+}  // namespace engine
