@@ -56,6 +56,9 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   }
   runtimeOptions.dataRoot = options.dataRoot;
   runtimeOptions.virtualTime = !options.realtime;
+  // Virtual time starts at the wall clock, so dates and log stamps read as today; only its
+  // advance is virtual.
+  runtimeOptions.virtualUtcStartMilliseconds = engine::SystemClock().UtcNowMilliseconds();
   runtimeOptions.targetFrameRate = options.fps;
 
   engine::Runtime runtime(std::move(runtimeOptions));
@@ -67,6 +70,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   SignalHandlers handlers;
   g_runtime.store(&runtime);
   out << "brindle-client: running at " << options.fps << " fps" << (options.realtime ? " in real time" : "")
+      << " from " << FormatUtcMillis(static_cast<std::uint64_t>(runtime.GetClock().UtcNowMilliseconds()))
       << "; data in " << runtime.PersistentDataPath().parent_path().string() << std::endl;
 
   ServerConnection server;

@@ -21,7 +21,8 @@ namespace API = BrindleCore::Network::API;
 // The campaign grouping: the configuration key the client asks for at start-up.
 constexpr const char* kClientConfigRoute = "campaigns_group";
 
-// "2026-12-26T09:30:00.123Z"
+}  // namespace
+
 std::string FormatUtcMillis(std::uint64_t millis) {
   const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
   std::tm parts{};
@@ -32,8 +33,6 @@ std::string FormatUtcMillis(std::uint64_t millis) {
   std::snprintf(fraction, sizeof fraction, ".%03uZ", static_cast<unsigned>(millis % 1000));
   return std::string(text, length) + fraction;
 }
-
-}  // namespace
 
 ServerConnection::ServerConnection() = default;
 

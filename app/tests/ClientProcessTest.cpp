@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,14 +56,30 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The seconds since 1970 UTC of the "from <instant>" that the client's first line names,
+// or -1.
+std::int64_t StartInstant(const std::string& output) {
+  const std::size_t at = output.find(" from ");
+  if (at == std::string::npos) return -1;
+  std::tm parts{};
+  if (strptime(output.c_str() + at + 6, "%Y-%m-%dT%H:%M:%S", &parts) == nullptr) return -1;
+  return static_cast<std::int64_t>(timegm(&parts));
+}
+
+// The frames run on virtual time that starts at the wall clock: only its advance is virtual.
 TEST(ClientProcessTest, RunsTheGivenFramesAndQuits) {
   testsupport::TempDir temp;
+  const std::int64_t before = std::time(nullptr);
   Child child = Spawn({"--frames", "12", "--data-root", temp.Path().string()});
   const std::string output = ReadUntil(child.out, "");
   close(child.out);
   EXPECT_EQ(Wait(child.pid), 0);
+  const std::int64_t after = std::time(nullptr);
   EXPECT_NE(output.find("12 frames"), std::string::npos) << output;
   EXPECT_NE(output.find("quit by frame limit"), std::string::npos) << output;
+  const std::int64_t start = StartInstant(output);
+  EXPECT_GE(start, before - 1) << output;
+  EXPECT_LE(start, after + 1) << output;
 }
 
 // Without --server the client starts the local game server and reaches it before its frames

@@ -21,6 +21,9 @@ class GameServer;
 
 namespace app {
 
+// An instant in milliseconds since 1970 UTC as "2026-12-26T09:30:00.123Z".
+std::string FormatUtcMillis(std::uint64_t millis);
+
 class ServerConnection {
  public:
   ServerConnection();
