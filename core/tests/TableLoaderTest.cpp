@@ -3,6 +3,7 @@
 #include "core/TextResourceLoader.h"
 #include "engine/Application.h"
 #include "testsupport/RuntimeTest.h"
+#include "testsupport/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ using BrindleCore::Config::TableManager;
 using BrindleCore::Config::TableReadError;
 using Game::Config::RewardTable;
 
-const fs::path kFixtureRoot = fs::path(__FILE__).parent_path() / "fixtures" / "tables";
+const fs::path kFixtureRoot = testsupport::SourcePath("core/tests/fixtures/tables");
 
 std::vector<std::int32_t> Ids(const auto& rows) {
   std::vector<std::int32_t> ids;

@@ -2,6 +2,7 @@
 #include "engine/Resources.h"
 #include "engine/SceneTemplate.h"
 #include "testsupport/CapturingLogSink.h"
+#include "testsupport/SourceTree.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using engine::Resources;
 using engine::SceneTemplate;
 using engine::TextAsset;
 
-const fs::path kFixtureRoot = fs::path(__FILE__).parent_path() / "fixtures" / "resources";
+const fs::path kFixtureRoot = testsupport::SourcePath("engine/tests/fixtures/resources");
 
 void WriteFile(const fs::path& file, std::string_view bytes) {
   fs::create_directories(file.parent_path());
