@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,49 +15,53 @@ namespace {
 using Ferrule::ObjectPool;
 using Ferrule::PooledObject;
 
+// Each object's serial number, never given twice in the process.
+int NextSerial() {
+  static int next = 0;
+  return ++next;
+}
+
 // Each test uses element types of its own: pools are process-wide and never removed, so a
-// shared type would carry objects from one test into the next.
+// shared type would carry objects from one test into the next. Objects are told apart by
+// their serial: the allocator may give a new object the address of one the pool released.
 template <int Tag>
 struct Item {
   int value = 0;
+  int serial = NextSerial();
 };
 
 class ObjectPoolTest : public testsupport::RuntimeTest {};
 
-// Frees `count` new objects into the pool of T and returns their addresses, oldest first.
+// Frees `count` new objects into the pool of T and returns their serials, oldest first.
 template <class T>
-std::vector<T*> FillPool(int count) {
-  std::vector<T*> freed;
+std::vector<int> FillPool(int count) {
+  std::vector<int> freed;
   for (int i = 0; i < count; ++i) {
     auto object = std::make_unique<T>();
-    freed.push_back(object.get());
+    freed.push_back(object->serial);
     ObjectPool::Get<T>().Free(std::move(object));
   }
   return freed;
 }
 
-// Allocates `count` objects and returns them; the addresses tell kept objects from new ones.
+// Allocates `count` objects and returns their serials, which tell kept objects from new ones.
 template <class T>
-std::vector<std::unique_ptr<T>> Drain(int count) {
-  std::vector<std::unique_ptr<T>> out;
-  for (int i = 0; i < count; ++i) out.push_back(ObjectPool::Get<T>().AllocTyped());
+std::vector<int> Drain(int count) {
+  std::vector<int> out;
+  for (int i = 0; i < count; ++i) out.push_back(ObjectPool::Get<T>().AllocTyped()->serial);
   return out;
 }
 
-template <class T>
-bool Contains(const std::vector<T*>& addresses, const T* object) {
-  for (const T* address : addresses) {
-    if (address == object) return true;
-  }
-  return false;
+bool Contains(const std::vector<int>& serials, int serial) {
+  return std::find(serials.begin(), serials.end(), serial) != serials.end();
 }
 
 TEST_F(ObjectPoolTest, AllocReturnsTheLastFreedFirstAsItWasFreedThenNewObjects) {
   auto& pool = ObjectPool::Get<Item<1>>();
   auto a = std::make_unique<Item<1>>();
   auto b = std::make_unique<Item<1>>();
-  Item<1>* rawA = a.get();
-  Item<1>* rawB = b.get();
+  const int serialA = a->serial;
+  const int serialB = b->serial;
   b->value = 7;  // not reset by the pool
   pool.Free(std::move(a));
   pool.Free(std::move(b));
@@ -64,12 +69,12 @@ TEST_F(ObjectPoolTest, AllocReturnsTheLastFreedFirstAsItWasFreedThenNewObjects) 
   auto first = pool.AllocTyped();
   auto second = pool.AllocTyped();
   auto third = pool.AllocTyped();
-  EXPECT_EQ(first.get(), rawB);
+  EXPECT_EQ(first->serial, serialB);
   EXPECT_EQ(first->value, 7);
-  EXPECT_EQ(second.get(), rawA);
+  EXPECT_EQ(second->serial, serialA);
   ASSERT_NE(third, nullptr);
-  EXPECT_NE(third.get(), rawA);
-  EXPECT_NE(third.get(), rawB);
+  EXPECT_NE(third->serial, serialA);
+  EXPECT_NE(third->serial, serialB);
   EXPECT_EQ(third->value, 0);
 }
 
@@ -78,12 +83,12 @@ template <int Tag>
 void CheckShrink(int kept, int expectedAfter) {
   using T = Item<Tag>;
   SCOPED_TRACE("kept " + std::to_string(kept));
-  const std::vector<T*> freed = FillPool<T>(kept);
+  const std::vector<int> freed = FillPool<T>(kept);
   ObjectPool::Get<T>().Shrink();
-  auto out = Drain<T>(kept + 1);
+  const std::vector<int> out = Drain<T>(kept + 1);
   // The survivors come back newest first: freed[expectedAfter - 1] .. freed[0]; then new ones.
-  for (int i = 0; i < expectedAfter; ++i) EXPECT_EQ(out[i].get(), freed[expectedAfter - 1 - i]) << "at " << i;
-  for (int i = expectedAfter; i <= kept; ++i) EXPECT_FALSE(Contains(freed, out[i].get())) << "at " << i;
+  for (int i = 0; i < expectedAfter; ++i) EXPECT_EQ(out[i], freed[expectedAfter - 1 - i]) << "at " << i;
+  for (int i = expectedAfter; i <= kept; ++i) EXPECT_FALSE(Contains(freed, out[i])) << "at " << i;
 }
 
 TEST_F(ObjectPoolTest, ShrinkKeepsTheOlderHalfAndEmptiesAPoolOfOne) {
@@ -101,14 +106,14 @@ TEST_F(ObjectPoolTest, GetReturnsOnePoolPerTypeRegisteredOnce) {
   EXPECT_NE(static_cast<void*>(&first), static_cast<void*>(&ObjectPool::Get<Item<21>>()));
 
   // Registered once: the registry-wide shrink halves the pool once (4 -> 2), not twice.
-  const std::vector<Item<20>*> freed = FillPool<Item<20>>(4);
+  const std::vector<int> freed = FillPool<Item<20>>(4);
   testsupport::CapturingLogSink sink(false);
   ObjectPool::Shrink();
   EXPECT_TRUE(sink.Contains(engine::LogType::Log, "ObjectPool.Shrink"));
-  auto out = Drain<Item<20>>(3);
-  EXPECT_EQ(out[0].get(), freed[1]);
-  EXPECT_EQ(out[1].get(), freed[0]);
-  EXPECT_FALSE(Contains(freed, out[2].get()));
+  const std::vector<int> out = Drain<Item<20>>(3);
+  EXPECT_EQ(out[0], freed[1]);
+  EXPECT_EQ(out[1], freed[0]);
+  EXPECT_FALSE(Contains(freed, out[2]));
 }
 
 TEST_F(ObjectPoolTest, UntypedFreeTakesItsOwnTypeAndReleasesAStranger) {
@@ -117,7 +122,7 @@ TEST_F(ObjectPoolTest, UntypedFreeTakesItsOwnTypeAndReleasesAStranger) {
 
   PooledObject allocated = pool.Alloc();
   ASSERT_TRUE(allocated.Holds<Own>());
-  Own* raw = allocated.Get<Own>();
+  const int serial = allocated.Get<Own>()->serial;
   pool.Free(std::move(allocated));
   EXPECT_FALSE(allocated);  // a moved-from object reads as empty
 
@@ -126,9 +131,9 @@ TEST_F(ObjectPoolTest, UntypedFreeTakesItsOwnTypeAndReleasesAStranger) {
   pool.Free(PooledObject());                              // ignored
   EXPECT_TRUE(sink.Contains(engine::LogType::Error, "not of the pool's type"));
 
-  auto out = Drain<Own>(2);
-  EXPECT_EQ(out[0].get(), raw);
-  EXPECT_NE(out[1].get(), raw);
+  const std::vector<int> out = Drain<Own>(2);
+  EXPECT_EQ(out[0], serial);
+  EXPECT_NE(out[1], serial);
 }
 
 }  // namespace

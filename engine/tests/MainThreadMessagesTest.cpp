@@ -71,6 +71,7 @@ class DerivedBridge : public Bridge {};
 
 TEST_F(MainThreadTest, MessagesReachTheNamedActiveNodesRegisteredHandlersFromAnyThread) {
   engine::Messages::Register<Bridge>("OnAccepted", &Bridge::OnAccepted);
+  engine::Messages::Register<Bridge>("OnAccepted", &Bridge::OnAccepted);  // once per type and method
   engine::SceneNode* node = engine::SceneNode::Create("Main");
   auto* bridge = node->AddComponent<Bridge>();
   auto* derived = node->AddComponent<DerivedBridge>();

@@ -293,9 +293,7 @@ TEST_F(APIManagerTest, TheLoginWaitCountsElapsedTimeAndEndsOnLoginOrLogout) {
       }
     }
     if (c.sent) {
-      // Frames of no time: a slow round trip must not carry the cases past the 60 s
-      // heartbeat, whose own request would be counted too.
-      ASSERT_TRUE(PumpUntil([&] { return outcome.done; }, std::chrono::seconds(20), 0.0f));
+      ASSERT_TRUE(PumpFor([&] { return outcome.done; }));
       EXPECT_TRUE(outcome.succeeded) << outcome.code << " " << outcome.message;
       EXPECT_EQ(server_->RequestCount("CHeartBeat"), before + 1);
     } else {

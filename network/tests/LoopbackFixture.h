@@ -175,8 +175,9 @@ class LoopbackTest : public testsupport::RuntimeTest {
         });
   }
 
-  // Pumps short frames (so that the 60 s heartbeat stays far away) until `done`.
-  bool PumpFor(const std::function<bool()>& done) { return PumpUntil(done, std::chrono::seconds(20), 0.001f); }
+  // Pumps frames of no time until `done`: the heartbeat, the reconnect timer and the request
+  // time-outs move only when a test steps time itself.
+  bool PumpFor(const std::function<bool()>& done) { return PumpUntil(done, std::chrono::seconds(20)); }
 
   static constexpr std::uint64_t kServerNow = 1'800'000'000'000;
 

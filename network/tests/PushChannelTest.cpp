@@ -234,10 +234,16 @@ TEST_F(SocketRequestTest, AcknowledgementsAnswerRequestsAndErrorsFollowTheirNumb
     CGetConfig request;
     request.set_route(c.route);
     SendRecorded<CGetConfig, SGetConfig>(request, outcome);
-    // Answered requests are pumped without scaled time, so that their one-second
-    // time-out cannot overtake the real network; the silent one needs time to pass.
-    const float delta = c.route == "silent" ? 0.05f : 0.0f;
-    ASSERT_TRUE(PumpUntil([&] { return outcome.done; }, std::chrono::seconds(20), delta));
+    if (c.route == "silent") {
+      // Once the server holds the request, its one-second time-out is the only way out.
+      ASSERT_TRUE(PumpFor([&] {
+        std::lock_guard lock(seen->mutex);
+        return !seen->routes.empty() && seen->routes.back() == c.route;
+      }));
+      EXPECT_FALSE(outcome.done);
+      Step(1, 1.0f);
+    }
+    ASSERT_TRUE(PumpFor([&] { return outcome.done; }));
     EXPECT_EQ(outcome.succeeded, c.succeeded);
     if (c.succeeded) {
       EXPECT_EQ(outcome.response.config().json(), "{\"for\":\"" + c.route + "\"}");
@@ -259,12 +265,10 @@ TEST_F(SocketRequestTest, AcknowledgementsAnswerRequestsAndErrorsFollowTheirNumb
     EXPECT_EQ(outcome.frame, settled.frame);
   }
   // Every request reached the server over the channel, none over HTTP.
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        std::lock_guard lock(seen->mutex);
-        return seen->routes.size() == cases.size();
-      },
-      std::chrono::seconds(10), 0.0f));
+  EXPECT_TRUE(PumpFor([&] {
+    std::lock_guard lock(seen->mutex);
+    return seen->routes.size() == cases.size();
+  }));
   std::lock_guard lock(seen->mutex);
   EXPECT_EQ(seen->routes, (std::vector<std::string>{"ok", "gzipped", "expired", "garbled", "silent"}));
   EXPECT_EQ(server_->RequestCount("CGetConfig"), 0u);

@@ -11,8 +11,14 @@
 namespace engine {
 namespace {
 
-std::multimap<std::string, std::function<bool(Component&, const std::string&)>, std::less<>>& Handlers() {
-  static std::multimap<std::string, std::function<bool(Component&, const std::string&)>, std::less<>> handlers;
+struct Handler {
+  std::type_index type;
+  std::function<bool(Component&, const std::string&)> dispatch;
+};
+
+// Per method, at most one handler per component type, in the order first registered.
+std::map<std::string, std::vector<Handler>, std::less<>>& Handlers() {
+  static std::map<std::string, std::vector<Handler>, std::less<>> handlers;
   return handlers;
 }
 
@@ -38,7 +44,16 @@ SceneNode* FindActiveNode(World& world, std::string_view name) {
 
 }  // namespace
 
-void Messages::Add(std::string method, Dispatch dispatch) { Handlers().emplace(std::move(method), std::move(dispatch)); }
+void Messages::Add(std::type_index type, std::string method, Dispatch dispatch) {
+  std::vector<Handler>& handlers = Handlers()[std::move(method)];
+  for (Handler& handler : handlers) {
+    if (handler.type == type) {
+      handler.dispatch = std::move(dispatch);
+      return;
+    }
+  }
+  handlers.push_back({type, std::move(dispatch)});
+}
 
 void Messages::Send(std::string nodeName, std::string method, std::string argument) {
   MainThread::Post([nodeName = std::move(nodeName), method = std::move(method), argument = std::move(argument)] {
@@ -53,16 +68,18 @@ int Messages::Deliver(std::string_view nodeName, std::string_view method, const 
     Log::Warning("message " + std::string(method) + " not delivered: no active node named " + std::string(nodeName));
     return 0;
   }
-  const auto [first, last] = Handlers().equal_range(method);
+  const auto found = Handlers().find(method);
+  // A copy: a handler may register others while the message is delivered.
+  const std::vector<Handler> handlers = found != Handlers().end() ? found->second : std::vector<Handler>();
   std::vector<Handle<Component>> components;
   for (std::size_t i = 0; i < node->ComponentCount(); ++i) components.emplace_back(node->ComponentAt(i));
   int delivered = 0;
   for (const auto& handle : components) {
-    for (auto it = first; it != last; ++it) {
+    for (const Handler& handler : handlers) {
       Component* component = handle.Get();
       if (component == nullptr) break;
       try {
-        if (it->second(*component, argument)) ++delivered;
+        if (handler.dispatch(*component, argument)) ++delivered;
       } catch (const std::exception& error) {
         Log::Exception(component->ToString() + " " + std::string(method) + ": " + error.what());
       }

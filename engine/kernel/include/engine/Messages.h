@@ -1,7 +1,8 @@
 // Engine messages: a text call addressed to a scene node by name and to a method by name,
 // with one text argument, the way a platform plugin answers the app. Handlers are
-// registered per component type and method name; a message reaches every component of
-// the node whose type (or a base of it) registered the method.
+// registered per component type and method name, once: registering the same type and
+// method again replaces the handler. A message reaches every component of the node whose
+// type (or a base of it) registered the method.
 #pragma once
 
 #include "engine/Component.h"
@@ -10,16 +11,19 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 
 namespace engine {
 
 class Messages {
  public:
-  // Registers `handler` of T for messages named `method`. Main thread, at start-up.
+  // Registers `handler` of T for messages named `method`, in place of an earlier handler
+  // of T for that method. Main thread.
   template <class T>
   static void Register(std::string method, void (T::*handler)(const std::string&)) {
     static_assert(std::is_base_of_v<Component, T>, "T must derive from engine::Component");
-    Add(std::move(method), [handler](Component& component, const std::string& argument) {
+    Add(typeid(T), std::move(method), [handler](Component& component, const std::string& argument) {
       auto* target = dynamic_cast<T*>(&component);
       if (target == nullptr) return false;
       (target->*handler)(argument);
@@ -36,7 +40,7 @@ class Messages {
 
  private:
   using Dispatch = std::function<bool(Component&, const std::string&)>;
-  static void Add(std::string method, Dispatch dispatch);
+  static void Add(std::type_index type, std::string method, Dispatch dispatch);
 };
 
 }  // namespace engine

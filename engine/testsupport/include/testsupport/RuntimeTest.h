@@ -26,9 +26,11 @@ class RuntimeTest : public ::testing::Test {
   // Runs `frames` frames of `delta` seconds each.
   void Step(int frames = 1, float delta = 1.0f / 60.0f);
   // Runs frames until `done` holds or `timeout` of real time passed (for work that other
-  // threads finish); returns whether it held.
+  // threads finish); returns whether it held. The frames take no time unless `delta` says
+  // how long each is: waiting for a socket or a thread must not let game time pass, so a
+  // test that needs its timers moves time itself with Step.
   bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10), float delta = 1.0f / 60.0f);
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10), float delta = 0.0f);
   // Ends the runtime early (tests of shutdown).
   void DestroyRuntime() { runtime_.reset(); }
 
