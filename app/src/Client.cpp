@@ -1,7 +1,6 @@
 #include "app/Client.h"
 
 #include "app/ServerConnection.h"
-#include "core/AdvertisingIdProvider.h"
 #include "core/SystemInfomation.h"
 
 #include "engine/Application.h"
@@ -63,7 +62,6 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
 
   engine::Runtime runtime(std::move(runtimeOptions));
   vendor::RegisterSimulatedPlatform();
-  BrindleCore::SetAdvertisingIdProvider(BrindleCore::MakeSimulatedAdvertisingIdProvider());
   BrindleCore::SystemInfomation::OnRuntimeLoad();
   for (const auto& [key, value] : options.preferences) runtime.GetPreferences().SetString(key, value);
 

@@ -172,6 +172,22 @@ TEST_F(AudioManagerTest, SoundReachesFullVolumeAtOnceAndStopsInTheTickAfterStop)
   EXPECT_EQ(AudioManager::GetAudio(sound), nullptr);
 }
 
+// The entry remembers its node by handle: once the node is gone, playing again builds no
+// source on freed memory.
+TEST_F(AudioManagerTest, ASourceNodeDestroyedMeanwhileGetsNoNewSource) {
+  engine::SceneNode* node = engine::SceneNode::Create("Speaker");
+  const std::int32_t id = AudioManager::PlaySound(Clip("s"), 1.0f, true, node);
+  Tick();
+  ASSERT_NE(SourceVolume(id), -1.0f);
+  engine::Destroy(node);
+  Step(1, 0.0f);  // the node and its source go at the end of this frame
+  Audio* audio = AudioManager::GetAudio(id);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_FALSE(audio->sourceTransform);
+  audio->Play(1.0f);
+  EXPECT_EQ(audio->audioSource(), nullptr);
+}
+
 TEST_F(AudioManagerTest, GlobalVolumesScaleFromTheNextTick) {
   struct Case {
     float global, music, sounds;

@@ -1,4 +1,3 @@
-#include "core/AdvertisingIdProvider.h"
 #include "core/Base64.h"
 #include "core/CipherErrors.h"
 #include "core/Format.h"
@@ -12,6 +11,7 @@
 #include "engine/SceneNode.h"
 #include "testsupport/CapturingLogSink.h"
 #include "testsupport/RuntimeTest.h"
+#include "vendor/AdvertisingId.h"
 
 #include <gtest/gtest.h>
 
@@ -275,7 +275,7 @@ TEST_F(GeneralHelpersRuntimeTest, JumpToAnimationPlaysTheStateOnTheLayerFromTheT
   EXPECT_EQ(animator->PlayCalls()[0], (engine::Animator::PlayCall{"Walk", 1, 0.25f}));
 }
 
-TEST_F(GeneralHelpersRuntimeTest, AdvertisingIdComesFromTheRegisteredProviderOnALaterFrame) {
+TEST_F(GeneralHelpersRuntimeTest, AdvertisingIdComesFromThePlatformServiceOnALaterFrame) {
   struct Answer {
     std::string id;
     bool tracking;
@@ -285,23 +285,19 @@ TEST_F(GeneralHelpersRuntimeTest, AdvertisingIdComesFromTheRegisteredProviderOnA
   const auto record = [&answers](const std::string& id, bool tracking, const std::string& error) {
     answers.push_back({id, tracking, error});
   };
+  vendor::AdvertisingId::SetAnswer({"", false, "service unavailable"});
   Utils::GetADIDByPlatformAsync(record);
   EXPECT_TRUE(answers.empty());  // never inside the call
   Step(1, 0.02f);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].id, "");
   EXPECT_FALSE(answers[0].tracking);
-  EXPECT_FALSE(answers[0].error.empty());
+  EXPECT_EQ(answers[0].error, "service unavailable");
 
-  struct FixedProvider : BrindleCore::IAdvertisingIdProvider {
-    void RequestAdvertisingId(BrindleCore::AdvertisingIdCallback callback) override {
-      engine::MainThread::Post([callback] { callback("ad-1", true, ""); });
-    }
-  };
-  BrindleCore::SetAdvertisingIdProvider(std::make_shared<FixedProvider>());
+  vendor::AdvertisingId::SetAnswer({"ad-1", true, ""});
   Utils::GetADIDByPlatformAsync(record);
   Step(1, 0.02f);
-  BrindleCore::SetAdvertisingIdProvider(nullptr);
+  vendor::AdvertisingId::SetAnswer({});
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[1].id, "ad-1");
   EXPECT_TRUE(answers[1].tracking);

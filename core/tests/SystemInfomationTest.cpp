@@ -1,4 +1,3 @@
-#include "core/AdvertisingIdProvider.h"
 #include "core/SystemInfomation.h"
 #include "testsupport/CapturingLogSink.h"
 #include "testsupport/RuntimeTest.h"
@@ -15,10 +14,8 @@ class SystemInfomationTest : public testsupport::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     SystemInfomation::ADID.clear();
-    BrindleCore::SetAdvertisingIdProvider(BrindleCore::MakeSimulatedAdvertisingIdProvider());
   }
   void TearDown() override {
-    BrindleCore::SetAdvertisingIdProvider(nullptr);
     vendor::AdvertisingId::SetAnswer({});
     SystemInfomation::ADID.clear();
     RuntimeTest::TearDown();
@@ -36,19 +33,11 @@ TEST_F(SystemInfomationTest, StartUpKeepsTheIdentifierThatArrivesOnALaterFrame) 
 }
 
 TEST_F(SystemInfomationTest, AFailedAnswerChangesNothing) {
-  struct Case {
-    const char* name;
-    bool useSimulated;
-  };
-  for (const Case c : {Case{"refused by the platform", true}, Case{"no provider registered", false}}) {
-    SCOPED_TRACE(c.name);
-    if (!c.useSimulated) BrindleCore::SetAdvertisingIdProvider(nullptr);
-    SystemInfomation::ADID = "kept";
-    vendor::AdvertisingId::SetAnswer({"", false, "tracking limited"});
-    SystemInfomation::OnRuntimeLoad();
-    Step(2);
-    EXPECT_EQ(SystemInfomation::GetADID(), "kept");
-  }
+  SystemInfomation::ADID = "kept";
+  vendor::AdvertisingId::SetAnswer({"", false, "tracking limited"});
+  SystemInfomation::OnRuntimeLoad();
+  Step(2);
+  EXPECT_EQ(SystemInfomation::GetADID(), "kept");
 }
 
 }  // namespace

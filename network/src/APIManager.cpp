@@ -3,7 +3,7 @@
 // PushChannel.cpp.
 #include "network/APIManager.h"
 
-#include "ExceptionText.h"
+#include "core/ExceptionText.h"
 #include "core/BrindleNativeBridge.h"
 #include "core/ConfigurationController.h"
 #include "core/DebugUtil.h"

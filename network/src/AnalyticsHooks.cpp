@@ -1,5 +1,7 @@
 #include "network/internal/AnalyticsHooks.h"
 
+#include "core/Registered.h"
+
 namespace BrindleCore::Network::API::internal {
 namespace {
 
@@ -10,19 +12,12 @@ class SilentHooks final : public IAnalyticsHooks {
   void TrackAttributionEvent(std::string_view, std::int64_t, std::string_view) override {}
 };
 
-std::shared_ptr<IAnalyticsHooks>& Slot() {
-  static std::shared_ptr<IAnalyticsHooks> slot;
-  return slot;
-}
+using AnalyticsHooksSlot = Registered<IAnalyticsHooks, SilentHooks>;
 
 }  // namespace
 
-void SetAnalyticsHooks(std::shared_ptr<IAnalyticsHooks> hooks) { Slot() = std::move(hooks); }
+void SetAnalyticsHooks(std::shared_ptr<IAnalyticsHooks> hooks) { AnalyticsHooksSlot::Set(std::move(hooks)); }
 
-IAnalyticsHooks& GetAnalyticsHooks() {
-  static SilentHooks silent;
-  IAnalyticsHooks* registered = Slot().get();
-  return registered != nullptr ? *registered : silent;
-}
+IAnalyticsHooks& GetAnalyticsHooks() { return AnalyticsHooksSlot::Get(); }
 
 }  // namespace BrindleCore::Network::API::internal

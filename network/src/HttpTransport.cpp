@@ -2,11 +2,12 @@
 // and the decoding of the answer into one queued callback.
 #include "network/APIManager.h"
 
-#include "ExceptionText.h"
+#include "core/ExceptionText.h"
 #include "core/ConfigurationController.h"
 #include "core/DebugUtil.h"
 #include "engine/Application.h"
 #include "engine/Http.h"
+#include "engine/Text.h"
 #include "network/internal/AnalyticsHooks.h"
 #include "protocol/APIConfig.h"
 #include "protocol/MessageRegistry.h"
@@ -21,17 +22,10 @@
 namespace BrindleCore::Network::API {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 // A whole decimal number of type T; nullopt for anything else.
 template <class T>
 std::optional<T> ParseDecimal(std::string_view text) {
-  text = Trim(text);
+  text = engine::Trim(text);
   T value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -104,7 +98,7 @@ engine::Routine APIManager::send(std::unique_ptr<google::protobuf::Message> req,
     }
     if (!body.bytes.empty()) request->SetBody(std::move(body.bytes));
   } catch (const std::exception& error) {
-    OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, internal::FullExceptionText(error), nullptr);
+    OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, BrindleCore::ExceptionText(error), nullptr);
     ReportException(error, r.ReqName);
     co_return;
   }
@@ -197,8 +191,8 @@ void APIManager::HandleAnswer(RequestRecord& r, engine::HttpResponse& response) 
     }
     OnErrorWrapper(r, static_cast<ErrorCode>(number), std::move(errmsg), std::move(message));
   } catch (const std::exception& error) {
-    internal::WithInnermost(error, [&](const std::exception& innermost) {
-      OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, internal::FullExceptionText(innermost), nullptr);
+    BrindleCore::WithInnermost(error, [&](const std::exception& innermost) {
+      OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, BrindleCore::ExceptionText(innermost), nullptr);
       // The analytics upload is not told about its own decoding failures.
       if (r.ReqName != "CSendEvents") ReportException(innermost, r.ReqName);
     });

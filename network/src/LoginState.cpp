@@ -1,5 +1,7 @@
 #include "network/LoginState.h"
 
+#include "core/Registered.h"
+
 namespace BrindleCore::Network::API {
 namespace {
 
@@ -12,19 +14,12 @@ class LoggedOutState final : public ILoginState {
   void Clear() override {}
 };
 
-std::shared_ptr<ILoginState>& Slot() {
-  static std::shared_ptr<ILoginState> slot;
-  return slot;
-}
+using LoginStateSlot = Registered<ILoginState, LoggedOutState>;
 
 }  // namespace
 
-void SetLoginState(std::shared_ptr<ILoginState> state) { Slot() = std::move(state); }
+void SetLoginState(std::shared_ptr<ILoginState> state) { LoginStateSlot::Set(std::move(state)); }
 
-ILoginState& GetLoginState() {
-  static LoggedOutState loggedOut;
-  ILoginState* registered = Slot().get();
-  return registered != nullptr ? *registered : loggedOut;
-}
+ILoginState& GetLoginState() { return LoginStateSlot::Get(); }
 
 }  // namespace BrindleCore::Network::API

@@ -3,7 +3,7 @@
 // routes answered by acknowledgements.
 #include "network/APIManager.h"
 
-#include "ExceptionText.h"
+#include "core/ExceptionText.h"
 #include "core/ConfigurationController.h"
 #include "core/RC4.h"
 #include "core/DebugUtil.h"
@@ -188,7 +188,7 @@ engine::Routine APIManager::sendWebsocketMessage(std::unique_ptr<google::protobu
   try {
     body = EncodeBody(*req, entry.gzip, secret);
   } catch (const std::exception& error) {
-    OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, internal::FullExceptionText(error), nullptr);
+    OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, BrindleCore::ExceptionText(error), nullptr);
     ReportException(error, r.ReqName);
     co_return;
   }
@@ -237,7 +237,7 @@ void APIManager::HandleAck(RequestRecord& r, const engine::SocketIoArgs& args) {
     // does nothing in this system.
     OnErrorWrapper(r, static_cast<ErrorCode>(number), text, std::move(message));
   } catch (const std::exception& error) {
-    const std::string text = internal::FullExceptionText(error);
+    const std::string text = BrindleCore::ExceptionText(error);
     OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, text, nullptr);
     DebugUtil::LogError("APIManager Exception {0} ", text);
     ReportException(error, r.ReqName);

@@ -1,21 +1,22 @@
 #include "network/UserGroupSource.h"
 
+#include "core/Registered.h"
+
 namespace BrindleCore::Network::API {
 namespace {
 
-std::shared_ptr<IUserGroupSource>& Slot() {
-  static std::shared_ptr<IUserGroupSource> slot;
-  return slot;
-}
+// No common save record: no group.
+class NoUserGroup final : public IUserGroupSource {
+ public:
+  std::optional<std::int32_t> AdsPredictUserGroup() const override { return std::nullopt; }
+};
+
+using UserGroupSlot = Registered<IUserGroupSource, NoUserGroup>;
 
 }  // namespace
 
-void SetUserGroupSource(std::shared_ptr<IUserGroupSource> source) { Slot() = std::move(source); }
+void SetUserGroupSource(std::shared_ptr<IUserGroupSource> source) { UserGroupSlot::Set(std::move(source)); }
 
-std::optional<std::int32_t> CurrentAdsPredictUserGroup() {
-  const std::shared_ptr<IUserGroupSource>& source = Slot();
-  if (source == nullptr) return std::nullopt;
-  return source->AdsPredictUserGroup();
-}
+std::optional<std::int32_t> CurrentAdsPredictUserGroup() { return UserGroupSlot::Shared()->AdsPredictUserGroup(); }
 
 }  // namespace BrindleCore::Network::API

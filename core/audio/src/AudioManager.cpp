@@ -34,13 +34,14 @@ ClipPtr Audio::clip() const {
 }
 
 void Audio::CreateAudiosource(const ClipPtr& clip, bool loop) {
-  if (!engine::IsAlive(sourceTransform)) return;
-  engine::AudioSource* source = sourceTransform->AddComponent<engine::AudioSource>();
+  engine::SceneNode* node = sourceTransform.Get();
+  if (!engine::IsAlive(node)) return;
+  engine::AudioSource* source = node->AddComponent<engine::AudioSource>();
   source->SetClip(clip);
   source->SetLoop(loop);
   source->SetVolume(0.0f);
   // A source away from the manager is heard from where it is.
-  if (sourceTransform != AudioManager::scenenode()) source->SetSpatialBlend(1.0f);
+  if (node != AudioManager::scenenode()) source->SetSpatialBlend(1.0f);
   audioSource_ = engine::Handle<engine::AudioSource>(source);
 }
 

@@ -6,6 +6,7 @@
 #include "core/DebugUtil.h"
 #include "core/DeviceIdStore.h"
 #include "core/ReachabilityProvider.h"
+#include "core/Registered.h"
 #include "engine/Application.h"
 #include "engine/JavaBridge.h"
 
@@ -21,11 +22,15 @@ namespace {
 
 std::once_flag g_captured;
 
-// Shared: a caller may still hold the store while it is replaced.
-std::shared_ptr<IDeviceIdStore>& RegisteredStore() {
-  static std::shared_ptr<IDeviceIdStore> store;
-  return store;
-}
+// No save storage: no common record, so the engine's id is used and stored nowhere.
+class NoDeviceIdStore final : public IDeviceIdStore {
+ public:
+  bool HasCommonRecord() override { return false; }
+  std::string GetDeviceId() override { return {}; }
+  void SetDeviceId(const std::string&) override {}
+};
+
+using DeviceIdStoreSlot = Registered<IDeviceIdStore, NoDeviceIdStore>;
 
 std::int32_t ParseInt(std::string_view text) {
   std::int32_t value = 0;
@@ -35,7 +40,7 @@ std::int32_t ParseInt(std::string_view text) {
 
 }  // namespace
 
-void SetDeviceIdStore(std::shared_ptr<IDeviceIdStore> store) { RegisteredStore() = std::move(store); }
+void SetDeviceIdStore(std::shared_ptr<IDeviceIdStore> store) { DeviceIdStoreSlot::Set(std::move(store)); }
 
 void DeviceHelper::EnsureCaptured() {
   if (engine::Runtime::Current() == nullptr) return;
@@ -83,8 +88,8 @@ DeviceHelper::OSVersion DeviceHelper::ParseOSVersion(std::string_view osName, bo
 }
 
 std::string DeviceHelper::GetDeviceId() {
-  const std::shared_ptr<IDeviceIdStore> store = RegisteredStore();
-  if (store == nullptr || !store->HasCommonRecord()) return engine::SystemInfo::DeviceUniqueIdentifier();
+  const std::shared_ptr<IDeviceIdStore> store = DeviceIdStoreSlot::Shared();
+  if (!store->HasCommonRecord()) return engine::SystemInfo::DeviceUniqueIdentifier();
   std::string stored = store->GetDeviceId();
   if (!stored.empty()) return stored;
   const std::string engineId = engine::SystemInfo::DeviceUniqueIdentifier();

@@ -1,6 +1,7 @@
 // The registration point of the reachability provider and its default, the engine's reading.
 #include "core/ReachabilityProvider.h"
 
+#include "core/Registered.h"
 #include "engine/Application.h"
 
 #include <utility>
@@ -16,18 +17,14 @@ class EngineReachability final : public IReachabilityProvider {
   }
 };
 
-// Shared: a caller may still hold the provider while it is replaced.
-std::shared_ptr<IReachabilityProvider>& Registered() {
-  static std::shared_ptr<IReachabilityProvider> provider = std::make_shared<EngineReachability>();
-  return provider;
-}
+using ReachabilitySlot = Registered<IReachabilityProvider, EngineReachability>;
 
 }  // namespace
 
 void SetReachabilityProvider(std::shared_ptr<IReachabilityProvider> provider) {
-  Registered() = provider ? std::move(provider) : std::make_shared<EngineReachability>();
+  ReachabilitySlot::Set(std::move(provider));
 }
 
-IReachabilityProvider& GetReachabilityProvider() { return *Registered(); }
+IReachabilityProvider& GetReachabilityProvider() { return ReachabilitySlot::Get(); }
 
 }  // namespace BrindleCore

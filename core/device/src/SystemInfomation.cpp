@@ -1,23 +1,10 @@
-// The start-up request of the advertising identifier and the simulated platform adapter.
+// The start-up request of the advertising identifier.
 #include "core/SystemInfomation.h"
 
 #include "core/DebugUtil.h"
 #include "core/Utils.h"
-#include "vendor/AdvertisingId.h"
-
-#include <utility>
 
 namespace BrindleCore {
-namespace {
-
-class SimulatedAdvertisingIdProvider final : public IAdvertisingIdProvider {
- public:
-  void RequestAdvertisingId(AdvertisingIdCallback callback) override {
-    vendor::AdvertisingId::Request(std::move(callback));
-  }
-};
-
-}  // namespace
 
 void SystemInfomation::OnRuntimeLoad() {
   DebugUtil::Log("Start Runtimeload SystemInfomation");
@@ -28,10 +15,6 @@ void SystemInfomation::RequestADIDCallback(const std::string& adid, bool success
   if (!success) return;
   DebugUtil::Log("ADID: {0}", adid);
   ADID = adid;
-}
-
-std::shared_ptr<IAdvertisingIdProvider> MakeSimulatedAdvertisingIdProvider() {
-  return std::make_shared<SimulatedAdvertisingIdProvider>();
 }
 
 }  // namespace BrindleCore

@@ -1,6 +1,6 @@
 #include "core/EventDispatcher.h"
 
-#include "core/internal/ExceptionText.h"
+#include "core/ExceptionText.h"
 #include "core/DebugUtil.h"
 #include "engine/MainThread.h"
 #include "engine/Object.h"
@@ -119,6 +119,6 @@ void EventDispatcher::CallChain(BaseEvent& evt) {
     for (const EventListener& listener : *chain) listener(evt);
   } catch (...) {
     dicEvent.erase(evt.type);
-    BrindleCore::DebugUtil::LogError("{0}", BrindleCore::internal::ExceptionText(std::current_exception()));
+    BrindleCore::DebugUtil::LogError("{0}", BrindleCore::ExceptionText(std::current_exception()));
   }
 }

@@ -2,6 +2,7 @@
 #include "core/internal/FormatInternal.h"
 #include "core/internal/LocalClock.h"
 #include "core/Utils.h"
+#include "engine/Math.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,11 +12,6 @@ namespace BrindleCore {
 namespace {
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-
-std::int64_t FloorDivide(std::int64_t value, std::int64_t divisor) {
-  const std::int64_t quotient = value / divisor;
-  return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
-}
 
 std::int64_t OffsetMilliseconds(std::int64_t utcMilliseconds) {
   return internal::LocalZone().UtcOffsetAt(utcMilliseconds).count() * 1000;
@@ -59,7 +55,7 @@ bool ReplaceUnit(std::string& text, std::string_view doubled, std::string_view s
 
 std::int64_t Utils::TotalSeconds() {
   const std::int64_t milliseconds = internal::UtcNowMilliseconds();
-  const std::int64_t seconds = FloorDivide(milliseconds, 1000);
+  const std::int64_t seconds = engine::FloorDivide(milliseconds, 1000);
   const std::int64_t rest = milliseconds - seconds * 1000;
   if (rest > 500 || (rest == 500 && seconds % 2 != 0)) return seconds + 1;
   return seconds;
@@ -119,7 +115,7 @@ bool Utils::IsSameDay(std::int64_t seconds1, std::int64_t seconds2) {
 }
 
 std::int64_t Utils::GetTomorrowTimestamp() {
-  const std::int64_t today = FloorDivide(internal::UtcNowMilliseconds(), kMillisecondsPerDay);
+  const std::int64_t today = engine::FloorDivide(internal::UtcNowMilliseconds(), kMillisecondsPerDay);
   return (today + 1) * 86400;
 }
 

@@ -1,6 +1,6 @@
 #include "core/AsyncTaskManager.h"
 
-#include "core/internal/ExceptionText.h"
+#include "core/ExceptionText.h"
 #include "core/DebugUtil.h"
 #include "engine/Application.h"
 #include "engine/MainThread.h"
@@ -145,7 +145,7 @@ void AsyncTaskManager::Update() {
   try {
     finished->OnFinish();
   } catch (...) {
-    DebugUtil::LogError("{0}", internal::ExceptionText(std::current_exception()));
+    DebugUtil::LogError("{0}", ExceptionText(std::current_exception()));
   }
 }
 

@@ -1,6 +1,6 @@
 #include "core/TaskUtil.h"
 
-#include "core/internal/ExceptionText.h"
+#include "core/ExceptionText.h"
 #include "core/DebugUtil.h"
 #include "core/MainUtilsHook.h"
 #include "engine/Animator.h"
@@ -39,6 +39,6 @@ engine::Task<> TaskUtil::PlayAnimAsync(engine::Animator* anim, std::string animN
   } catch (const engine::TaskCancelled&) {
     throw;
   } catch (...) {
-    BrindleCore::DebugUtil::LogError("{0}", BrindleCore::internal::ExceptionText(std::current_exception()));
+    BrindleCore::DebugUtil::LogError("{0}", BrindleCore::ExceptionText(std::current_exception()));
   }
 }

@@ -1,5 +1,6 @@
 #include "core/TextResourceLoader.h"
 
+#include "core/Registered.h"
 #include "engine/Runtime.h"
 
 #include <utility>
@@ -15,21 +16,14 @@ class BuiltinTextResourceLoader final : public ITextResourceLoader {
   }
 };
 
-std::shared_ptr<ITextResourceLoader>& RegisteredLoader() {
-  static std::shared_ptr<ITextResourceLoader> loader;
-  return loader;
-}
+using TextResourceLoaderSlot = Registered<ITextResourceLoader, BuiltinTextResourceLoader>;
 
 }  // namespace
 
 void SetTextResourceLoader(std::shared_ptr<ITextResourceLoader> loader) {
-  RegisteredLoader() = std::move(loader);
+  TextResourceLoaderSlot::Set(std::move(loader));
 }
 
-ITextResourceLoader& GetTextResourceLoader() {
-  static BuiltinTextResourceLoader builtin;
-  ITextResourceLoader* registered = RegisteredLoader().get();
-  return registered != nullptr ? *registered : builtin;
-}
+ITextResourceLoader& GetTextResourceLoader() { return TextResourceLoaderSlot::Get(); }
 
 }  // namespace BrindleCore

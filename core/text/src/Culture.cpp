@@ -1,5 +1,7 @@
 #include "core/Culture.h"
 
+#include "engine/Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -8,14 +10,7 @@
 namespace BrindleCore {
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -100,7 +95,7 @@ bool NormaliseFloat(std::string_view text, std::string& plain, long& decimalExpo
 
 template <class T>
 std::optional<T> ParseFloating(std::string_view text) {
-  text = Trim(text);
+  text = engine::Trim(text);
   if (const std::optional<double> named = NamedValue(text)) return static_cast<T>(*named);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -125,7 +120,7 @@ std::optional<T> ParseFloating(std::string_view text) {
 }  // namespace
 
 std::optional<InvariantCulture::IntegerText> InvariantCulture::ParseIntegerText(std::string_view text) {
-  text = Trim(text);
+  text = engine::Trim(text);
   IntegerText result;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     result.negative = text.front() == '-';
@@ -150,7 +145,7 @@ std::optional<float> InvariantCulture::ParseSingle(std::string_view text) {
 }
 
 std::optional<bool> InvariantCulture::ParseBoolean(std::string_view text) {
-  text = Trim(text);
+  text = engine::Trim(text);
   if (EqualsIgnoreCase(text, "True")) return true;
   if (EqualsIgnoreCase(text, "False")) return false;
   return std::nullopt;

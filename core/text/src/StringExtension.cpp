@@ -2,6 +2,7 @@
 #include "core/StringExtension.h"
 
 #include "core/Culture.h"
+#include "engine/Text.h"
 
 #include <cmath>
 #include <limits>
@@ -14,17 +15,11 @@ using BrindleCore::InvariantCulture;
 
 constexpr std::string_view kBlanks = " \t\n\v\f\r";
 
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // The integer form of NumberStyles.Number: a leading or a trailing sign, digits with ","
 // between them, an optional "." followed by zeros only. The digits (separators dropped) go
 // back with the sign, for ParseInteger.
 std::optional<std::string> IntegerOfNumberStyle(std::string_view text) {
-  text = Trim(text);
+  text = engine::Trim(text);
   bool negative = false;
   bool signed_ = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -87,7 +82,7 @@ bool StringExtension::IsEmptyString(std::optional<std::string_view> _this) {
 
 bool StringExtension::ToBool(std::optional<std::string_view> input) {
   if (!input) return false;
-  const std::string_view text = Trim(*input);
+  const std::string_view text = engine::Trim(*input);
   if (text.size() != 4) return false;
   return InvariantCulture::ParseBoolean(text).value_or(false);
 }
@@ -118,16 +113,16 @@ float StringExtension::ToFloat(std::optional<std::string_view> input) {
 
 double StringExtension::ToDouble(std::optional<std::string_view> input) {
   if (!input) return 0;
-  std::string_view text = Trim(*input);
+  std::string_view text = engine::Trim(*input);
   bool negative = false;
   if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
     negative = true;
-    text = Trim(text.substr(1, text.size() - 2));
+    text = engine::Trim(text.substr(1, text.size() - 2));
   }
   constexpr std::string_view kCurrency = "\u00A4";
   std::string body(text);
   if (const std::size_t at = body.find(kCurrency); at != std::string::npos) body.erase(at, kCurrency.size());
-  std::string_view rest = Trim(body);
+  std::string_view rest = engine::Trim(body);
   if (!rest.empty() && (rest.back() == '-' || rest.back() == '+') &&
       rest.find_last_of("eE") != rest.size() - 2) {
     if (rest.front() == '-' || rest.front() == '+' || negative) return 0;
@@ -142,7 +137,7 @@ double StringExtension::ToDouble(std::optional<std::string_view> input) {
 engine::Color StringExtension::HexToColor(std::string_view hex) {
   const auto pair = [hex](std::size_t at) {
     if (at + 2 > hex.size()) throw std::invalid_argument("colour text \"" + std::string(hex) + "\" is too short");
-    const std::string_view digits = Trim(hex.substr(at, 2));
+    const std::string_view digits = engine::Trim(hex.substr(at, 2));
     int value = 0;
     for (const char c : digits) {
       const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;

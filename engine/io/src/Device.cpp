@@ -1,5 +1,7 @@
 #include "engine/Device.h"
 
+#include "engine/Text.h"
+
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -14,13 +16,6 @@
 
 namespace engine {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 // The whole file, or "" when it cannot be read.
 std::string ReadFile(const char* path) {

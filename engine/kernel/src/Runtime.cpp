@@ -95,8 +95,8 @@ void Runtime::OnEndFrame() { world_->EndOfFrame(); }
 
 void Runtime::OnQuit() {
   world_->BroadcastQuit();
-  quitSaved_ = environment_->GetPreferences().Save();
-  if (!quitSaved_) Log::Error("preferences could not be saved at quit");
+  preferencesSavedAtQuit_ = environment_->GetPreferences().Save();
+  if (!preferencesSavedAtQuit_) Log::Error("preferences could not be saved at quit");
 }
 
 // --- application events and scenes ---

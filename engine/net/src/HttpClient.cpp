@@ -3,6 +3,7 @@
 #include "HttpWorker.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "engine/Text.h"
 
 #include <curl/curl.h>
 
@@ -92,20 +93,13 @@ ClientState& State() {
   return *state;
 }
 
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::string_view line(buffer, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     transfer.responseHeaders.clear();  // a new answer (after a redirect or 100 Continue)
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-    transfer.responseHeaders.push_back({Trimmed(line.substr(0, colon)), Trimmed(line.substr(colon + 1))});
+    transfer.responseHeaders.push_back({std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
   }
   return size * count;
 }

@@ -1,5 +1,7 @@
 #include "engine/Clock.h"
 
+#include "engine/Math.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -7,14 +9,6 @@ namespace engine {
 namespace {
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-
-// Rounds towards minus infinity, so instants before 1970 read back as the millisecond
-// they fall in (-0.5 ms is -1 ms, not 0).
-std::int64_t FloorDivide(std::int64_t value, std::int64_t divisor) {
-  std::int64_t quotient = value / divisor;
-  if (value % divisor != 0 && (value < 0) != (divisor < 0)) --quotient;
-  return quotient;
-}
 
 std::int64_t CheckedUtcNanoseconds(std::int64_t utcMilliseconds) {
   if (utcMilliseconds < ManualClock::kMinUtcMilliseconds || utcMilliseconds > ManualClock::kMaxUtcMilliseconds) {

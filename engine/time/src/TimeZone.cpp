@@ -1,5 +1,7 @@
 #include "engine/TimeZone.h"
 
+#include "engine/Math.h"
+
 #include <algorithm>
 #include <ctime>
 #include <mutex>
@@ -10,12 +12,6 @@ namespace engine {
 namespace {
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
-
-std::int64_t FloorDivide(std::int64_t value, std::int64_t divisor) {
-  std::int64_t quotient = value / divisor;
-  if (value % divisor != 0 && (value < 0) != (divisor < 0)) --quotient;
-  return quotient;
-}
 
 // tzset() and the tzname/timezone globals are process-wide; every use of them here goes
 // through this lock.

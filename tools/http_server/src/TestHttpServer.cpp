@@ -3,6 +3,8 @@
 // added files or the served folder.
 #include "tools/TestHttpServer.h"
 
+#include "engine/Text.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -25,13 +27,6 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
 }
 
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), written without the C locale's help.
@@ -70,7 +65,7 @@ struct File {
 bool IsUnsatisfiableRange(const std::string& header, std::size_t size) {
   const std::string prefix = "bytes=";
   if (header.rfind(prefix, 0) != 0 || header.find(',') != std::string::npos) return false;
-  const std::string bounds = Trim(header.substr(prefix.size()));
+  const std::string bounds = std::string(engine::Trim(header.substr(prefix.size())));
   const auto dash = bounds.find('-');
   if (dash == std::string::npos) return false;
   const std::string first = bounds.substr(0, dash);
@@ -87,7 +82,7 @@ bool MatchesEntityTag(const std::string& ifNoneMatch, const std::string& etag) {
   std::stringstream list(ifNoneMatch);
   std::string item;
   while (std::getline(list, item, ',')) {
-    const std::string tag = Trim(item);
+    const std::string tag = std::string(engine::Trim(item));
     if (tag == "*" || tag == etag || tag == "W/" + etag) return true;
   }
   return false;

@@ -53,7 +53,8 @@ class Audio {
 
   AudioType audioType;
   ClipPtr initClip;
-  engine::SceneNode* sourceTransform = nullptr;  // not owned
+  // The node that carries the source; empty once that node is destroyed.
+  engine::Handle<engine::SceneNode> sourceTransform;
   float volume = 0.0f;
   float targetVolume = 0.0f;
   float initTargetVolume = 0.0f;

@@ -1,12 +1,9 @@
-// The advertising identifier, asked for once at start-up through core's advertising-id
-// seam, and the adapter that lets the simulated platform's advertising-id service serve
-// that seam. Main thread only.
+// The advertising identifier, asked for once at start-up from the platform's
+// advertising-id service (Utils::GetADIDByPlatformAsync). Main thread only.
 #pragma once
 
-#include "core/AdvertisingIdProvider.h"
 #include "core/Manager.h"
 
-#include <memory>
 #include <string>
 
 namespace BrindleCore {
@@ -18,16 +15,12 @@ class SystemInfomation : public Manager<SystemInfomation> {
 
   static std::string GetADID() { return ADID; }
   // Run once when the app's code is loaded: logs "Start Runtimeload SystemInfomation" and
-  // asks the registered advertising-id provider (Utils::GetADIDByPlatformAsync), with
+  // asks the platform's advertising-id service (Utils::GetADIDByPlatformAsync), with
   // RequestADIDCallback as the answer. REQUIRES: a runtime exists.
   static void OnRuntimeLoad();
   // The answer: with `success` set, logs the identifier and keeps it in ADID; otherwise
-  // nothing changes (no retry). The seam's tracking flag arrives as `success`.
+  // nothing changes (no retry). The service's tracking flag arrives as `success`.
   static void RequestADIDCallback(const std::string& adid, bool success, const std::string& error);
 };
-
-// A provider for the advertising-id seam that asks the simulated platform service
-// (vendor::AdvertisingId). The app registers it with SetAdvertisingIdProvider.
-std::shared_ptr<IAdvertisingIdProvider> MakeSimulatedAdvertisingIdProvider();
 
 }  // namespace BrindleCore

@@ -5,7 +5,6 @@
 // thread of each general helper is stated with it.
 #pragma once
 
-#include "core/AdvertisingIdProvider.h"
 #include "core/DateTime.h"
 #include "core/NameValueCollection.h"
 #include "core/TextForm.h"
@@ -26,6 +25,9 @@ class SceneNode;
 }  // namespace engine
 
 namespace BrindleCore {
+
+using AdvertisingIdCallback =
+    std::function<void(const std::string& advertisingId, bool trackingEnabled, const std::string& error)>;
 
 class Utils {
  public:
@@ -188,8 +190,9 @@ class Utils {
   // Plays `stateName` on `layer` from `normalizedTime` (0 start, 1 end).
   static void JumpToAnimation(engine::Animator& animator, std::string_view stateName, float normalizedTime,
                               int layer);
-  // Asks the registered advertising-id provider for the identifier; `callback` later
-  // receives it, whether tracking is allowed and an error text (core/AdvertisingIdProvider.h).
+  // Asks the platform's advertising-id service for the identifier; `callback` runs once on
+  // a later frame with the identifier ("" when there is none), whether tracking is allowed
+  // and an error text ("" on success).
   static void GetADIDByPlatformAsync(AdvertisingIdCallback callback);
   // Stores `data` enciphered (RijndaelManager, then Base64) under `key` in the engine
   // preferences and saves them. Throws ArgumentError "plainText" for empty `data` (nothing

@@ -1,11 +1,21 @@
 // Small value types of the scene: 2-D and 3-D vectors, rotations as quaternions with
-// Euler angles in degrees (Z, then X, then Y, read back in 0..360), RGBA colours, rectangles.
-// Plain values; any thread.
+// Euler angles in degrees (Z, then X, then Y, read back in 0..360), RGBA colours, rectangles;
+// and integer division that rounds down. Plain values; any thread.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
+
+// value / divisor rounded towards minus infinity, so an instant before 1970 falls in the
+// millisecond (second, day) that holds it: FloorDivide(-1, 1000) is -1, not 0.
+// REQUIRES: divisor != 0.
+constexpr std::int64_t FloorDivide(std::int64_t value, std::int64_t divisor) {
+  std::int64_t quotient = value / divisor;
+  if (value % divisor != 0 && (value < 0) != (divisor < 0)) --quotient;
+  return quotient;
+}
 
 struct Vector2 {
   float x = 0, y = 0;

@@ -89,7 +89,7 @@ class Runtime final : private FramePhases {
   bool HasQuit() const { return loop_->HasQuit(); }
   bool InFrame() const { return loop_->InFrame(); }
   // Whether the preferences reached the disk when the application quit (false before).
-  bool QuitSaved() const { return quitSaved_; }
+  bool PreferencesSavedAtQuit() const { return preferencesSavedAtQuit_; }
   int TargetFrameRate() const { return loop_->TargetFrameRate(); }
   void SetTargetFrameRate(int fps) { loop_->SetTargetFrameRate(fps); }
 
@@ -167,7 +167,7 @@ class Runtime final : private FramePhases {
   std::unique_ptr<FrameLoop> loop_;
   std::unique_ptr<World> world_;
   bool focused_ = true;
-  bool quitSaved_ = false;
+  bool preferencesSavedAtQuit_ = false;
 };
 
 // The current runtime's preferences and resources.
