@@ -35,7 +35,8 @@ class Utils {
 
   // UTC now in whole seconds since the epoch, rounded to the nearest (a half to even).
   static std::int64_t TotalSeconds();
-  // UTC now in whole milliseconds since the epoch.
+  // UTC now in whole milliseconds since the epoch, rounded the same way. Each rounds the
+  // clock's own reading (to 100 ns), so 2.5004 s is 3 s and 2500 ms.
   static std::int64_t TotalMilliseconds();
 
   // Local now minus the local time of the epoch (under the zone's rules of 1970), in
