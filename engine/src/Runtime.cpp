@@ -277,7 +277,8 @@ void Runtime::PerformQuit() {
   if (quitDone_) return;
   quitDone_ = true;
   Broadcast("OnApplicationQuit", [](Behaviour& b) { b.OnApplicationQuit(); });
-  if (!preferences_->Save()) Log::Error("preferences could not be saved at quit");
+  preferencesSavedAtQuit_ = preferences_->Save();
+  if (!preferencesSavedAtQuit_) Log::Error("preferences could not be saved at quit");
 }
 
 void Runtime::SetPaused(bool paused) {

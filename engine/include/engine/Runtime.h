@@ -100,6 +100,8 @@ class Runtime {
   // Any thread, and async-signal-safe: Quit() at the start of the next frame.
   void RequestQuit() { quitRequested_.store(true, std::memory_order_relaxed); }
   bool HasQuit() const { return quitDone_; }
+  // Whether the quit saved the preferences; false before the quit.
+  bool PreferencesSavedAtQuit() const { return preferencesSavedAtQuit_; }
   bool InFrame() const { return inFrame_; }
 
   // --- application events (tests and the app inject them) ---
@@ -259,6 +261,7 @@ class Runtime {
   bool inFrame_ = false;
   bool quitPending_ = false;
   bool quitDone_ = false;
+  bool preferencesSavedAtQuit_ = false;
   std::atomic<bool> quitRequested_{false};
 };
 
