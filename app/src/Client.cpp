@@ -95,6 +95,10 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   std::snprintf(seconds, sizeof seconds, "%.2f", time.unscaledTime);
   out << "brindle-client: " << time.frameCount << " frames, " << seconds << " s; quit by "
       << (g_signal != 0 ? (g_signal == SIGINT ? "SIGINT" : "SIGTERM") : "frame limit") << std::endl;
+  if (!runtime.PreferencesSavedAtQuit()) {
+    out << "brindle-client: the preferences could not be saved" << std::endl;
+    return 1;
+  }
   return 0;
 }
 

@@ -33,7 +33,10 @@ std::string HelpText() {
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
-         "preferences are saved.\n";
+         "preferences are saved.\n"
+         "\n"
+         "Exit status: 0 after a normal run, 1 when the game server cannot be set up or the\n"
+         "preferences could not be saved at quit, 2 for a usage error.\n";
 }
 
 ParseResult ParseCommandLine(int argc, const char* const* argv) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,19 @@ TEST(ClientProcessTest, SigtermQuitsCleanlyAndThePreferencesAreSaved) {
   EXPECT_NE(output.find("quit by SIGTERM"), std::string::npos) << output;
   auto preferences = engine::Preferences::Open(temp.Path() / "persistent" / "preferences.db");
   EXPECT_EQ(preferences->GetString("probe"), "kept");
+}
+
+// A store that cannot reach its file works in memory; the run still ends, but it must not
+// report success while the preferences set during it are lost.
+TEST(ClientProcessTest, PreferencesThatCannotBeSavedAtQuitFailTheRun) {
+  testsupport::TempDir temp;
+  std::filesystem::create_directories(temp / "persistent" / "preferences.db");  // a folder, not a file
+  Child child = Spawn({"--frames", "12", "--data-root", temp.Path().string(), "--pref", "probe=lost"});
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 1);
+  EXPECT_NE(output.find("quit by frame limit"), std::string::npos) << output;
+  EXPECT_NE(output.find("the preferences could not be saved"), std::string::npos) << output;
 }
 
 TEST(ClientProcessTest, BadFlagsExitWithUsageError) {

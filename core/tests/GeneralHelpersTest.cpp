@@ -146,10 +146,35 @@ TEST(GeneralHelpersTest, ParseQueryStringSplitsPiecesWithoutDecoding) {
       {"p?q?r=1", {{"q?r", {"1"}}}},
       {"a=1&&=v", {{"a", {"1"}}, {"", {"", "v"}}}},
       {"", {{"", {""}}}},
+      // Names ignore case and keep the spelling of their first piece.
+      {"a=1&A=2&b=3", {{"a", {"1", "2"}}, {"b", {"3"}}}},
+      {"Route=x&ROUTE=y&route", {{"Route", {"x", "y", ""}}}},
+      {"\xC3\x89t\xC3\xA9=1&\xC3\xA9T\xC3\x89=2", {{"\xC3\x89t\xC3\xA9", {"1", "2"}}}},  // Été, éTÉ
+      // Bytes that are not UTF-8 compare exactly, though both would read as U+FFFD.
+      {"\xFF=1&\xFE=2", {{"\xFF", {"1"}}, {"\xFE", {"2"}}}},
+      {"%c3%a9=1&%C3%A9=2", {{"%c3%a9", {"1", "2"}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(Utils::ParseQueryString(c.input).Entries(), c.expected);
+  }
+
+  struct Lookup {
+    const char* input;
+    const char* name;
+    std::optional<std::string> value;
+  };
+  const Lookup lookups[] = {
+      {"?b=1", "B", "1"},
+      {"?B=1&b=2", "b", "1,2"},
+      {"?ab=1", "aB", "1"},
+      {"?ab=1", "a", std::nullopt},
+      {"?\xC3\xA9=1", "\xC3\x89", "1"},
+      {"?\xC3\xA9=1", "e", std::nullopt},
+  };
+  for (const Lookup& c : lookups) {
+    SCOPED_TRACE(std::string(c.input) + " " + c.name);
+    EXPECT_EQ(Utils::ParseQueryString(c.input).Get(c.name), c.value);
   }
 }
 

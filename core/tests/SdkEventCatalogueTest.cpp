@@ -105,6 +105,9 @@ TEST(SdkEventCatalogueTest, DeepLinkEventTakesItsFieldsFromTheExactNamesAndKeeps
        "50% off"},
       {"a name with several values", {{"route", "a"}, {"id", "9"}, {"route", "b"}}, "a,b", "", ""},
       {"Route with a capital R", {{"Route", "shop"}}, "", "", ""},
+      // The collection keeps the first spelling of a name; only "route" itself is taken.
+      {"route, then Route", {{"route", "a"}, {"Route", "b"}}, "a,b", "", ""},
+      {"Route, then route", {{"Route", "a"}, {"route", "b"}}, "", "", ""},
       {"other names only", {{"campaign", "x"}, {"ROUTE", "y"}}, "", "", ""},
       {"an empty collection", {}, "", "", ""},
   };

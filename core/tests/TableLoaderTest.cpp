@@ -63,6 +63,31 @@ struct Absent : TableBase {
   }
 };
 
+// Row classes nested in a table class say so: their names join the outer class by "+".
+struct ShopTable {
+  struct Row : TableBase {
+    using EnclosingClass = ShopTable;
+    std::int32_t id = 0;
+    static const engine::RecordType& Fields() {
+      static const engine::RecordType type = engine::Record<Row>("Row", {engine::Field<&Row::id>("id")});
+      return type;
+    }
+  };
+  struct Special : Row {};  // inherits the alias, and is nested in the same class
+  struct Sale {
+    using EnclosingClass = ShopTable;
+    struct Line {
+      using EnclosingClass = Sale;
+    };
+  };
+};
+// Inherits the alias of ShopTable::Row but lives in the namespace.
+struct Outlet : ShopTable::Row {};
+// An alias that names the class itself is not an enclosing class.
+struct Selfish {
+  using EnclosingClass = Selfish;
+};
+
 }  // namespace Game::Config
 
 namespace Tables {
@@ -91,14 +116,23 @@ std::vector<std::int32_t> Ids(const auto& rows) {
 }
 
 TEST(TableNameTest, LowerCasesTheFullNameAndDropsEveryTable) {
+  namespace C = Game::Config;
   struct Case {
-    const std::type_info& type;
+    std::string got;
     const char* name;
   };
-  for (const Case& c : {Case{typeid(RewardTable), "game.config.reward"}, Case{typeid(Tables::Item), "s.item"},
-                        Case{typeid(Cfg::TableTable), "cfg."}, Case{typeid(GlobalRowTable), "globalrow"}}) {
+  for (const Case& c :
+       {Case{TableManager::TableName<RewardTable>(), "game.config.reward"},
+        Case{TableManager::TableName<Tables::Item>(), "s.item"},
+        Case{TableManager::TableName<Cfg::TableTable>(), "cfg."},
+        Case{TableManager::TableName<GlobalRowTable>(), "globalrow"},
+        Case{TableManager::TableName<C::ShopTable::Row>(), "game.config.shop+row"},
+        Case{TableManager::TableName<C::ShopTable::Special>(), "game.config.shop+special"},
+        Case{TableManager::TableName<C::ShopTable::Sale::Line>(), "game.config.shop+sale+line"},
+        Case{TableManager::TableName<C::Outlet>(), "game.config.outlet"},
+        Case{TableManager::TableName<C::Selfish>(), "game.config.selfish"}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TableManager::TableName(c.type), c.name);
+    EXPECT_EQ(c.got, c.name);
   }
 }
 
@@ -200,8 +234,9 @@ TEST_F(TableManagerTest, LoadsTablesFromTheTextResources) {
   // A byte order mark and a line break before an object.
   EXPECT_EQ(Ids(Tables().GetTable<Game::Config::Shop>()), (std::vector<std::int32_t>{7, 8}));
   EXPECT_TRUE(Tables().GetTable<Game::Config::Absent>().empty());
+  EXPECT_EQ(Ids(Tables().GetTable<Game::Config::ShopTable::Row>()), (std::vector<std::int32_t>{5, 6}));
   EXPECT_EQ(Ids(Tables().GetTable<RewardTable>("Configs/")), Ids(rewards));
-  EXPECT_EQ(Tables().GetTextAsset(typeid(Game::Config::Absent), "Configs"), nullptr);
+  EXPECT_EQ(Tables().GetTextAsset<Game::Config::Absent>("Configs"), nullptr);
 }
 
 TEST_F(TableManagerTest, GetTableByIdReturnsTheFirstMatch) {

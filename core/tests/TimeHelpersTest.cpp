@@ -111,21 +111,33 @@ TEST_F(TimeHelpersTest, DateStringIsLocalNowInTheGeneralPattern) {
 }
 
 TEST_F(TimeHelpersTest, UtcClocksRoundToTheNearestSecondHalfToEven) {
+  // Now is `milliseconds` plus `microseconds` past the epoch; each clock rounds that
+  // instant itself, not the other's result.
   struct RoundCase {
     std::int64_t milliseconds;
+    std::int64_t microseconds;  // 0 to 999
     std::int64_t seconds;
+    std::int64_t roundedMilliseconds;
   };
-  for (const RoundCase& c : std::vector<RoundCase>{{2500, 2},
-                                                   {3500, 4},
-                                                   {3400, 3},
-                                                   {3600, 4},
-                                                   {-2500, -2},
-                                                   {-2600, -3},
-                                                   {kJan1 + 999, kJan1 / 1000 + 1}}) {
-    SCOPED_TRACE(c.milliseconds);
+  for (const RoundCase& c : std::vector<RoundCase>{{2500, 0, 2, 2500},
+                                                   {3500, 0, 4, 3500},
+                                                   {3400, 0, 3, 3400},
+                                                   {3600, 0, 4, 3600},
+                                                   {-2500, 0, -2, -2500},
+                                                   {-2600, 0, -3, -2600},
+                                                   {kJan1 + 999, 0, kJan1 / 1000 + 1, kJan1 + 999},
+                                                   {2500, 400, 3, 2500},  // 2.5004 s is past the half
+                                                   {2500, 500, 3, 2500},  // 2500.5 ms: a half, to even
+                                                   {2501, 500, 3, 2502},
+                                                   {2499, 600, 2, 2500},
+                                                   {-2501, 600, -3, -2500},  // -2500.4 ms
+                                                   {-2501, 500, -3, -2500},  // -2500.5 ms
+                                                   {-2502, 500, -3, -2502}}) {  // -2501.5 ms
+    SCOPED_TRACE(std::to_string(c.milliseconds) + " ms + " + std::to_string(c.microseconds) + " us");
     SetNow(c.milliseconds);
+    Runtime().VirtualClock()->Advance(std::chrono::microseconds(c.microseconds));
     EXPECT_EQ(Utils::TotalSeconds(), c.seconds);
-    EXPECT_EQ(Utils::TotalMilliseconds(), c.milliseconds);
+    EXPECT_EQ(Utils::TotalMilliseconds(), c.roundedMilliseconds);
   }
 }
 

@@ -46,6 +46,7 @@ TEST(ManualClockTest, AdvanceMovesBothClocksAndAddsUpPartialMilliseconds) {
   EXPECT_EQ(clock.UtcNowMilliseconds(), 2500);
   clock.Advance(600us);
   EXPECT_EQ(clock.UtcNowMilliseconds(), 2501);
+  EXPECT_EQ(clock.UtcNowNanoseconds(), 2'501'200'000);
   EXPECT_EQ(clock.MonotonicNow(), 1500ms + 1200us);
 }
 
@@ -69,8 +70,19 @@ TEST(ManualClockTest, InstantsBeforeTheEpochRoundDownToTheirMillisecond) {
   engine::ManualClock clock(-2);
   clock.Advance(500us);  // -1.5 ms lies in the millisecond [-2, -1)
   EXPECT_EQ(clock.UtcNowMilliseconds(), -2);
+  EXPECT_EQ(clock.UtcNowNanoseconds(), -1'500'000);
   clock.Advance(600us);  // -0.9 ms
   EXPECT_EQ(clock.UtcNowMilliseconds(), -1);
+}
+
+TEST(SystemClockTest, NanosecondsReadTheSameInstantAsMilliseconds) {
+  const engine::SystemClock clock;
+  const std::int64_t before = clock.UtcNowMilliseconds();
+  const std::int64_t nanoseconds = clock.UtcNowNanoseconds();
+  const std::int64_t after = clock.UtcNowMilliseconds();
+  if (after < before) GTEST_SKIP() << "the wall clock was set back during the test";
+  EXPECT_GE(nanoseconds / 1'000'000, before);
+  EXPECT_LE(nanoseconds / 1'000'000, after);
 }
 
 TEST(ManualClockTest, OutOfRangeUtcIsRejectedAndLeavesTheClockAsItWas) {

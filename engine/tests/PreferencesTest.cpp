@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -586,6 +587,84 @@ TEST_F(PreferencesTest, StoreWithoutAUsableFileWorksInMemoryAndFailsToSave) {
   EXPECT_EQ(ReadBytes(dir_ / "plain file"), "not a folder");
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_TRUE(FilesStartingWith(dir_.Path(), "folder.corrupt").empty());
+}
+
+// Runs `check` in a child process that file permissions bind, and returns what it returned
+// (0 to 255), or kCannotDropRoot. Under root the child first becomes the user nobody, since
+// root may write any file whatever its mode.
+constexpr int kCannotDropRoot = 255;
+
+int RunUnprivileged(const std::function<int()>& check) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(kCannotDropRoot);
+    }
+    int code = kCannotDropRoot - 1;
+    try {
+      code = check();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kCannotDropRoot - 1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(PreferencesTest, ReadOnlyFileOrFolderIsReportedAtOpenAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    fs::perms file;
+    fs::perms folder;
+  };
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms readOnlyFolder =
+      readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  const Case cases[] = {
+      {"read-only file in a writable folder", readOnly, fs::perms::all},
+      {"writable file in a read-only folder", fs::perms::all, readOnlyFolder},
+  };
+  // The bits the child reports when a check fails.
+  enum : int { kNotReportedAtOpen = 1, kNotInMemory = 2, kSaveSucceeded = 4, kLoadedValues = 8 };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const fs::path file = dir / "data" / "prefs.db";
+    {
+      auto prefs = Preferences::Open(file);
+      prefs->SetString("kept", "v1");
+      ASSERT_TRUE(prefs->Save());
+    }
+    const std::string before = ReadBytes(file);
+    fs::permissions(dir.Path(), fs::perms::all);  // the child may be another user
+    fs::permissions(file, c.file);
+    fs::permissions(file.parent_path(), c.folder);
+    const int failed = RunUnprivileged([&] {
+      int result = 0;
+      testsupport::CapturingLogSink log(false);
+      auto prefs = Preferences::Open(file);
+      if (!log.Contains(LogType::Error, file.string())) result |= kNotReportedAtOpen;
+      if (prefs->HasKey("kept")) result |= kLoadedValues;
+      prefs->SetString("new", "v2");
+      if (prefs->GetString("new") != "v2") result |= kNotInMemory;
+      if (prefs->Save()) result |= kSaveSucceeded;
+      return result;
+    });
+    fs::permissions(file.parent_path(), fs::perms::owner_all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    if (failed == kCannotDropRoot) GTEST_SKIP() << "cannot run a process that file permissions bind";
+    ASSERT_LT(failed, 16) << "the child failed";
+    EXPECT_EQ(failed & kNotReportedAtOpen, 0) << "not reported at open";
+    EXPECT_EQ(failed & kLoadedValues, 0) << "values loaded from a file that cannot be used";
+    EXPECT_EQ(failed & kNotInMemory, 0) << "not kept in memory";
+    EXPECT_EQ(failed & kSaveSucceeded, 0) << "Save reported success";
+    EXPECT_TRUE(ReadBytes(file) == before);
+    EXPECT_TRUE(FilesStartingWith(file.parent_path(), "prefs.db.corrupt").empty());
+    auto reopened = Preferences::Open(file);
+    EXPECT_EQ(reopened->GetString("kept"), "v1");
+    EXPECT_FALSE(reopened->HasKey("new"));
+  }
 }
 
 // ---- failed save -----------------------------------------------------------------------

@@ -28,7 +28,7 @@ std::string QualifiedName(std::string_view name) {
 
 struct CommandLine {
   DecodeOptions options;
-  std::optional<std::string> secretFlag;
+  std::optional<std::string> secretFile;
   std::optional<std::string> secretVariable;
   std::optional<std::string> inputFile;
   bool help = false;
@@ -51,10 +51,15 @@ std::string Parse(std::span<const std::string_view> args, CommandLine& line) {
     } else if (flag == "--type") {
       if (!value(text) || text.empty()) return "--type needs a message class name";
       line.options.messageName = std::string(text);
-    } else if (flag == "--secret") {
-      // The value is never echoed, not even in this message.
-      if (!value(text)) return "--secret needs a value";
-      line.secretFlag = std::string(text);
+    } else if (PassesSecretOnCommandLine(flag)) {
+      // Refused before its value is read, which is never echoed.
+      return "--secret is not accepted: other local users can read the command line. Put the secret "
+             "in the environment variable " +
+             std::string(kDefaultSecretVariable) + " (or the one --secret-env VAR names) or in a file "
+             "given by --secret-file PATH";
+    } else if (flag == "--secret-file") {
+      if (!value(text) || text.empty()) return "--secret-file needs a file";
+      line.secretFile = std::string(text);
     } else if (flag == "--secret-env") {
       if (!value(text) || text.empty()) return "--secret-env needs an environment variable name";
       line.secretVariable = std::string(text);
@@ -67,7 +72,7 @@ std::string Parse(std::span<const std::string_view> args, CommandLine& line) {
   }
   if (line.help) return {};
   if (line.options.messageName.empty()) return "give --type NAME (see --help)";
-  if (line.secretFlag && line.secretVariable) return "give --secret or --secret-env, not both";
+  if (line.secretFile && line.secretVariable) return "give --secret-env or --secret-file, not both";
   return {};
 }
 
@@ -111,8 +116,8 @@ DecodeResult DecodeBody(std::string_view body, const DecodeOptions& options) {
 }
 
 std::string ProtocolDecodeHelp() {
-  return "usage: brindle-protocol-decode --type NAME [--secret-env VAR | --secret SECRET] [--gunzip]\n"
-         "                               [--input FILE]\n"
+  return "usage: brindle-protocol-decode --type NAME [--secret-env VAR | --secret-file PATH]\n"
+         "                               [--gunzip] [--input FILE]\n"
          "\n"
          "Decodes a captured server request or response body (the raw HTTP body bytes): deciphers\n"
          "it with RC4 under the API secret, gunzips it when asked, parses it as the named protocol\n"
@@ -123,15 +128,16 @@ std::string ProtocolDecodeHelp() {
          "                      namespace, BrindleCore.Network.API.Protocol.SLogin\n"
          "  --secret-env VAR    read the API secret from the environment variable VAR\n"
          "                      (default: BRINDLE_API_SECRET)\n"
-         "  --secret SECRET     the API secret itself (other users may see it in the process\n"
-         "                      list: prefer --secret-env)\n"
+         "  --secret-file PATH  read the API secret from the file PATH, best one only you can\n"
+         "                      read (line breaks at its end are dropped)\n"
          "  --gunzip            the body was gzip-compressed before it was enciphered (the\n"
          "                      request or response carried the header x-gzip)\n"
          "  --input FILE        read the body from FILE (default: standard input)\n"
          "  --help              show this text\n"
          "\n"
-         "The secret is never printed. Exit status: 0 decoded, 1 the body could not be decoded,\n"
-         "2 a usage error.\n";
+         "The secret is never taken on the command line, where other local users can read it,\n"
+         "and never printed. Exit status: 0 decoded, 1 the body could not be decoded, 2 a usage\n"
+         "error or no secret.\n";
 }
 
 int RunProtocolDecode(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
@@ -145,14 +151,18 @@ int RunProtocolDecode(std::span<const std::string_view> args, std::istream& in, 
     out << ProtocolDecodeHelp();
     return 0;
   }
-  if (line.secretFlag) {
-    line.options.secret = *line.secretFlag;
+  if (line.secretFile) {
+    std::string error;
+    if (!ReadSecretFile(*line.secretFile, line.options.secret, error)) {
+      err << kProgram << ": no secret: " << error << '\n';
+      return 2;
+    }
   } else {
     const std::string variable = line.secretVariable.value_or(std::string(kDefaultSecretVariable));
     std::optional<std::string> secret = getEnv(variable);
     if (!secret || secret->empty()) {
       err << kProgram << ": no secret: the environment variable " << variable
-          << " is not set or empty (give --secret-env VAR or --secret SECRET)\n";
+          << " is not set or empty (give --secret-env VAR or --secret-file PATH)\n";
       return 2;
     }
     line.options.secret = std::move(*secret);

@@ -1,19 +1,22 @@
 // The body decoder behind brindle-protocol-decode: a message encoded, compressed and
 // enciphered as the client sends it decodes back to the message's own text; every failure
-// names its step; the command line takes the secret from a flag or the environment and
-// never prints it.
+// names its step; the command line takes the secret from the environment or a file, never
+// from the command line itself, and never prints it.
 #include "tools/ProtocolDecode.h"
 
 #include "account.pb.h"
 #include "bi.pb.h"
 #include "core/RC4.h"
 #include "mail.pb.h"
+#include "testsupport/TempDir.h"
 #include "wardline2_bi.pb.h"
 
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -159,23 +162,36 @@ class ProtocolDecodeCommandTest : public ::testing::Test {
                                     });
   }
 
+  // A file in the test's folder holding `bytes`; returns its path.
+  std::string WriteFile(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
   std::map<std::string, std::string> environment_;
   std::ostringstream out_;
   std::ostringstream err_;
+  testsupport::TempDir dir_;
 };
 
-TEST_F(ProtocolDecodeCommandTest, SecretComesFromTheFlagOrTheEnvironment) {
+TEST_F(ProtocolDecodeCommandTest, SecretComesFromTheEnvironmentOrAFile) {
   const std::string body = Body(*Login(), true);
   const std::string expected = Text(*Login());
   environment_["BRINDLE_API_SECRET"] = std::string(kSecret);
   environment_["CAPTURE_SECRET"] = std::string(kSecret);
+  const std::string plain = WriteFile("plain", kSecret);
+  const std::string echoed = WriteFile("echoed", std::string(kSecret) + "\n");
+  const std::string windows = WriteFile("windows", std::string(kSecret) + "\r\n");
   const struct {
     std::string_view what;
     std::vector<std::string_view> args;
   } cases[] = {
       {"default variable", {"--type", "SLogin", "--gunzip"}},
       {"named variable", {"--gunzip", "--secret-env", "CAPTURE_SECRET", "--type", "SLogin"}},
-      {"flag", {"--type", "SLogin", "--secret", kSecret, "--gunzip"}},
+      {"file", {"--type", "SLogin", "--secret-file", plain, "--gunzip"}},
+      {"file ending in a line break", {"--type", "SLogin", "--secret-file", echoed, "--gunzip"}},
+      {"file ending in CR LF", {"--secret-file", windows, "--type", "SLogin", "--gunzip"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.what));
@@ -189,16 +205,21 @@ TEST_F(ProtocolDecodeCommandTest, ErrorsNeverShowTheSecret) {
   constexpr std::string_view kDistinctSecret = "s3cr3t-value";
   environment_["CAPTURE_SECRET"] = std::string(kDistinctSecret);
   const std::string body = Rc4(kDistinctSecret, Login()->SerializeAsString());
+  const std::string file = WriteFile("secret", kDistinctSecret);
+  const std::string attached = "--secret=" + std::string(kDistinctSecret);
   const struct {
     std::vector<std::string_view> args;
     int status;
   } cases[] = {
-      {{"--type", "SNoSuchThing", "--secret", kDistinctSecret}, 1},
-      {{"--type", "SLogin", "--secret", kDistinctSecret, "--gunzip"}, 1},
-      {{"--type", "SLogin", "--secret-env", "CAPTURE_SECRET", "--secret", kDistinctSecret}, 2},
-      {{"--secret", kDistinctSecret, "--bogus"}, 2},
-      {{"--secret", kDistinctSecret}, 2},
+      {{"--type", "SNoSuchThing", "--secret-file", file}, 1},
+      {{"--type", "SLogin", "--secret-env", "CAPTURE_SECRET", "--gunzip"}, 1},
+      {{"--type", "SLogin", "--secret-env", "CAPTURE_SECRET", "--secret-file", file}, 2},
+      {{"--secret-file", file, "--bogus"}, 2},
+      {{"--secret-file", file}, 2},
       {{"--type", "SLogin", "--secret-env", "CAPTURE_SECRET", "--input", "/nonexistent/body.bin"}, 1},
+      // The secret on the command line is refused without being repeated.
+      {{"--type", "SLogin", "--secret", kDistinctSecret}, 2},
+      {{"--type", "SLogin", attached}, 2},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
@@ -216,13 +237,54 @@ TEST_F(ProtocolDecodeCommandTest, MissingSecretIsAUsageError) {
   environment_["EMPTY"] = "";
   EXPECT_EQ(Run({"--type", "SLogin", "--secret-env", "EMPTY"}), 2);
   EXPECT_NE(err_.str().find("EMPTY"), std::string::npos) << err_.str();
+
+  const std::string empty = WriteFile("empty", "\r\n\n");
+  const std::string large = WriteFile("large", std::string(tools::kMaxSecretFileBytes + 1, 'k'));
+  const std::string missing = (dir_ / "missing").string();
+  const std::string folder = dir_.Path().string();
+  const struct {
+    std::string_view file;
+    std::string_view errorFragment;
+  } files[] = {
+      {empty, " is empty"},
+      {large, " is larger than 65536 bytes"},
+      {missing, " does not exist"},
+      {folder, " is a folder"},
+  };
+  for (const auto& c : files) {
+    SCOPED_TRACE(std::string(c.file));
+    EXPECT_EQ(Run({"--type", "SLogin", "--secret-file", c.file}), 2);
+    const std::string expected = std::string(c.file) + std::string(c.errorFragment);
+    EXPECT_NE(err_.str().find(expected), std::string::npos) << err_.str();
+  }
+}
+
+TEST_F(ProtocolDecodeCommandTest, ASecretFlagIsRefusedWithTheWaysToPassIt) {
+  environment_["BRINDLE_API_SECRET"] = std::string(kSecret);
+  const struct {
+    std::string_view what;
+    std::vector<std::string_view> args;
+  } cases[] = {
+      {"flag and value", {"--type", "SLogin", "--secret", kSecret}},
+      {"value attached", {"--secret=pwyhex", "--type", "SLogin"}},
+      {"flag alone", {"--type", "SLogin", "--secret"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what));
+    EXPECT_EQ(Run(c.args, Body(*Login(), false)), 2);
+    EXPECT_EQ(out_.str(), "");
+    for (std::string_view way : {"BRINDLE_API_SECRET", "--secret-env VAR", "--secret-file PATH"}) {
+      EXPECT_NE(err_.str().find(way), std::string::npos) << err_.str();
+    }
+  }
 }
 
 TEST_F(ProtocolDecodeCommandTest, HelpDocumentsEveryFlag) {
   EXPECT_EQ(Run({"--help"}), 0);
-  for (std::string_view flag : {"--type", "--secret-env", "--secret ", "--gunzip", "--input", "--help"}) {
+  for (std::string_view flag : {"--type", "--secret-env", "--secret-file", "--gunzip", "--input", "--help"}) {
     EXPECT_NE(out_.str().find(flag), std::string::npos) << flag;
   }
+  EXPECT_EQ(out_.str().find("--secret "), std::string::npos) << "documents the refused flag";
 }
 
 }  // namespace

@@ -13,6 +13,17 @@ namespace {
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 
+// UTC now in 100-nanosecond ticks since the epoch, the unit date-time values count in.
+std::int64_t UtcNowTicks() { return engine::FloorDivide(internal::UtcNowNanoseconds(), 100); }
+
+// `ticks` in whole `unit`s, rounded to the nearest and an exact half to the even one.
+std::int64_t RoundHalfToEven(std::int64_t ticks, std::int64_t unit) {
+  const std::int64_t whole = engine::FloorDivide(ticks, unit);
+  const std::int64_t rest = ticks - whole * unit;  // 0 <= rest < unit
+  if (2 * rest > unit || (2 * rest == unit && whole % 2 != 0)) return whole + 1;
+  return whole;
+}
+
 std::int64_t OffsetMilliseconds(std::int64_t utcMilliseconds) {
   return internal::LocalZone().UtcOffsetAt(utcMilliseconds).count() * 1000;
 }
@@ -53,15 +64,12 @@ bool ReplaceUnit(std::string& text, std::string_view doubled, std::string_view s
 
 }  // namespace
 
-std::int64_t Utils::TotalSeconds() {
-  const std::int64_t milliseconds = internal::UtcNowMilliseconds();
-  const std::int64_t seconds = engine::FloorDivide(milliseconds, 1000);
-  const std::int64_t rest = milliseconds - seconds * 1000;
-  if (rest > 500 || (rest == 500 && seconds % 2 != 0)) return seconds + 1;
-  return seconds;
-}
+// Both round the exact instant, not each other: 2.5004 s is 3 s and 2500 ms.
+std::int64_t Utils::TotalSeconds() { return RoundHalfToEven(UtcNowTicks(), TimeSpan::TicksPerSecond); }
 
-std::int64_t Utils::TotalMilliseconds() { return internal::UtcNowMilliseconds(); }
+std::int64_t Utils::TotalMilliseconds() {
+  return RoundHalfToEven(UtcNowTicks(), TimeSpan::TicksPerMillisecond);
+}
 
 std::int64_t Utils::GetTimeStamp() {
   const std::int64_t utc = internal::UtcNowMilliseconds();

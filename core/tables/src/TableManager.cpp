@@ -1,7 +1,6 @@
 #include "core/TableManager.h"
 
 #include "core/TextResourceLoader.h"
-#include "core/TypeName.h"
 #include "engine/Application.h"
 
 #include <cctype>
@@ -75,15 +74,9 @@ void TableManager::InitLocation(const std::string& path) {
   _testConfigPath = (engine::Application::PersistentDataPath() / "TestConfig").string();
 }
 
-std::shared_ptr<engine::TextAsset> TableManager::GetTextAsset(const std::type_info& type,
-                                                              const std::string& tableLocation) {
-  return FindText(type, tableLocation, tableLocation);
-}
-
-std::shared_ptr<engine::TextAsset> TableManager::FindText(const std::type_info& type,
+std::shared_ptr<engine::TextAsset> TableManager::FindText(const std::string& name,
                                                           const std::string& overrideFolder,
                                                           const std::string& resourceFolder) {
-  const std::string name = TableName(type);
   std::error_code ignored;
   if (engine::Application::IsDevelopmentBuild() && !overrideFolder.empty() &&
       std::filesystem::is_directory(overrideFolder, ignored)) {
@@ -94,8 +87,8 @@ std::shared_ptr<engine::TextAsset> TableManager::FindText(const std::type_info& 
                                                   /*useCache=*/true);
 }
 
-std::string TableManager::TableName(const std::type_info& type) {
-  std::string lower = FullTypeName(type);
+std::string TableManager::TableName(std::string_view fullTypeName) {
+  std::string lower(fullTypeName);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   constexpr std::string_view kWord = "table";
   std::string name;

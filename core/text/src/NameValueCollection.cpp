@@ -1,12 +1,45 @@
 #include "core/NameValueCollection.h"
 
+#include "LowerCase.h"
+#include "core/Utf16.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace BrindleCore {
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text as lower-cased UTF-16, or nullopt when it is not valid UTF-8: two different
+// invalid byte sequences would both read as U+FFFD and must not match.
+std::optional<std::u16string> LowerUtf16(std::string_view text) {
+  std::u16string units = ToUtf16(text);
+  if (ToUtf8(units) != text) return std::nullopt;
+  internal::LowerInPlace(units);
+  return units;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                 [](char x, char y) { return LowerAscii(x) == LowerAscii(y); })) {
+    return true;
+  }
+  if (IsAscii(a) && IsAscii(b)) return false;
+  const std::optional<std::u16string> lowerA = LowerUtf16(a);
+  const std::optional<std::u16string> lowerB = LowerUtf16(b);
+  return lowerA && lowerB && *lowerA == *lowerB;
+}
+
+}  // namespace
 
 void NameValueCollection::Add(std::string name, std::string value) {
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; });
+  auto found = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const Entry& entry) { return SameName(entry.name, name); });
   if (found != entries_.end()) {
     found->values.push_back(std::move(value));
   } else {
@@ -15,7 +48,8 @@ void NameValueCollection::Add(std::string name, std::string value) {
 }
 
 std::optional<std::string> NameValueCollection::Get(std::string_view name) const {
-  auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.name == name; });
+  auto found = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const Entry& entry) { return SameName(entry.name, name); });
   if (found == entries_.end()) return std::nullopt;
   std::string joined;
   for (std::size_t i = 0; i < found->values.size(); ++i) {

@@ -49,4 +49,14 @@ std::string ShortTypeName(const std::type_info& type) {
   return name.substr(NameStart(name));
 }
 
+namespace internal {
+
+bool IsMemberOf(const std::type_info& type, const std::type_info& enclosing) {
+  const std::string name = Demangle(type);
+  const std::string outer = Demangle(enclosing);
+  return NameStart(name) == outer.size() + 2 && name.compare(0, outer.size(), outer) == 0;
+}
+
+}  // namespace internal
+
 }  // namespace BrindleCore

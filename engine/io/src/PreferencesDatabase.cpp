@@ -214,6 +214,12 @@ Database::Failure Database::Connect(ValueMap& values, std::string& message) {
   int rc = sqlite3_open_v2(file_.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return Classify(rc, message, "open");
+  // A file this process may not write is opened read-only without an error, and only the
+  // first save would fail; it is refused here instead, like any file that cannot be used.
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    message = "open: the file is read-only";
+    return Failure::Unavailable;
+  }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 

@@ -24,6 +24,12 @@ std::int64_t SystemClock::UtcNowMilliseconds() const {
       .count();
 }
 
+std::int64_t SystemClock::UtcNowNanoseconds() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 std::chrono::nanoseconds SystemClock::MonotonicNow() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
@@ -33,6 +39,10 @@ ManualClock::ManualClock(std::int64_t utcStartMilliseconds)
 
 std::int64_t ManualClock::UtcNowMilliseconds() const {
   return FloorDivide(utcNanoseconds_.load(std::memory_order_acquire), kNanosecondsPerMillisecond);
+}
+
+std::int64_t ManualClock::UtcNowNanoseconds() const {
+  return utcNanoseconds_.load(std::memory_order_acquire);
 }
 
 std::chrono::nanoseconds ManualClock::MonotonicNow() const {

@@ -3,6 +3,7 @@
 #include "core/ConfigurationController.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
+#include "tools/ApiSecret.h"
 #include "tools/GameServer.h"
 
 #include <boost/asio/io_context.hpp>
@@ -31,12 +32,17 @@ bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high, std
 std::string GameServerHelp() {
   return "usage: brindle-game-server [flags]\n"
          "Serves the client's API protocol on 127.0.0.1.\n"
-         "  --port N          listen on port N (default: an ephemeral port)\n"
-         "  --secret TEXT     the API secret (default: the client's, from the settings file)\n"
-         "  --resources DIR   built-in resources (default: $BRINDLE_RESOURCES, else resources/)\n"
-         "  --lifetime S      stop after S seconds (default 3600)\n"
-         "  --idle S          stop after S seconds without a connection or request (default: never)\n"
-         "  --help            this text\n";
+         "  --port N            listen on port N (default: an ephemeral port)\n"
+         "  --secret-file PATH  read the API secret from the file PATH, best one only you can\n"
+         "                      read (line breaks at its end are dropped)\n"
+         "  --secret-env VAR    read the API secret from the environment variable VAR\n"
+         "                      (without either: the client's secret, from the settings file)\n"
+         "  --resources DIR     built-in resources (default: $BRINDLE_RESOURCES, else resources/)\n"
+         "  --lifetime S        stop after S seconds (default 3600)\n"
+         "  --idle S            stop after S seconds without a connection or request\n"
+         "                      (default: never)\n"
+         "  --help              this text\n"
+         "The secret is never taken on the command line, where other local users can read it.\n";
 }
 
 std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServerProgramOptions& options) {
@@ -50,9 +56,16 @@ std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServ
       if (!hasValue || !ParseNumber(args[++i], 0, 65535, number))
         return "--port needs a number from 0 to 65535";
       options.port = static_cast<std::uint16_t>(number);
-    } else if (flag == "--secret") {
-      if (!hasValue || args[i + 1].empty()) return "--secret needs a non-empty value";
-      options.secret = std::string(args[++i]);
+    } else if (PassesSecretOnCommandLine(flag)) {
+      // Refused before its value is read, which is never echoed.
+      return "--secret is not accepted: other local users can read the command line. Put the secret in a "
+             "file given by --secret-file PATH or in an environment variable named by --secret-env VAR";
+    } else if (flag == "--secret-file") {
+      if (!hasValue || args[i + 1].empty()) return "--secret-file needs a file";
+      options.secretFile = std::filesystem::path(args[++i]);
+    } else if (flag == "--secret-env") {
+      if (!hasValue || args[i + 1].empty()) return "--secret-env needs an environment variable name";
+      options.secretVariable = std::string(args[++i]);
     } else if (flag == "--resources") {
       if (!hasValue || args[i + 1].empty()) return "--resources needs a folder";
       options.resources = std::string(args[++i]);
@@ -68,6 +81,7 @@ std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServ
       return "unknown argument " + std::string(flag) + " (see --help)";
     }
   }
+  if (options.secretFile && options.secretVariable) return "give --secret-file or --secret-env, not both";
   return {};
 }
 
@@ -88,6 +102,22 @@ bool LoadSettingsSecret(const std::filesystem::path& resources, std::string& sec
   return true;
 }
 
+bool ChooseSecret(const GameServerProgramOptions& options,
+                  const std::function<std::optional<std::string>(std::string_view)>& getEnv,
+                  std::string& secret, std::string& error) {
+  if (options.secretFile) return ReadSecretFile(*options.secretFile, secret, error);
+  if (options.secretVariable) {
+    std::optional<std::string> value = getEnv(*options.secretVariable);
+    if (!value || value->empty()) {
+      error = "the environment variable " + *options.secretVariable + " is not set or empty";
+      return false;
+    }
+    secret = std::move(*value);
+    return true;
+  }
+  return LoadSettingsSecret(options.resources, secret, error);
+}
+
 int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   GameServerProgramOptions options;
   if (std::string usage = ParseGameServerArgs(args, options); !usage.empty()) {
@@ -105,10 +135,12 @@ int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std
   }
   GameServerOptions serverOptions;
   serverOptions.port = options.port;
-  if (options.secret) {
-    serverOptions.secret = *options.secret;
-  } else if (std::string error; !LoadSettingsSecret(options.resources, serverOptions.secret, error)) {
-    err << kProgram << ": " << error << '\n';
+  const auto getEnv = [](std::string_view name) -> std::optional<std::string> {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  if (std::string error; !ChooseSecret(options, getEnv, serverOptions.secret, error)) {
+    err << kProgram << ": no secret: " << error << '\n';
     return 1;
   }
 

@@ -3,6 +3,7 @@
 // message, printed as protobuf text. Backs the brindle-protocol-decode command; any thread.
 #pragma once
 
+#include "tools/ApiSecret.h"
 #include "tools/Gzip.h"
 
 #include <cstddef>
@@ -42,8 +43,9 @@ struct DecodeResult {
 
 // The command line. `args` excludes the program name. Reads the body from --input or `in`,
 // prints the text to `out`, errors to `err`; `getEnv` looks up an environment variable.
-// Returns the exit status: 0 success, 1 the body could not be decoded, 2 a usage error.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+// The secret comes from the environment (--secret-env) or a file (--secret-file); a
+// --secret flag is refused. Returns the exit status: 0 success, 1 the body could not be
+// decoded, 2 a usage error (no secret included).
 int RunProtocolDecode(std::span<const std::string_view> args, std::istream& in, std::ostream& out,
                       std::ostream& err, const EnvironmentLookup& getEnv);
 

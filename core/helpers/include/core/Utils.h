@@ -37,7 +37,8 @@ class Utils {
 
   // UTC now in whole seconds since the epoch, rounded to the nearest (a half to even).
   static std::int64_t TotalSeconds();
-  // UTC now in whole milliseconds since the epoch.
+  // UTC now in whole milliseconds since the epoch, rounded the same way. Each rounds the
+  // clock's own reading (to 100 ns), so 2.5004 s is 3 s and 2500 ms.
   static std::int64_t TotalMilliseconds();
 
   // Local now minus the local time of the epoch (under the zone's rules of 1970), in
@@ -126,8 +127,9 @@ class Utils {
   static std::string ConvertJsonString(const std::string& str);
   // The parameters of a link or query: the text after the first "?" (the whole text when
   // it holds none) split at "&" (empty pieces kept); a piece "n=v" adds n with v, any other
-  // piece adds its text before the first "=" with "". Nothing is URL-decoded. Every piece,
-  // name and value is logged.
+  // piece adds its text before the first "=" with "". Nothing is URL-decoded. Names ignore
+  // case, so a=1&A=2 is one name "a" with the values 1 and 2. Every piece, name and value
+  // is logged.
   static NameValueCollection ParseQueryString(std::string_view s);
   // True when `ex` is a std::system_error (std::filesystem::filesystem_error included) of
   // the disk-full codes: ENOSPC or EDQUOT, the counterparts of the results 0x80070070 and

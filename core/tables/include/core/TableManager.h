@@ -5,6 +5,7 @@
 
 #include "core/Manager.h"
 #include "core/TableBase.h"
+#include "core/TypeName.h"
 #include "engine/Fields.h"
 #include "engine/Json.h"
 #include "engine/Resources.h"
@@ -16,7 +17,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -69,14 +69,14 @@ class TableManager : public Manager<TableManager> {
   // is in use and holds no file for the table (the resource is not tried).
   template <class T>
   std::vector<T> GetTable() {
-    return RowsOf<T>(FindText(typeid(T), _testConfigPath, _tableLocation));
+    return RowsOf<T>(FindText(TableName<T>(), _testConfigPath, _tableLocation));
   }
 
   // The same from `tableLocation`, which serves as both the resource folder and the
   // development folder.
   template <class T>
   std::vector<T> GetTable(const std::string& tableLocation) {
-    return RowsOf<T>(GetTextAsset(typeid(T), tableLocation));
+    return RowsOf<T>(GetTextAsset<T>(tableLocation));
   }
 
   // The first row of T's table (configured location) whose GetID() is `index`, or nullopt.
@@ -90,10 +90,12 @@ class TableManager : public Manager<TableManager> {
     return std::nullopt;
   }
 
-  // The text of the table of row type `type` in `tableLocation`, or null when there is
-  // none. Fails with std::filesystem::filesystem_error as GetTable does.
-  std::shared_ptr<engine::TextAsset> GetTextAsset(const std::type_info& type,
-                                                  const std::string& tableLocation);
+  // The text of the table of row type T in `tableLocation`, or null when there is none.
+  // Fails with std::filesystem::filesystem_error as GetTable does.
+  template <class T>
+  std::shared_ptr<engine::TextAsset> GetTextAsset(const std::string& tableLocation) {
+    return FindText(TableName<T>(), tableLocation, tableLocation);
+  }
 
   // The rows held by a table text: a list of rows, or an object with the list under "v"
   // (an object without "v" holds no rows). A leading byte order mark and white space are
@@ -104,22 +106,29 @@ class TableManager : public Manager<TableManager> {
     WrapperList<T> table;
     if (text.objectForm) {
       if (engine::JsonReadResult result = engine::ReadJson(text.json, table); !result) {
-        internal::ThrowTableReadError(TableName(typeid(T)), result.error);
+        internal::ThrowTableReadError(TableName<T>(), result.error);
       }
     } else if (!text.null) {
       // The list form is read straight into the rows (wrapping it would copy the whole
       // text); its errors are named as if read inside the wrapper.
       if (engine::JsonReadResult result = engine::ReadJson(text.json, table.v); !result) {
-        internal::ThrowTableReadError(TableName(typeid(T)),
+        internal::ThrowTableReadError(TableName<T>(),
                                       (result.error.starts_with('[') ? "v" : "v: ") + result.error);
       }
     }
     return std::move(table.v);
   }
 
-  // The table name of row type `type`: its full name ("Game.Config.RewardTable"),
-  // lower-cased, with every "table" removed ("game.config.reward").
-  static std::string TableName(const std::type_info& type);
+  // The table name of row type T: its full name ("Game.Config.RewardTable"; a row class
+  // nested in another class, which says so with `using EnclosingClass = Outer;`, is joined
+  // to it by "+": "Game.Config.ShopTable+Row"), lower-cased, with every "table" removed
+  // ("game.config.reward", "game.config.shop+row").
+  template <class T>
+  static std::string TableName() {
+    return TableName(NestedTypeNameOf<T>());
+  }
+  // The same rule applied to a full type name.
+  static std::string TableName(std::string_view fullTypeName);
 
  private:
   template <class T>
@@ -128,9 +137,10 @@ class TableManager : public Manager<TableManager> {
     return DeSerialize<T>(text->Text());
   }
 
-  // The development folder `overrideFolder` when this is a development build and the
-  // folder exists, else the text resource under `resourceFolder`.
-  static std::shared_ptr<engine::TextAsset> FindText(const std::type_info& type,
+  // The text of the table `name`: from the development folder `overrideFolder` when this
+  // is a development build and the folder exists, else the text resource under
+  // `resourceFolder`.
+  static std::shared_ptr<engine::TextAsset> FindText(const std::string& name,
                                                      const std::string& overrideFolder,
                                                      const std::string& resourceFolder);
 

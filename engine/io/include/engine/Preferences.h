@@ -21,9 +21,10 @@ class Preferences {
   // unreadable table is reported through Log::Error with its path and moved aside, with its
   // -wal and -shm files, to "<file>.corrupt-<UTC yyyyMMdd-HHmmss>" (plus "-2", "-3", ... when
   // that name is taken); the store then starts empty in a new file at `file`. A file that may
-  // be sound but cannot be used now (locked by another process, read-only, disk full) is
-  // reported and left alone. Whenever no database can be used at `file`, this is reported
-  // and the store works in memory only: Save() returns false.
+  // be sound but cannot be used now (locked by another process, a read-only file or folder,
+  // disk full) is reported and left alone. Whenever no database can be used at `file`, this
+  // is reported and the store works in memory only, empty: Save() returns false once
+  // anything was set.
   // Single rows that cannot be read (unknown type, out-of-range int) are reported and
   // skipped; they stay in the file until their key is set or deleted.
   static std::unique_ptr<Preferences> Open(const std::filesystem::path& file);

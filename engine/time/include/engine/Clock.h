@@ -13,6 +13,9 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds since 1970-01-01T00:00:00Z. May jump either way (the user sets the clock).
   virtual std::int64_t UtcNowMilliseconds() const = 0;
+  // The same instant in nanoseconds, as finely as the clock reads it; floored to
+  // milliseconds it is UtcNowMilliseconds(). The base reads the milliseconds.
+  virtual std::int64_t UtcNowNanoseconds() const { return UtcNowMilliseconds() * 1'000'000; }
   // Time since an arbitrary fixed origin; never goes back.
   virtual std::chrono::nanoseconds MonotonicNow() const = 0;
 };
@@ -21,6 +24,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   std::int64_t UtcNowMilliseconds() const override;
+  std::int64_t UtcNowNanoseconds() const override;
   std::chrono::nanoseconds MonotonicNow() const override;
 };
 
@@ -39,6 +43,7 @@ class ManualClock final : public Clock {
   explicit ManualClock(std::int64_t utcStartMilliseconds = kDefaultUtcStartMilliseconds);
 
   std::int64_t UtcNowMilliseconds() const override;
+  std::int64_t UtcNowNanoseconds() const override;
   std::chrono::nanoseconds MonotonicNow() const override;
 
   // Moves both clocks forward by `step`. Sub-millisecond steps add up on the UTC clock

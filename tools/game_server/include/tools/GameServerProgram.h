@@ -1,10 +1,12 @@
-// The brindle-game-server command line: flags, the secret from the settings file, and the
-// run until a signal, the lifetime or the idle time ends it. Main thread.
+// The brindle-game-server command line: flags, the secret from a file, the environment or
+// the settings file, and the run until a signal, the lifetime or the idle time ends it.
+// Main thread.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -15,8 +17,11 @@ namespace tools {
 
 struct GameServerProgramOptions {
   std::uint16_t port = 0;
-  // The API secret; unset: the client's own, from the settings file under `resources`.
-  std::optional<std::string> secret;
+  // Where the API secret comes from: the file `secretFile`, the environment variable
+  // `secretVariable`, or, with neither, the client's own from the settings file under
+  // `resources`. Never the command line, which other local users can read.
+  std::optional<std::filesystem::path> secretFile;
+  std::optional<std::string> secretVariable;
   // Built-in resources; empty: $BRINDLE_RESOURCES, else "resources".
   std::filesystem::path resources;
   std::chrono::seconds lifetime{3600};
@@ -25,7 +30,8 @@ struct GameServerProgramOptions {
 };
 
 // Parses `args` (without the program name). Returns an empty text on success, else the
-// usage error (never echoing the secret).
+// usage error (never echoing the secret). A --secret flag is refused with the ways to pass
+// the secret instead.
 [[nodiscard]] std::string ParseGameServerArgs(std::span<const std::string_view> args,
                                               GameServerProgramOptions& options);
 
@@ -34,6 +40,14 @@ struct GameServerProgramOptions {
 // the file is missing or unreadable or its secret is empty.
 [[nodiscard]] bool LoadSettingsSecret(const std::filesystem::path& resources, std::string& secret,
                                       std::string& error);
+
+// The API secret `options` choose (see GameServerProgramOptions); `getEnv` looks up an
+// environment variable. Returns false with `error` set, never holding the secret, when the
+// file cannot be read or is empty, the variable is unset or empty, or the settings hold no
+// secret.
+[[nodiscard]] bool ChooseSecret(const GameServerProgramOptions& options,
+                                const std::function<std::optional<std::string>(std::string_view)>& getEnv,
+                                std::string& secret, std::string& error);
 
 // Runs the server: prints "listening on http://127.0.0.1:<port>" to `out`, then serves
 // until SIGINT or SIGTERM, the lifetime, or `idle` without a request. Returns the exit

@@ -11,6 +11,8 @@ namespace BrindleCore::internal {
 
 // Milliseconds since 1970-01-01 UTC.
 std::int64_t UtcNowMilliseconds();
+// Nanoseconds since 1970-01-01 UTC, as finely as the clock reads.
+std::int64_t UtcNowNanoseconds();
 // The local time zone.
 const engine::TimeZone& LocalZone();
 
