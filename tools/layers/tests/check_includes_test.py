@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Cases of the include check: a small tree per case, each with one include planted."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "check_includes.py")
+
+# A tree that passes: two engine rooms, one core room, a network file and tests.
+BASE_TREE = {
+    "engine/base/README.md": "Uses: none\n",
+    "engine/base/include/engine/Log.h": "#pragma once\n",
+    "engine/kernel/README.md": "Uses: base\n",
+    "engine/kernel/include/engine/Runtime.h": '#pragma once\n#include "engine/Log.h"\n',
+    "engine/kernel/src/Runtime.cpp": '#include "engine/Runtime.h"\n#include <vector>\n',
+    "engine/tests/RuntimeTest.cpp": '#include "engine/Runtime.h"\n#include "tools/GameServer.h"\n',
+    "core/text/README.md": "Uses: none\n",
+    "core/text/include/core/Format.h": '#pragma once\n#include "engine/Log.h"\n',
+    "core/text/include/core/internal/Digits.h": "#pragma once\n",
+    "core/text/src/Format.cpp": '#include "core/Format.h"\n#include "core/internal/Digits.h"\n',
+    "network/include/network/APIManager.h": '#pragma once\n#include "core/Format.h"\n',
+    "network/tests/Fixture.h": "#pragma once\n",
+    "tools/game_server/include/tools/GameServer.h": '#pragma once\n#include "network/APIManager.h"\n',
+}
+
+
+def run_checker(tree):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in tree.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as handle:
+                handle.write(text)
+        result = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True, check=False)
+        return result.returncode, result.stdout
+
+
+class CheckIncludesTest(unittest.TestCase):
+    def test_a_tree_whose_includes_point_down_passes(self):
+        code, out = run_checker(BASE_TREE)
+        self.assertEqual(code, 0, out)
+
+    def test_each_planted_include_against_the_order_fails_naming_it(self):
+        cases = [
+            ("an engine room includes a room above it",
+             {"engine/base/src/Log.cpp": '#include "engine/Runtime.h"\n'}, "engine/base/src/Log.cpp:1"),
+            ("engine includes core",
+             {"engine/kernel/src/World.cpp": '#include "core/Format.h"\n'}, "core/ is not below engine/"),
+            ("core includes network",
+             {"core/text/src/Text.cpp": '#include "network/APIManager.h"\n'}, "network/ is not below core/"),
+            ("production code includes a test header",
+             {"network/src/APIManager.cpp": '#include "../tests/Fixture.h"\n'}, "includes test code"),
+            ("another folder includes core's internal headers",
+             {"network/src/Client.cpp": '#include "core/internal/Digits.h"\n'}, "internal/ is private"),
+            ("a room without a Uses line",
+             {"engine/kernel/README.md": "The kernel.\n"}, "no line 'Uses: ...'"),
+            ("rooms that use each other",
+             {"engine/base/README.md": "Uses: kernel\n"}, "in a circle"),
+            ("a Uses line naming a room that does not exist",
+             {"core/text/README.md": "Uses: nowhere\n"}, "unknown room 'nowhere'"),
+        ]
+        for name, planted, expected in cases:
+            with self.subTest(name):
+                code, out = run_checker({**BASE_TREE, **planted})
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_the_repository_passes(self):
+        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+        result = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True, check=False)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
