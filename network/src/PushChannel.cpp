@@ -82,7 +82,8 @@ void APIManager::InitWebsocket() {
     return;
   }
   engine::SocketIoClientOptions options;
-  options.url = host;
+  // The server URL's own path stays in front: "https://h/game" talks to "/game/socket.io/".
+  options.url = host + "/socket.io/";
   try {
     options.query = SocketQuery(CollectClientFacts());
   } catch (const std::exception& error) {

@@ -132,9 +132,10 @@ class LoopbackTest : public testsupport::RuntimeTest {
     return options;
   }
 
-  // Points the settings at the server; the client reads them when it is created.
-  void WriteSettings(int timeoutSeconds, bool socketEnabled) {
-    WriteSettingsFile(server_->Url(), timeoutSeconds, socketEnabled);
+  // Points the settings at the server (or at `url`); the client reads them when it is
+  // created.
+  void WriteSettings(int timeoutSeconds, bool socketEnabled, const std::string& url = {}) {
+    WriteSettingsFile(url.empty() ? server_->Url() : url, timeoutSeconds, socketEnabled);
     if (auto held = engine::BuiltinResources().Load<ConfigurationController>(
             ConfigurationController::ConfigurationControllerPath)) {
       engine::DestroyImmediate(held.get());

@@ -89,6 +89,17 @@ TEST_F(PushChannelTest, ConnectsWhileLoggedInAndAnnouncesTheConnection) {
   BrindleCore::EventManager::Instance().Unsubscribe<BrindleCore::SDKEvents::SocketIOConnected>(subscription);
 }
 
+TEST_F(PushChannelTest, AServerUrlWithAPathKeepsItInFrontOfTheSocketIoPath) {
+  tools::SocketIoServerOptions options;
+  options.path = "/game/socket.io/";
+  tools::SocketIoServer underPath(options);
+  const std::uint16_t port = underPath.Listen();
+  WriteSettings(timeoutSeconds_, true, "http://127.0.0.1:" + std::to_string(port) + "/game");
+  ASSERT_TRUE(PumpFor([&] { return Client().WebsocketConnted() && underPath.Clients().size() == 1; }));
+  EXPECT_EQ(underPath.QueryOf(underPath.Clients().front())->front().second, "tok-1");
+  EXPECT_TRUE(sockets_.Clients().empty());
+}
+
 TEST_F(PushChannelTest, PushesReachTheirFirstHandlerAndUnreadablePushesAreDropped) {
   testsupport::CapturingLogSink log(false);
   std::vector<std::uint64_t> first;

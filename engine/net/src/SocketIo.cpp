@@ -27,6 +27,10 @@ namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
+// The events held until the connect acknowledgement may take this many of the largest
+// messages together.
+constexpr std::size_t kHeldEventMessages = 4;
+
 // What the main thread knows of the client. Used on the main thread only; the I/O thread
 // only carries the pointer into the closures it posts.
 struct ClientState {
@@ -173,7 +177,8 @@ class WsConnection final : public Connection {
     timeouts.keep_alive_pings = false;
     ws_.set_option(timeouts);
     ws_.read_message_max(maxMessage_);
-    ws_.async_handshake(endpoint_.hostHeader, SocketIoTarget(options_.query), [self = Self()](beast::error_code ec) {
+    const std::string target = SocketIoTarget(endpoint_.path, options_.query);
+    ws_.async_handshake(endpoint_.hostHeader, target, [self = Self()](beast::error_code ec) {
       if (self->phase_ == Phase::Closed) return;
       if (ec) return self->End({}, "websocket handshake failed: " + ec.message(), false);
       self->phase_ = Phase::AwaitingOpen;
@@ -223,6 +228,7 @@ class WsConnection final : public Connection {
       case EngineIoPacketType::Noop:
       case EngineIoPacketType::Pong: return;
       case EngineIoPacketType::Message: {
+        packetBytes_ = text.size();
         SocketIoDecoder::Result result = decoder_.FeedText(text.substr(1));
         if (result.status == SocketIoDecoder::Status::Packet) return Dispatch(std::move(result.packet));
         if (result.status == SocketIoDecoder::Status::Error) return ReportUndecodable(result.error);
@@ -233,6 +239,7 @@ class WsConnection final : public Connection {
   }
 
   void OnBinary(SocketIoBytes bytes) {
+    packetBytes_ += bytes.size();
     SocketIoDecoder::Result result = decoder_.FeedBinary(std::move(bytes));
     if (result.status == SocketIoDecoder::Status::Packet) return Dispatch(std::move(result.packet));
     if (result.status == SocketIoDecoder::Status::Error) return ReportUndecodable(result.error);
@@ -251,6 +258,9 @@ class WsConnection final : public Connection {
           auto handler = state.handlers.onConnect;
           if (handler) handler(generation);
         });
+        for (auto& event : held_) PostEvent(std::move(event.name), std::move(event.args));
+        held_.clear();
+        heldBytes_ = 0;
         return;
       case SocketIoPacketType::ConnectError: {
         const SocketIoValue* message = packet.data.Find("message");
@@ -261,14 +271,12 @@ class WsConnection final : public Connection {
       case SocketIoPacketType::Disconnect: return End(kSocketIoServerDisconnect, {}, false);
       case SocketIoPacketType::Event:
       case SocketIoPacketType::BinaryEvent: {
-        if (phase_ != Phase::Connected) return;
+        if (phase_ != Phase::Connected && phase_ != Phase::AwaitingConnect) return;
         auto& items = packet.data.AsArray();
         std::string name = items[0].AsString();
         SocketIoArgs args(std::make_move_iterator(items.begin() + 1), std::make_move_iterator(items.end()));
-        PostToMain([generation, name = std::move(name), args = std::move(args)](ClientState& state) {
-          auto handler = state.handlers.onEvent;
-          if (handler) handler(generation, name, args);
-        });
+        if (phase_ == Phase::AwaitingConnect) return Hold(std::move(name), std::move(args));
+        PostEvent(std::move(name), std::move(args));
         return;
       }
       case SocketIoPacketType::Ack:
@@ -284,6 +292,28 @@ class WsConnection final : public Connection {
         return;
       }
     }
+  }
+
+  void PostEvent(std::string name, SocketIoArgs args) {
+    std::uint64_t generation = generation_;
+    PostToMain([generation, name = std::move(name), args = std::move(args)](ClientState& state) {
+      auto handler = state.handlers.onEvent;
+      if (handler) handler(generation, name, args);
+    });
+  }
+
+  // Keeps an event that came before the connect acknowledgement, within the bounds; the
+  // first one dropped is reported.
+  void Hold(std::string name, SocketIoArgs args) {
+    if (held_.size() >= options_.maxEventsBeforeConnect ||
+        heldBytes_ + packetBytes_ > kHeldEventMessages * maxMessage_) {
+      if (droppedEarly_) return;
+      droppedEarly_ = true;
+      Log::Warning("socket.io: dropping events that came before the connect acknowledgement (too many held)");
+      return ReportError("events dropped: too many before the connect acknowledgement");
+    }
+    heldBytes_ += packetBytes_;
+    held_.push_back(HeldEvent{std::move(name), std::move(args)});
   }
 
   void ReportUndecodable(const std::string& error) {
@@ -349,6 +379,8 @@ class WsConnection final : public Connection {
     connectTimer_.cancel();
     pingTimer_.cancel();
     decoder_.Reset();
+    held_.clear();
+    heldBytes_ = 0;
     if (!wasConnected && !byCaller) {
       if (errorText.empty()) errorText = reason;
       Log::Warning("socket.io: connection to " + endpoint_.host + " failed: " + errorText);
@@ -409,6 +441,15 @@ class WsConnection final : public Connection {
   beast::flat_buffer buffer_;
   SocketIoDecoder decoder_;
   std::deque<std::pair<bool, std::string>> writes_;
+  // Events that came before the connect acknowledgement, and the bytes of their frames.
+  struct HeldEvent {
+    std::string name;
+    SocketIoArgs args;
+  };
+  std::vector<HeldEvent> held_;
+  std::size_t heldBytes_ = 0;
+  std::size_t packetBytes_ = 0;  // frames of the packet being decoded
+  bool droppedEarly_ = false;    // an event was dropped before the connect acknowledgement
   bool writing_ = false;
   bool closeAfterWrites_ = false;
   bool closing_ = false;

@@ -385,8 +385,11 @@ SocketIoDecoder::Result SocketIoDecoder::Complete() {
   bool binary = packet.type == SocketIoPacketType::BinaryEvent || packet.type == SocketIoPacketType::BinaryAck;
   std::uint64_t used = 0;  // attachments moved into place (at most kMaxAttachments)
   bool filled = !binary || FillPlaceholders(packet.data, received_, used);
+  std::uint64_t announced =
+      expected_ >= kMaxAttachments ? ~std::uint64_t{0} : (std::uint64_t{1} << expected_) - 1;
   Reset();  // keeps received_'s capacity for the next packet
   if (!filled) return Failure("placeholder without attachment");
+  if (used != announced) return Failure("attachment without placeholder");
   Result result;
   result.status = Status::Packet;
   result.packet = std::move(packet);

@@ -28,6 +28,26 @@ void AppendEncoded(std::string& out, std::string_view text) {
   }
 }
 
+// RFC 3986 path characters: unreserved, sub-delims, ':', '@', '/' and "%XX" escapes.
+bool IsValidPath(std::string_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    auto u = static_cast<unsigned char>(path[i]);
+    if (u == '%') {
+      if (i + 2 >= path.size() || !std::isxdigit(static_cast<unsigned char>(path[i + 1])) ||
+          !std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+        return false;
+      }
+      i += 2;
+      continue;
+    }
+    if (u >= 0x80 || !(std::isalnum(u) ||
+                       std::string_view("-._~!$&'()*+,;=:@/").find(path[i]) != std::string_view::npos)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<SocketIoEndpoint> ParseSocketIoUrl(std::string_view url) {
@@ -40,9 +60,10 @@ std::optional<SocketIoEndpoint> ParseSocketIoUrl(std::string_view url) {
   } else {
     return std::nullopt;
   }
-  std::size_t slash = url.find('/');
+  std::size_t slash = url.find_first_of("/?#");
   std::string_view authority = url.substr(0, slash);
-  if (slash != std::string_view::npos && url.substr(slash) != "/") return std::nullopt;
+  std::string_view path = slash == std::string_view::npos ? std::string_view() : url.substr(slash);
+  if (!IsValidPath(path)) return std::nullopt;  // '?' and '#' included
   if (authority.find('@') != std::string_view::npos) return std::nullopt;
 
   std::string_view host;
@@ -78,11 +99,17 @@ std::optional<SocketIoEndpoint> ParseSocketIoUrl(std::string_view url) {
   bool defaultPort = port == (endpoint.tls ? "443" : "80");
   std::string bracketed = host.find(':') != std::string_view::npos ? "[" + endpoint.host + "]" : endpoint.host;
   endpoint.hostHeader = defaultPort ? bracketed : bracketed + ":" + endpoint.port;
+  if (path.size() > 1) {
+    endpoint.path = std::string(path);
+    if (endpoint.path.back() != '/') endpoint.path += '/';
+  }
   return endpoint;
 }
 
-std::string SocketIoTarget(const std::vector<std::pair<std::string, std::string>>& query) {
-  std::string target = "/socket.io/?";
+std::string SocketIoTarget(std::string_view path,
+                           const std::vector<std::pair<std::string, std::string>>& query) {
+  std::string target(path);
+  target += '?';
   for (const auto& [name, value] : query) {
     AppendEncoded(target, name);
     target += '=';

@@ -44,7 +44,7 @@ HttpSession::~HttpSession() {
 
 void HttpSession::Start() {
   server_.sessions_[this] = weak_from_this();
-  ReadFirstHead();
+  ReadHead();
 }
 
 void HttpSession::Release() { timer_.cancel(); }
@@ -58,39 +58,57 @@ void HttpSession::Close() {
   timer_.cancel();
 }
 
-void HttpSession::ReadFirstHead() {
-  stream_.expires_after(server_.options_.idleConnectionTimeout);
-  stream_.async_read_some(
-      buffer_.prepare(kReadChunk),
-      [self = shared_from_this()](boost::system::error_code error, std::size_t bytes) {
-        self->buffer_.commit(bytes);
-        if (error) return self->Close();
-        if (Contents(self->buffer_).find("\r\n\r\n") != std::string_view::npos) {
-          return self->OnFirstHead();
-        }
-        if (self->buffer_.size() > kMaxHeadBytes) {
-          return self->Write(PlainAnswer(http::status::request_header_fields_too_large, 11));
-        }
-        self->ReadFirstHead();
-      });
+void HttpSession::ReadHead() {
+  if (Contents(buffer_).find("\r\n\r\n") != std::string_view::npos) return OnHead();
+  if (buffer_.size() > kMaxHeadBytes) {
+    return Write(PlainAnswer(http::status::request_header_fields_too_large, 11));
+  }
+  // Waiting for a request is bounded by the idle time-out; once its first byte is in, the
+  // whole head must come within the head time-out, however it trickles in.
+  if (buffer_.size() == 0) {
+    stream_.expires_after(server_.options_.idleConnectionTimeout);
+  } else {
+    if (!headDeadline_) {
+      headDeadline_ = std::chrono::steady_clock::now() + server_.options_.requestHeadTimeout;
+    }
+    stream_.expires_at(*headDeadline_);
+  }
+  stream_.async_read_some(buffer_.prepare(kReadChunk),
+                          [self = shared_from_this()](boost::system::error_code error, std::size_t bytes) {
+                            self->buffer_.commit(bytes);
+                            if (error) return self->Close();
+                            self->ReadHead();
+                          });
 }
 
-void HttpSession::OnFirstHead() {
+void HttpSession::OnHead() {
+  headDeadline_.reset();
   const std::string_view contents = Contents(buffer_);
   const std::size_t headLength = contents.find("\r\n\r\n") + 4;
-  http::request_parser<http::empty_body> head;
-  head.eager(false);
+  if (headLength > kMaxHeadBytes) return OnReadError(http::error::header_limit);
+  parser_.emplace();
+  parser_->header_limit(kMaxHeadBytes);
+  parser_->body_limit(server_.options_.maxBodyBytes);
+  parser_->eager(false);
   boost::system::error_code error;
-  head.put(boost::asio::buffer(contents.data(), headLength), error);
-  if (error || !head.is_header_done()) return Write(PlainAnswer(http::status::bad_request, 11));
-  const std::string_view path = PathOf(head.get().target());
-  const bool upgrade =
-      boost::beast::websocket::is_upgrade(head.get()) && (path == "/socket.io/" || path == "/socket.io");
-  if (!upgrade) return ReadRequest();
+  parser_->put(boost::asio::buffer(contents.data(), headLength), error);
+  if (!error && !parser_->is_header_done()) error = http::error::partial_message;
+  if (error) return OnReadError(error);
+  const bool first = firstRequest_;
+  firstRequest_ = false;
+  const std::string_view path = PathOf(parser_->get().target());
+  const std::string& socketPath = server_.options_.socketIo.path;
+  const bool upgrade = first && boost::beast::websocket::is_upgrade(parser_->get()) &&
+                       (path == socketPath || std::string(path) + "/" == socketPath);
+  if (!upgrade) {
+    buffer_.consume(headLength);
+    return ContinueBody();
+  }
   server_.Touch();
   UpgradeHandler handler = server_.TakeUpgradeHandler();
-  if (!handler) return Write(PlainAnswer(http::status::not_found, head.get().version()));
+  if (!handler) return Write(PlainAnswer(http::status::not_found, parser_->get().version()));
   std::string alreadyRead(contents);
+  parser_.reset();
   stream_.expires_never();
   boost::asio::ip::tcp::socket socket = stream_.release_socket();
   closed_ = true;
@@ -101,25 +119,17 @@ void HttpSession::OnFirstHead() {
   }
 }
 
-void HttpSession::ReadRequest() {
-  parser_.emplace();
-  parser_->header_limit(kMaxHeadBytes);
-  parser_->body_limit(server_.options_.maxBodyBytes);
-  stream_.expires_after(server_.options_.idleConnectionTimeout);
-  http::async_read_header(
-      stream_, buffer_, *parser_, [self = shared_from_this()](boost::system::error_code error, std::size_t) {
-        if (error) return self->OnReadError(error);
-        const auto expect = self->parser_->get().find(http::field::expect);
-        if (expect == self->parser_->get().end() || !boost::beast::iequals(expect->value(), "100-continue")) {
-          return self->ReadBody();
-        }
-        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-        boost::asio::async_write(self->stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),
-                                 [self](boost::system::error_code writeError, std::size_t) {
-                                   if (writeError) return self->Close();
-                                   self->ReadBody();
-                                 });
-      });
+void HttpSession::ContinueBody() {
+  const auto expect = parser_->get().find(http::field::expect);
+  if (expect == parser_->get().end() || !boost::beast::iequals(expect->value(), "100-continue")) {
+    return ReadBody();
+  }
+  static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  boost::asio::async_write(stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),
+                           [self = shared_from_this()](boost::system::error_code writeError, std::size_t) {
+                             if (writeError) return self->Close();
+                             self->ReadBody();
+                           });
 }
 
 void HttpSession::ReadBody() {
@@ -136,6 +146,8 @@ void HttpSession::OnReadError(boost::system::error_code error) {
   if (error == http::error::header_limit) {
     return Write(PlainAnswer(http::status::request_header_fields_too_large, 11));
   }
+  // A head that does not parse; a body that breaks off or stalls ends the connection.
+  if (!parser_ || !parser_->is_header_done()) return Write(PlainAnswer(http::status::bad_request, 11));
   Close();
 }
 
@@ -176,7 +188,7 @@ void HttpSession::Write(HttpResponseMessage response) {
                     [self = shared_from_this(), keepAlive](boost::system::error_code error, std::size_t) {
                       self->response_.reset();
                       if (error || !keepAlive) return self->Close();
-                      self->ReadRequest();
+                      self->ReadHead();
                     });
 }
 

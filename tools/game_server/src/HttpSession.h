@@ -1,6 +1,7 @@
-// One accepted connection of the game server: reads the first request head raw (so that a
-// websocket upgrade can be handed over with every byte read), then serves HTTP/1.1
-// requests with keep-alive, applying each request's hang and latency. I/O thread only.
+// One accepted connection of the game server: serves HTTP/1.1 requests with keep-alive,
+// applying each request's hang and latency. Every request head is read raw up to its
+// blank line (so that a websocket upgrade can be handed over with every byte read) and
+// parsed under the server's limits. I/O thread only.
 #pragma once
 
 #include "GameServerImpl.h"
@@ -10,6 +11,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,9 +29,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void Close();
 
  private:
-  void ReadFirstHead();
-  void OnFirstHead();
-  void ReadRequest();
+  void ReadHead();
+  void OnHead();
+  void ContinueBody();
   void ReadBody();
   void OnReadError(boost::system::error_code error);
   void OnRequest();
@@ -45,6 +47,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   GameServer::Impl::Admission admission_;
   std::optional<HttpResponseMessage> response_;  // being written
   boost::asio::steady_timer timer_;
+  // When the head being read must be complete; set once its first byte is in.
+  std::optional<std::chrono::steady_clock::time_point> headDeadline_;
+  bool firstRequest_ = true;
   bool closed_ = false;
 };
 

@@ -1,7 +1,7 @@
 // The local game server over real loopback connections: the heartbeat and client
 // configuration round trips with the body pipeline both ways (RC4, gzip, the 1024-byte
 // boundary), error answers, keep-alive, the request log, custom routes, the websocket
-// hand-off and the size and connection bounds.
+// hand-off, and the size, time and connection bounds.
 #include "ProtocolClient.h"
 #include "account.pb.h"
 #include "others.pb.h"
@@ -11,6 +11,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include <chrono>
 #include <functional>
@@ -18,6 +21,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -354,6 +360,96 @@ TEST(GameServerTest, RefusesUpgradesWithoutAHandlerAndElsewhere) {
   auto refused = ConnectAndWrite(io, *server, kUpgradeHead);
   EXPECT_TRUE(ReadToEnd(refused).starts_with("HTTP/1.1 404"));
   EXPECT_FALSE(called);
+}
+
+// Writes `request` and reads one answer; its status, 0 when the connection ended first.
+unsigned Exchange(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer,
+                  std::string_view request) {
+  boost::system::error_code error;
+  boost::asio::write(socket, boost::asio::buffer(request.data(), request.size()), error);
+  boost::beast::http::response<boost::beast::http::string_body> answer;
+  boost::beast::http::read(socket, buffer, answer, error);
+  return error ? 0 : answer.result_int();
+}
+
+// Everything the server sends until it closes the connection; nullopt when it is still
+// open after 20 seconds.
+std::optional<std::string> ReadUntilClosed(boost::asio::ip::tcp::socket& socket) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string text;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd ready{socket.native_handle(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = ::recv(socket.native_handle(), chunk, sizeof(chunk), 0);
+    if (got <= 0) return text;  // end of stream, or reset
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+constexpr std::string_view kServedRequest =
+    "POST /client_config HTTP/1.1\r\nHost: x\r\nx-method: GET\r\nContent-Length: 0\r\n\r\n";
+
+// A served request whose head is exactly `bytes` long.
+std::string RequestWithHeadOf(std::size_t bytes) {
+  const std::string start =
+      "POST /client_config HTTP/1.1\r\nHost: x\r\nx-method: GET\r\nContent-Length: 0\r\nx-pad: ";
+  return start + std::string(bytes - start.size() - 4, 'p') + "\r\n\r\n";
+}
+
+TEST(GameServerTest, EveryRequestOfAConnectionHasTheSameLimits) {
+  auto server = StartServer();
+  struct Case {
+    const char* name;
+    std::string request;
+    unsigned status;
+  };
+  const std::vector<Case> cases = {
+      {"a head of 64 KiB", RequestWithHeadOf(64 * 1024), 200},
+      {"a head one byte longer", RequestWithHeadOf(64 * 1024 + 1), 431},
+      {"a body above the limit",
+       "POST /client_config HTTP/1.1\r\nHost: x\r\nx-method: GET\r\nContent-Length: " +
+           std::to_string((std::size_t{16} << 20) + 1) + "\r\n\r\n",
+       413},
+      {"a head that does not parse", "POST /client_config\r\n\r\n", 400},
+  };
+  for (const Case& c : cases) {
+    for (const bool later : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (later ? ", after an answered request" : ", first on its connection"));
+      boost::asio::io_context io;
+      boost::asio::ip::tcp::socket socket(io);
+      socket.connect({boost::asio::ip::address_v4::loopback(), server->Port()});
+      boost::beast::flat_buffer buffer;
+      if (later) {
+        ASSERT_EQ(Exchange(socket, buffer, kServedRequest), 200u);
+      }
+      EXPECT_EQ(Exchange(socket, buffer, c.request), c.status);
+    }
+  }
+}
+
+TEST(GameServerTest, ClosesAConnectionWhoseRequestHeadIsLate) {
+  tools::GameServerOptions options;
+  options.requestHeadTimeout = std::chrono::milliseconds(50);
+  options.idleConnectionTimeout = std::chrono::minutes(10);
+  auto server = StartServer(std::move(options));
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "after an answered request" : "first on its connection");
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    socket.connect({boost::asio::ip::address_v4::loopback(), server->Port()});
+    boost::beast::flat_buffer buffer;
+    if (later) {
+      ASSERT_EQ(Exchange(socket, buffer, kServedRequest), 200u);
+    }
+    boost::asio::write(socket,
+                       boost::asio::buffer(std::string_view("POST /client_config HTTP/1.1\r\nHost: x\r\n")));
+    EXPECT_EQ(ReadUntilClosed(socket), std::optional<std::string>(""));
+  }
 }
 
 TEST(GameServerTest, BoundsBodiesAndConnections) {

@@ -24,6 +24,9 @@ namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
 constexpr std::size_t kMaxRequestHeader = 16 * 1024;
+// What a queued frame costs besides its bytes (its entry and allocation), so that many
+// small answers count against maxQueuedBytes too.
+constexpr std::size_t kQueuedFrameCost = 64;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -124,11 +127,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Send(engine::SocketIoFrames frames) {
     if (closed_ || !open_) return;
+    std::size_t bytes = frames.text.size() + kQueuedFrameCost;
+    for (const auto& binary : frames.binaries) bytes += binary.size() + kQueuedFrameCost;
+    if (!Fits(bytes)) return;
     Enqueue(false, std::move(frames.text));
     for (auto& binary : frames.binaries) Enqueue(true, std::string(binary.begin(), binary.end()));
   }
   void SendText(std::string text) {
     if (closed_ || !open_) return;
+    if (!Fits(text.size() + kQueuedFrameCost)) return;
     Enqueue(false, std::move(text));
   }
   void DisconnectGracefully() {
@@ -158,7 +165,7 @@ class Session : public std::enable_shared_from_this<Session> {
     SocketIoServer::Query query = ParseQuery(question == std::string_view::npos ? "" : target.substr(question + 1));
     const std::string* eio = Find(query, "EIO");
     const std::string* transport = Find(query, "transport");
-    if (!websocket::is_upgrade(request) || path != "/socket.io/" || eio == nullptr || *eio != "4" ||
+    if (!websocket::is_upgrade(request) || path != server_.options.path || eio == nullptr || *eio != "4" ||
         transport == nullptr || *transport != "websocket") {
       return Refuse();
     }
@@ -271,6 +278,9 @@ class Session : public std::enable_shared_from_this<Session> {
         if (found == server_.clients.end()) return;
         found->second.connected = true;
       }
+      for (const auto& [name, args] : server_.options.eventsBeforeConnect) {
+        Send(engine::EncodeSocketIoEvent(name, args));
+      }
       SendText("40{\"sid\":\"c" + std::to_string(id_) + "\"}");
       return;
     }
@@ -292,7 +302,17 @@ class Session : public std::enable_shared_from_this<Session> {
     if (packet.id && ack) Send(engine::EncodeSocketIoAck(*packet.id, *ack));
   }
 
+  // False, closing the connection, when `bytes` more would put it beyond maxQueuedBytes.
+  bool Fits(std::size_t bytes) {
+    if (writes_.empty() || queuedBytes_ + bytes <= server_.options.maxQueuedBytes) return true;
+    engine::Log::Warning("socket.io server: closed a client that does not read (" +
+                         std::to_string(queuedBytes_) + " bytes waiting)");
+    Finish();
+    return false;
+  }
+
   void Enqueue(bool binary, std::string data) {
+    queuedBytes_ += data.size() + kQueuedFrameCost;
     writes_.emplace_back(binary, std::move(data));
     if (!writing_) DoWrite();
   }
@@ -306,9 +326,11 @@ class Session : public std::enable_shared_from_this<Session> {
     writing_ = true;
     ws_->binary(writes_.front().first);
     ws_->async_write(net::buffer(writes_.front().second), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->queuedBytes_ -= self->writes_.front().second.size() + kQueuedFrameCost;
       self->writes_.pop_front();
       if (ec) {
         self->writes_.clear();
+        self->queuedBytes_ = 0;
         self->writing_ = false;
         return self->Finish();
       }
@@ -332,6 +354,7 @@ class Session : public std::enable_shared_from_this<Session> {
   net::steady_timer pingTimer_;
   engine::SocketIoDecoder decoder_;
   std::deque<std::pair<bool, std::string>> writes_;
+  std::size_t queuedBytes_ = 0;  // the cost of writes_, the frame being written included
   bool writing_ = false;
   bool closeAfterWrites_ = false;
   bool closing_ = false;

@@ -5,6 +5,8 @@
 #include "tools/SocketIoServer.h"
 
 #include <boost/asio.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -206,7 +208,9 @@ TEST_F(SocketIoClientTest, FailedAttemptsReportOneErrorEach) {
   };
   std::vector<Case> cases = {
       {"ftp://127.0.0.1:1", "invalid server URL"},
-      {"http://127.0.0.1:1/socket.io/", "invalid server URL"},
+      {"http://127.0.0.1:1/socket.io/?EIO=4", "invalid server URL"},
+      {"http://127.0.0.1:1/game#top", "invalid server URL"},
+      {"http://127.0.0.1:1/a b/", "invalid server URL"},
       {"http://127.0.0.1:" + std::to_string(closedPort), "connect failed"},
       {"http://127.0.0.1:" + std::to_string(port_), "websocket handshake failed"},
   };
@@ -222,6 +226,75 @@ TEST_F(SocketIoClientTest, FailedAttemptsReportOneErrorEach) {
         << recorder_.Joined();
     EXPECT_EQ(recorder_.Count("connect"), 0u);
     EXPECT_EQ(recorder_.Count("disconnect"), 0u);
+  }
+}
+
+TEST_F(SocketIoClientTest, TheUrlPathIsTheServersHandshakePath) {
+  tools::SocketIoServerOptions serverOptions;
+  serverOptions.path = "/game/socket.io/";
+  StartServer(serverOptions);
+  struct Case {
+    std::string path;  // after "http://127.0.0.1:port"
+    bool connects;
+  };
+  const std::vector<Case> cases = {
+      {"/game/socket.io/", true},
+      {"/game/socket.io", true},  // the final "/" is added
+      {"", false},                // "/socket.io/"
+      {"/", false},
+      {"/game", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    recorder_.Clear();
+    auto options = Options();
+    options.url += c.path;
+    std::uint64_t generation = client_->Connect(options);
+    ASSERT_TRUE(PumpUntil([&] { return recorder_.Count("connect") + recorder_.Count("error") == 1; }));
+    if (c.connects) {
+      EXPECT_EQ(recorder_.Count("connect " + std::to_string(generation)), 1u) << recorder_.Joined();
+    } else {
+      EXPECT_EQ(recorder_.Count("error " + std::to_string(generation) + " websocket handshake failed"), 1u)
+          << recorder_.Joined();
+    }
+    client_->Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return server_->Clients().empty(); }));
+  }
+}
+
+TEST_F(SocketIoClientTest, EventsBeforeTheConnectAcknowledgementFollowTheConnectInOrder) {
+  tools::SocketIoServerOptions serverOptions;
+  serverOptions.eventsBeforeConnect = {
+      {"welcome", {1}}, {"/push", {"SName", SocketIoBytes{7, 8}}}, {"welcome", {2}}, {"welcome", {3}}};
+  StartServer(serverOptions);
+  struct Case {
+    std::size_t limit;
+    std::vector<std::string> delivered;
+    bool dropped;  // events beyond the limit
+  };
+  const std::vector<Case> cases = {
+      {64, {"welcome", "/push", "welcome", "welcome"}, false},
+      {2, {"welcome", "/push"}, true},  // two dropped, one error
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    recorder_.Clear();
+    auto options = Options();
+    options.maxEventsBeforeConnect = c.limit;
+    ConnectAndWait(options);
+    ASSERT_TRUE(PumpUntil([&] { return recorder_.Events().size() == c.delivered.size(); }));
+    Step(3);
+    const std::string generation = std::to_string(client_->Generation());
+    std::string expected;
+    if (c.dropped) {
+      expected += "error " + generation + " events dropped: too many before the connect acknowledgement\n";
+    }
+    expected += "connect " + generation + "\n";
+    for (const auto& name : c.delivered) expected += "event " + generation + " " + name + "\n";
+    EXPECT_EQ(recorder_.Joined(), expected);
+    EXPECT_EQ(recorder_.Events()[1].args, (SocketIoArgs{"SName", SocketIoBytes{7, 8}}));
+    client_->Disconnect();
+    ASSERT_TRUE(PumpUntil([&] { return recorder_.Count("disconnect") == 1 && server_->Clients().empty(); }));
   }
 }
 
@@ -253,6 +326,37 @@ TEST_F(SocketIoClientTest, AcceptedConnectionContinuesFromTheBytesAlreadyRead) {
   ASSERT_TRUE(server_->EmitAll("/push", {"SName", SocketIoBytes{5}}));
   ASSERT_TRUE(PumpUntil([&] { return !recorder_.Events().empty(); }));
   EXPECT_EQ(recorder_.Events()[0].args, (SocketIoArgs{"SName", SocketIoBytes{5}}));
+}
+
+TEST_F(SocketIoClientTest, ServerClosesAClientThatSendsButDoesNotRead) {
+  tools::SocketIoServerOptions serverOptions;
+  serverOptions.maxQueuedBytes = 256 * 1024;
+  serverOptions.sendPings = false;  // only the write queue can end the connection
+  StartServer(serverOptions);
+  server_->SetEventHandler([](SocketIoServer::ClientId, const std::string&, const SocketIoArgs&) {
+    return std::optional<SocketIoArgs>(SocketIoArgs{SocketIoBytes(64 * 1024, 1)});
+  });
+  namespace net = boost::asio;
+  namespace websocket = boost::beast::websocket;
+  net::io_context ioc;
+  websocket::stream<net::ip::tcp::socket> ws(ioc);
+  ws.next_layer().open(net::ip::tcp::v4());
+  ws.next_layer().set_option(net::socket_base::receive_buffer_size(16 * 1024));
+  ws.next_layer().connect({net::ip::make_address("127.0.0.1"), port_});
+  ws.handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket");
+  boost::beast::flat_buffer buffer;
+  ws.read(buffer);  // the open packet
+  ws.text(true);
+  ws.write(net::buffer(std::string_view("40")));
+  ws.read(buffer);  // the connect acknowledgement
+  ASSERT_TRUE(PumpUntil([&] { return server_->Clients().size() == 1; }));
+
+  // Each request asks for a 64 KiB acknowledgement; none is read. 2000 of them would be
+  // 125 MiB of answers.
+  const std::string request = "421[\"give\"]";
+  boost::beast::error_code ec;
+  for (int i = 0; i < 2000 && !ec && !server_->Clients().empty(); ++i) ws.write(net::buffer(request), ec);
+  EXPECT_TRUE(PumpUntil([&] { return server_->Clients().empty(); }));
 }
 
 TEST_F(SocketIoClientTest, ServerRefusesRequestsThatAreNotSocketIoUpgrades) {

@@ -120,6 +120,8 @@ TEST(SocketIoPacketTest, RejectsMalformedPacketsAndKeepsDecoding) {
       "1[\"unexpected\"]",                       // disconnect carries no data
       "51-[\"n\",{\"_placeholder\":true,\"num\":3}]",  // placeholder beyond the count
       "52-[\"n\",{\"_placeholder\":true,\"num\":0},{\"_placeholder\":true,\"num\":0}]",  // one attachment twice
+      "52-[\"n\",{\"_placeholder\":true,\"num\":1}]",  // more attachments than placeholders
+      "61-4[\"no placeholder\"]",                      // an attachment nothing refers to
   };
   for (const auto& text : bad) {
     SCOPED_TRACE(text);

@@ -18,8 +18,11 @@
 namespace engine {
 
 struct SocketIoClientOptions {
-  // "http://host[:port]" or "https://host[:port]" (a trailing "/" is allowed); the client
-  // connects to ws(s)://host:port/socket.io/. https means TLS through OpenSSL with the
+  // "http://host[:port][/path]" or "https://...": the client connects to
+  // ws(s)://host:port/path. The path is the server's Engine.IO path, kept as written
+  // ("https://h/game/socket.io/" connects to "/game/socket.io/"); without a path, or with
+  // "/" alone, it is "/socket.io/", and a missing final "/" is added. A query, a fragment
+  // or user information makes the URL invalid. https means TLS through OpenSSL with the
   // system's trusted certificates, the certificate's host name checked and SNI set.
   std::string url;
   // Query parameters of the handshake, sent in this order (values percent-encoded) and
@@ -30,6 +33,12 @@ struct SocketIoClientOptions {
   std::chrono::milliseconds connectTimeout{10000};
   // The largest websocket message accepted or sent; the server's maxPayload lowers it.
   std::size_t maxMessageSize = 1 << 20;
+  // Events that arrive before the server's connect acknowledgement (some servers send what
+  // their connect handler emits first) are held and delivered right after onConnect, in
+  // the order they came: at most this many, their frames together at most four times the
+  // largest message. Events beyond that are dropped, reported by one onError. When the
+  // attempt fails instead, the held events are dropped with it.
+  std::size_t maxEventsBeforeConnect = 64;
 };
 
 // Why a connection ended, as the disconnect event's reason text.
@@ -56,7 +65,7 @@ class SocketIoClient {
     std::function<void(std::uint64_t generation, const std::string& text)> onError;
     // A server event: its name and arguments, byte attachments in place as Binary values.
     // Events of other namespaces are ignored; a server event asking for an acknowledgement
-    // gets none.
+    // gets none. Never before the connection's onConnect (see maxEventsBeforeConnect).
     std::function<void(std::uint64_t generation, const std::string& name, const SocketIoArgs& args)> onEvent;
   };
 

@@ -162,7 +162,8 @@ class SocketIoDecoder {
 
   // A text packet. Errors: unknown type, malformed namespace, id or attachment count, too
   // many attachments, malformed JSON or JSON too deeply nested, data of the wrong shape for
-  // the type (an event without a name), placeholders that do not match the count, and a
+  // the type (an event without a name), placeholders that do not match the count (each
+  // announced attachment is placed exactly once; reported once all have arrived), and a
   // text packet arriving while binary frames of an earlier one are still awaited (that
   // earlier packet is dropped; this one is decoded).
   Result FeedText(std::string_view text);

@@ -90,20 +90,25 @@ struct GameServerOptions {
   std::size_t maxConnections = 128;                  // more are closed at once
   // A connection that sends nothing for this long is closed.
   std::chrono::milliseconds idleConnectionTimeout{30000};
+  // A request head (request line and headers) must arrive in full within this long of its
+  // first byte, or the connection is closed without an answer. Every request has the same
+  // limits: a head above 64 KiB is answered 431, a body above maxBodyBytes 413, a head
+  // that does not parse 400.
+  std::chrono::milliseconds requestHeadTimeout{10000};
   // Longest a hung request is held.
   std::chrono::milliseconds holdLimit{120000};
   // The server's clock in milliseconds since 1970-01-01 UTC ("x-server-time", the
   // heartbeat's timestamp); empty: the system clock. Called on the server's threads.
   std::function<std::uint64_t()> nowMillis;
-  // The Socket.IO endpoint at "/socket.io/" of the same port.
+  // The Socket.IO endpoint on the same port, at its handshake path ("/socket.io/").
   SocketIoServerOptions socketIo;
 };
 
-// Takes over an accepted connection whose first request is a websocket upgrade to
-// "/socket.io/"; `alreadyRead` holds every byte read from it so far (the whole request
-// head, perhaps more). Runs on the server's thread and must return quickly. The socket is
-// bound to the server's I/O context: move it onto a context of your own before the
-// server stops.
+// Takes over an accepted connection whose first request is a websocket upgrade to the
+// Socket.IO handshake path (socketIo.path, with or without its final "/"); `alreadyRead`
+// holds every byte read from it so far (the whole request head, perhaps more). Runs on
+// the server's thread and must return quickly. The socket is bound to the server's I/O
+// context: move it onto a context of your own before the server stops.
 using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket, std::string alreadyRead)>;
 
 class GameServer {
@@ -132,8 +137,8 @@ class GameServer {
   // "http://127.0.0.1:<port>", the client's server URL.
   std::string Url() const;
 
-  // Replaces the taker of websocket upgrades to "/socket.io/" (the Socket.IO endpoint);
-  // with an empty one they are answered 404. Set it before clients connect.
+  // Replaces the taker of websocket upgrades to the Socket.IO handshake path; with an
+  // empty one they are answered 404. Set it before clients connect.
   void SetUpgradeHandler(UpgradeHandler handler);
 
   // The Socket.IO endpoint: its clients, their handshake queries, server-side disconnects.

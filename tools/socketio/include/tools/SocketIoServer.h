@@ -32,6 +32,17 @@ struct SocketIoServerOptions {
   std::size_t maxMessageSize = 1 << 20;
   // Reading the upgrade request and the websocket handshake.
   std::chrono::milliseconds handshakeTimeout{10000};
+  // The most a connection may have waiting to be written: the bytes of its frames not yet
+  // taken by the network (pings and acknowledgements included), each frame counting 64
+  // bytes more for its bookkeeping. A client that sends but does not read falls behind: a
+  // packet that would go beyond this is not queued and the connection is closed at once.
+  // A packet is always queued when nothing waits.
+  std::size_t maxQueuedBytes = std::size_t{2} << 20;
+  // The handshake path (the request's path must be exactly this).
+  std::string path = "/socket.io/";
+  // Events sent to every client ahead of its connect acknowledgement, as servers do that
+  // run their connect handler first (tests of the client's ordering).
+  std::vector<std::pair<std::string, engine::SocketIoArgs>> eventsBeforeConnect;
 };
 
 class SocketIoServer {
@@ -56,7 +67,7 @@ class SocketIoServer {
   void SetEventHandler(EventHandler handler);
 
   // Takes over an accepted TCP connection whose first bytes (an HTTP websocket upgrade
-  // request to /socket.io/, perhaps more) have already been read into `alreadyRead`.
+  // request to the handshake path, perhaps more) have already been read into `alreadyRead`.
   // Any thread. The server may move the socket onto its own io_context.
   void Accept(boost::asio::ip::tcp::socket socket, std::string alreadyRead);
 
