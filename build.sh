@@ -7,7 +7,8 @@
 #                                        compiled benchmarks (build/bench), and the suites
 #                                        that use threads under ThreadSanitizer (build/tsan)
 # Both modes are safe to repeat: packages are checked before anything is installed, each build
-# folder is configured once, and later runs build incrementally.
+# folder is configured once (again only when its options change), and later runs build
+# incrementally.
 set -euo pipefail
 
 cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")"
