@@ -14,6 +14,10 @@ function(brindle_target_options target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(BRINDLE_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  endif()
 endfunction()
 
 # brindle_library(name SOURCES file... [ROOMS room...]): one library per folder, built from
@@ -34,18 +38,24 @@ function(brindle_library name)
   brindle_target_options(${name})
 endfunction()
 
-# brindle_tests(name SOURCES file... LIBS lib...): one GoogleTest executable per folder,
-# registered test by test with CTest.
+# brindle_tests(name [THREADS] SOURCES file... LIBS lib...): one GoogleTest executable per
+# folder, registered test by test with CTest. THREADS marks a suite whose code under test
+# runs threads of its own or is called from several threads; a ThreadSanitizer build
+# (BRINDLE_TSAN) builds only those.
 function(brindle_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT BRINDLE_TESTS)
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT BRINDLE_TESTS OR (BRINDLE_TSAN AND NOT ARG_THREADS))
     return()
   endif()
   add_executable(${name}_tests ${ARG_SOURCES})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY BRINDLE_TEST_TARGETS ${name}_tests)
   brindle_target_options(${name}_tests)
   # Test data lives in tests/fixtures/ of the folder.
   target_compile_definitions(${name}_tests PRIVATE BRINDLE_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+  if(BRINDLE_TSAN)
+    target_link_libraries(${name}_tests PRIVATE tsan_timed_locks)
+  endif()
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "BRINDLE_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()
