@@ -1,0 +1,13 @@
+// The Socket.IO client's connection without TLS (ws://).
+#include "SocketIoWsConnection.h"
+
+namespace engine::internal {
+
+std::shared_ptr<Connection> MakePlainConnection(boost::asio::io_context& ioc, std::shared_ptr<ClientState> state,
+                                                std::uint64_t generation, SocketIoEndpoint endpoint,
+                                                SocketIoClientOptions options) {
+  return std::make_shared<WsConnection<false>>(ioc, nullptr, std::move(state), generation, std::move(endpoint),
+                                               std::move(options));
+}
+
+}  // namespace engine::internal
