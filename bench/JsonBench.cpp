@@ -152,7 +152,9 @@ void BM_ReadTable_RawSimdjson(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTable_RawSimdjson)->Unit(benchmark::kMillisecond);
 
-// The table loader as the game calls it: a list-form table text into new typed rows.
+// The table loader as the game calls it: a list-form table text into new typed rows. Both
+// this and the DOM parse below run simdjson's SIMD stages on the kernel it picked for this
+// machine; the label names it.
 void BM_TableManager_DeSerialize(benchmark::State& state) {
   const std::string& json = SampleJson();
   for (auto _ : state) {
@@ -160,6 +162,7 @@ void BM_TableManager_DeSerialize(benchmark::State& state) {
     benchmark::DoNotOptimize(rows.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+  state.SetLabel(simdjson::get_active_implementation()->name());
 }
 BENCHMARK(BM_TableManager_DeSerialize)->Unit(benchmark::kMillisecond);
 
@@ -173,6 +176,7 @@ void BM_SimdjsonDom_Parse(benchmark::State& state) {
     benchmark::DoNotOptimize(root);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+  state.SetLabel(simdjson::get_active_implementation()->name());
 }
 BENCHMARK(BM_SimdjsonDom_Parse)->Unit(benchmark::kMillisecond);
 

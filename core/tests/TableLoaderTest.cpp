@@ -194,6 +194,10 @@ TEST(TableDeSerializeTest, MalformedTextNamesTheTableAndTheRow) {
       {"neither list nor object", R"("text")", {"rows"}},
       {"empty text", "", {}},
       {"trailing content", R"([{"id":1}] [])", {}},
+      // A member name cannot start a new log line or move the cursor.
+      {"forged line in a member name",
+       R"([{"id":1},{"x\n[Error] forged\u001b[2K":[tru]}])",
+       {"row 1", R"(x\n[Error] forged\u001b[2K[0])"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -204,6 +208,7 @@ TEST(TableDeSerializeTest, MalformedTextNamesTheTableAndTheRow) {
       const std::string message = error.what();
       EXPECT_TRUE(message.starts_with("table 'game.config.reward'")) << message;
       for (const std::string& part : c.inMessage) EXPECT_NE(message.find(part), std::string::npos) << message;
+      for (const char byte : message) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << message;
     }
   }
 }

@@ -311,6 +311,46 @@ TEST(FieldsJsonTest, BadInputFailsWithAMessageNamingThePath) {
   }
 }
 
+TEST(FieldsJsonTest, ErrorsShowTheDocumentsNamesEscapedAndCut) {
+  const std::string longName(11000, 'n');
+  const std::string k60(60, 'k');
+  std::string deepPath = "[tru]";
+  for (int i = 0; i < 100; ++i) deepPath = R"({")" + k60 + R"(":)" + deepPath + "}";
+  struct Case {
+    const char* label;
+    std::string json;
+    std::string error;  // the start of the expected message
+  };
+  const std::vector<Case> cases = {
+      {"line feed", R"({"a\nb": [tru]})", R"(a\nb[0]: malformed JSON: )"},
+      {"carriage return and tab", R"({"x\r\ty": [tru]})", R"(x\r\ty[0]: malformed JSON: )"},
+      {"escape sequence in a map key", R"({"counts": {"\u001b[2J": "x"}})",
+       R"(counts.\u001b[2J: expected an integer)"},
+      {"backslash stays distinct from an escape", R"({"a\\nb": [tru]})", R"(a\\nb[0]: malformed JSON: )"},
+      {"line separator and C1 control", R"({"counts": {"a\u2028b\u009b": "x"}})",
+       R"(counts.a\u2028b\u009b: expected an integer)"},
+      {"non-ASCII stays readable",
+       "{\"counts\": {\"gr\xc3\xb6\xc3\x9f"
+       "e \xe5\x90\x8d\": \"x\"}}",
+       "counts.gr\xc3\xb6\xc3\x9f"
+       "e \xe5\x90\x8d: expected an integer"},
+      {"very long name", R"({")" + longName + R"(": [tru]})",
+       std::string(64, 'n') + "...[0]: malformed JSON: "},
+      {"deep path of long names", R"({"unknown":)" + deepPath + "}",
+       "unknown." + k60 + "." + k60 + "." + k60 + "...." + k60 + "." + k60 + "." + k60 +
+           "[0]: malformed JSON: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    AllKinds value;
+    const engine::JsonReadResult result = engine::ReadJson(c.json, value);
+    ASSERT_FALSE(result.ok);
+    EXPECT_THAT(result.error, StartsWith(c.error));
+    EXPECT_LT(result.error.size(), 600u);
+    for (const char byte : result.error) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << result.error;
+  }
+}
+
 TEST(FieldsJsonTest, NestingIsBoundedWhetherDescribedOrSkipped) {
   Tree tree;
   const std::string shallow = Nested(R"({"children":[)", "]}", 60, R"({"value":1})");
@@ -422,9 +462,13 @@ TEST(FieldsJsonTest, RecordsRefuseNamesThatCannotBeWrittenOrMatchedAsTheyAre) {
   for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
            {"a", "a"}, {"", "b"}, {"a\"", "b"}, {"a\\", "b"}, {"a", "b\n"}}) {
     SCOPED_TRACE(first + "|" + second);
-    EXPECT_THROW(
-        engine::Record<Pair>("Pair", {engine::Field<&Pair::a>(first), engine::Field<&Pair::b>(second)}),
-        std::invalid_argument);
+    try {
+      engine::Record<Pair>("Pair", {engine::Field<&Pair::a>(first), engine::Field<&Pair::b>(second)});
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& error) {
+      // The refused name is quoted printably.
+      for (const char byte : std::string(error.what())) EXPECT_GE(static_cast<unsigned char>(byte), 0x20);
+    }
   }
 }
 

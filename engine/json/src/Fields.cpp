@@ -1,24 +1,16 @@
 #include "engine/Fields.h"
 
+#include "engine/Text.h"
+
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace engine {
 namespace {
 
-std::size_t ScalarSize(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::Bool: return sizeof(bool);
-    case ValueKind::Int8:
-    case ValueKind::UInt8: return 1;
-    case ValueKind::Int16:
-    case ValueKind::UInt16: return 2;
-    case ValueKind::Int32:
-    case ValueKind::UInt32:
-    case ValueKind::Float: return 4;
-    default: return 8;
-  }
-}
+// Names in the errors below are cut after this many bytes.
+constexpr std::size_t kMaxNameBytes = 64;
 
 void CopyValue(const ValueType& type, const void* from, void* to);
 
@@ -67,14 +59,27 @@ RecordType::RecordType(std::string name, std::vector<FieldInfo> fields)
       return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
     });
     if (!plain) {
-      throw std::invalid_argument("record " + name_ + ": field name \"" + field +
-                                  "\" is empty or needs escaping");
+      throw std::invalid_argument("record " + name_ + ": field name \"" +
+                                  PrintableText(field, kMaxNameBytes) + "\" is empty or needs escaping");
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (fields_[j].name == field) {
-        throw std::invalid_argument("record " + name_ + ": field \"" + field + "\" given twice");
+        throw std::invalid_argument("record " + name_ + ": field \"" + PrintableText(field, kMaxNameBytes) +
+                                    "\" given twice");
       }
     }
+  }
+  packed_.reserve(fields_.size());
+  for (const FieldInfo& field : fields_) {
+    const std::string quoted = field.name + '"';
+    const std::size_t count = std::min(quoted.size(), sizeof(std::uint64_t));
+    PackedField packed;
+    std::memcpy(&packed.head, quoted.data(), count);
+    std::memset(&packed.mask, 0xFF, count);
+    packed.offset = field.offset;
+    packed.size = static_cast<std::uint32_t>(field.name.size());
+    packed.kind = field.type->kind;
+    packed_.push_back(packed);
   }
 }
 

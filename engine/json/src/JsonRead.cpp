@@ -1,13 +1,24 @@
 // ReadJson: a walk of simdjson's on-demand parser driven by the value descriptors.
+//
+// The parser runs stage 1 (finding the document's structure) and string unescaping on the
+// SIMD kernel simdjson picks for the CPU when the process first parses (AVX-512, AVX2,
+// SSE4.2 or portable; get_active_implementation()). The walk here is scalar code: built for
+// AVX2 or AVX-512 it measured no faster, so it stays built for baseline x86-64 and runs on
+// any x86-64 machine. It stays in one file with internal linkage: split, it measured slower.
 
 #include "engine/Json.h"
 
+#include "JsonPath.h"
+
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -19,30 +30,42 @@ using simdjson::error_code;
 // rounds to infinity, anything below it to FLT_MAX or less.
 const double kFloatLimit = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 127 - 24);
 
-// Whether the key as written in the document is exactly `name`, compared without
-// unescaping it (field names hold nothing that JSON escapes, see RecordType). Only for
-// names short enough that the comparison stays within the input's padding.
-bool RawKeyIs(ondemand::raw_json_string raw, std::string_view name) {
-  if (name.size() > simdjson::SIMDJSON_PADDING) return false;
-  // Byte by byte: names are short, and a library call costs more than the comparison.
-  const char* key = raw.raw();
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (key[i] != name[i]) return false;
-  }
-  return key[name.size()] == '"';
+// Whether the key as written in the document is exactly the field name of `key`, compared
+// without unescaping it (field names hold nothing that JSON escapes, see RecordType). The
+// key lies inside the padded input, so reading eight bytes from its start, or a whole name
+// no longer than the padding, stays within the buffer.
+bool RawKeyIs(ondemand::raw_json_string raw, const PackedField& key, const std::string& name) {
+  const char* text = raw.raw();
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  if ((word & key.mask) != key.head) return false;
+  if (key.size < sizeof word) return true;  // the closing quote was part of the word
+  if (key.size > simdjson::SIMDJSON_PADDING) return false;
+  return std::memcmp(text + sizeof word, name.data() + sizeof word, key.size - sizeof word) == 0 &&
+         text[key.size] == '"';
 }
 
 // Walks one document. A failure returns false all the way up; each level on the way adds
 // its piece of the member path, so the happy path never builds path text.
 class Reader {
  public:
-  bool Value(ondemand::value& value, const ValueType& type, void* address, int depth);
+  // `items` is where lists of numbers are collected before they are stored; it is reused
+  // from one document to the next.
+  explicit Reader(std::vector<std::uint64_t>& items) : items_(items) {}
 
+  // The document being walked and the end of its text, for sizing tables up front.
+  void Attach(ondemand::document& document, const char* end) {
+    document_ = &document;
+    end_ = end;
+  }
+
+  bool Value(ondemand::value& value, const ValueType& type, void* address, int depth);
+  bool Record(ondemand::value& value, const RecordType& type, void* object, int depth);
+
+  // The failure, after a walk returned false: "path: message".
   JsonReadResult Result() const {
-    std::string path;
-    for (auto it = path_.rbegin(); it != path_.rend(); ++it) path += *it;
-    if (path.empty()) return {false, message_};
-    return {false, (path[0] == '.' ? path.substr(1) : path) + ": " + message_};
+    const std::string path = path_.Text();
+    return {false, path.empty() ? message_ : path + ": " + message_};
   }
 
   // The failure paths are kept out of line so that the reading paths stay small.
@@ -55,18 +78,13 @@ class Reader {
     return Fail(std::string(tooLarge ? "JSON document too large: " : "malformed JSON: ") +
                 simdjson::error_message(code));
   }
-  bool Record(ondemand::value& value, const RecordType& type, void* object, int depth);
-
-  // The document being walked and the end of its text, for sizing tables up front.
-  void Attach(ondemand::document& document, const char* end) {
-    document_ = &document;
-    end_ = end;
-  }
 
  private:
-  // Reads a value of a scalar or text kind (Bool up to NullableString). Kept inline in the
-  // loops over members and elements, with the unusual cases out of line.
-  [[gnu::always_inline]] inline bool Scalar(ondemand::value& value, ValueKind kind, void* address);
+  // Reads a value of kind `kind`, described by `type` (which is only looked at for records,
+  // lists and maps, and may be null for the other kinds). Kept inline in the loops over
+  // members and elements, with the unusual cases out of line.
+  [[gnu::always_inline]] inline bool ReadKind(ondemand::value& value, ValueKind kind, const ValueType* type,
+                                              void* address, int depth);
   template <class T>
   [[gnu::always_inline]] inline bool Integer(ondemand::value& value, void* address);
   // The cases of Integer other than a 64-bit integer of the right sign.
@@ -78,6 +96,13 @@ class Reader {
   template <class T>
   [[gnu::noinline]] bool FloatingOther(ondemand::value& value, error_code code, void* address);
   bool List(ondemand::value& value, const ValueType& type, void* list, int depth);
+  // The elements of a list of numbers (`kind` is an integer or floating kind), collected in
+  // items_ and then stored at once.
+  [[gnu::always_inline]] inline bool Numbers(ondemand::array& elements, ValueKind kind, const ListOps& ops,
+                                             void* list);
+  // Appends the elements, of kind `Kind`, to the `count` values in items_.
+  template <ValueKind Kind>
+  [[gnu::always_inline]] inline bool Collect(ondemand::array& elements, std::size_t& count);
   // Makes room in the table `list`, whose first row started at `firstStart` and has just
   // been read, for the rows the rest of the document holds at that row's size.
   void ReserveRows(const ListOps& ops, void* list, const char* firstStart);
@@ -98,19 +123,21 @@ class Reader {
   [[gnu::cold, gnu::noinline]] bool TooDeep() {
     return Fail("nested deeper than " + std::to_string(kJsonMaxDepth) + " levels");
   }
+  // Add the member or element where the failure lies to the path; both return false.
   [[gnu::cold, gnu::noinline]] bool AtMember(std::string_view name) {
-    path_.push_back('.' + std::string(name));
+    path_.AddMember(name);
     return false;
   }
   [[gnu::cold, gnu::noinline]] bool AtIndex(std::size_t index) {
-    path_.push_back('[' + std::to_string(index) + ']');
+    path_.AddIndex(index);
     return false;
   }
 
   std::string message_;
-  std::vector<std::string> path_;  // ".member" or "[index]", innermost first
+  JsonPath path_;
   ondemand::document* document_ = nullptr;
   const char* end_ = nullptr;
+  std::vector<std::uint64_t>& items_;  // bytes of numbers, in 8-byte words for alignment
 };
 
 template <class T>
@@ -191,12 +218,8 @@ bool Reader::FloatingOther(ondemand::value& value, error_code code, void* addres
   return NullOr(value, simdjson::INCORRECT_TYPE, "expected a number");
 }
 
-// Whether values of `kind` are read by Reader::Scalar.
-constexpr bool IsScalar(ValueKind kind) {
-  return kind != ValueKind::Record && kind != ValueKind::List && kind != ValueKind::Map;
-}
-
-bool Reader::Scalar(ondemand::value& value, ValueKind kind, void* address) {
+bool Reader::ReadKind(ondemand::value& value, ValueKind kind, const ValueType* type, void* address,
+                      int depth) {
   switch (kind) {
     case ValueKind::Bool: {
       bool flag = false;
@@ -228,25 +251,26 @@ bool Reader::Scalar(ondemand::value& value, ValueKind kind, void* address) {
       auto& target = *static_cast<std::optional<std::string>*>(address);
       std::string_view text;
       if (const error_code code = value.get_string().get(text)) {
-        if (!NullOr(value, code, "expected a string or null")) return false;
-        target.reset();  // NullOr only succeeds on null
+        // Null is as common here as a string, so it is told apart in line.
+        bool isNull = false;
+        if (code != simdjson::INCORRECT_TYPE || value.is_null().get(isNull) != simdjson::SUCCESS || !isNull) {
+          return NullOr(value, code, "expected a string or null");
+        }
+        target.reset();
         return true;
       }
       target.emplace(text);
       return true;
     }
-    default: break;
+    case ValueKind::Record: return Record(value, type->record(), address, depth);
+    case ValueKind::List: return List(value, *type, address, depth);
+    case ValueKind::Map: return Map(value, *type, address, depth);
   }
   return Fail("unsupported value kind");
 }
 
 bool Reader::Value(ondemand::value& value, const ValueType& type, void* address, int depth) {
-  switch (type.kind) {
-    case ValueKind::Record: return Record(value, type.record(), address, depth);
-    case ValueKind::List: return List(value, type, address, depth);
-    case ValueKind::Map: return Map(value, type, address, depth);
-    default: return Scalar(value, type.kind, address);
-  }
+  return ReadKind(value, type.kind, &type, address, depth);
 }
 
 bool Reader::Record(ondemand::value& value, const RecordType& type, void* object, int depth) {
@@ -255,7 +279,10 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
   if (const error_code code = value.get_object().get(members)) {
     return NullOr(value, code, "expected an object");
   }
-  const std::vector<FieldInfo>& fields = type.Fields();
+  const FieldInfo* const fields = type.Fields().data();
+  const PackedField* const packed = type.Packed().data();
+  const std::size_t count = type.Fields().size();
+  char* const base = static_cast<char*>(object);
   // Documents usually list members in declaration order, so the field after the last
   // match is tried before a search.
   std::size_t next = 0;
@@ -263,26 +290,22 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
     // Used in place: copying the field out of its result costs a stall on every member.
     if (const error_code code = memberResult.error()) return Malformed(code);
     ondemand::field& member = memberResult.value_unsafe();
-    std::string_view key;
-    const FieldInfo* field = nullptr;
-    if (next < fields.size() && RawKeyIs(member.key(), fields[next].name)) {
-      field = &fields[next];
-    } else {
+    std::size_t index = next;
+    if (index >= count || !RawKeyIs(member.key(), packed[index], fields[index].name)) [[unlikely]] {
+      std::string_view key;
       if (const error_code code = member.unescaped_key().get(key)) return Malformed(code);
-      field = type.Find(key);
+      const FieldInfo* field = type.Find(key);
+      if (field == nullptr) {
+        if (!Skip(member.value(), depth + 1)) return AtMember(key);
+        continue;
+      }
+      index = static_cast<std::size_t>(field - fields);
     }
-    if (field == nullptr) {
-      if (!Skip(member.value(), depth + 1)) return AtMember(key);
-      continue;
-    }
-    next = static_cast<std::size_t>(field - fields.data()) + 1;
-    const ValueType& fieldType = *field->type;
-    ondemand::value& fieldValue = member.value();
-    void* target = field->Address(object);
-    const bool read = IsScalar(fieldType.kind) ? Scalar(fieldValue, fieldType.kind, target)
-                                               : Value(fieldValue, fieldType, target, depth + 1);
-    if (!read) [[unlikely]] {
-      return AtMember(field->name);
+    next = index + 1;
+    const PackedField& slot = packed[index];
+    void* target = base + slot.offset;
+    if (!ReadKind(member.value(), slot.kind, fields[index].type, target, depth + 1)) [[unlikely]] {
+      return AtMember(fields[index].name);
     }
   }
   return true;
@@ -300,24 +323,27 @@ bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int
     return NullOr(value, code, "expected an array");
   }
   const ListOps& ops = *type.list;
-  const ValueKind elementKind = type.element->kind;
-  const bool scalars = IsScalar(elementKind);
+  const ValueType& element = *type.element;
+  if (ops.assign != nullptr) return Numbers(elements, element.kind, ops, list);
+  const bool texts = element.kind == ValueKind::String || element.kind == ValueKind::NullableString;
+  const RecordType* rows = element.kind == ValueKind::Record ? &element.record() : nullptr;
   // A table (a list of records at the top of the document) is sized from its first row:
   // the rows left are about the bytes left over the first row's bytes, so the rows are
   // built in place instead of being moved on every growth.
-  const bool table = !scalars && elementKind == ValueKind::Record && depth <= 2 && document_ != nullptr;
+  const bool table = rows != nullptr && depth <= 2 && document_ != nullptr;
   const char* firstStart = nullptr;
   if (table && document_->current_location().get(firstStart) != simdjson::SUCCESS) firstStart = nullptr;
   ops.clear(list);
   std::size_t index = 0;
   for (auto elementResult : elements) {
     if (const error_code code = elementResult.error()) return Malformed(code);
-    // Room for a few scalars at once: short lists of numbers or texts, the usual kind, then
-    // allocate once instead of three times.
-    if (index == 0 && scalars) ops.reserve(list, kFirstReserve);
+    // Room for a few texts at once: short lists, the usual kind, then allocate once
+    // instead of three times.
+    if (index == 0 && texts) ops.reserve(list, kFirstReserve);
     void* target = ops.append(list);
-    const bool read = scalars ? Scalar(elementResult.value_unsafe(), elementKind, target)
-                              : Value(elementResult.value_unsafe(), *type.element, target, depth + 1);
+    ondemand::value& item = elementResult.value_unsafe();
+    const bool read = rows != nullptr ? Record(item, *rows, target, depth + 1)
+                                      : ReadKind(item, element.kind, &element, target, depth + 1);
     if (!read) [[unlikely]] {
       return AtIndex(index);
     }
@@ -325,6 +351,46 @@ bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int
     if (index == 1 && firstStart != nullptr) ReserveRows(ops, list, firstStart);
   }
   return true;
+}
+
+template <ValueKind Kind>
+bool Reader::Collect(ondemand::array& elements, std::size_t& count) {
+  constexpr std::size_t kSize = ScalarSize(Kind);
+  std::size_t room = items_.size() * sizeof(std::uint64_t) / kSize;
+  for (auto elementResult : elements) {
+    if (const error_code code = elementResult.error()) return Malformed(code);
+    if (count == room) [[unlikely]] {
+      items_.resize(std::max<std::size_t>(64, 2 * items_.size()));
+      room = items_.size() * sizeof(std::uint64_t) / kSize;
+    }
+    void* slot = reinterpret_cast<unsigned char*>(items_.data()) + count * kSize;
+    std::memset(slot, 0, kSize);  // a null element keeps the value a new element has
+    if (!ReadKind(elementResult.value_unsafe(), Kind, nullptr, slot, 0)) [[unlikely]] {
+      return AtIndex(count);
+    }
+    ++count;
+  }
+  return true;
+}
+
+bool Reader::Numbers(ondemand::array& elements, ValueKind kind, const ListOps& ops, void* list) {
+  std::size_t count = 0;
+  bool read = false;
+  switch (kind) {
+    case ValueKind::Int8: read = Collect<ValueKind::Int8>(elements, count); break;
+    case ValueKind::Int16: read = Collect<ValueKind::Int16>(elements, count); break;
+    case ValueKind::Int32: read = Collect<ValueKind::Int32>(elements, count); break;
+    case ValueKind::Int64: read = Collect<ValueKind::Int64>(elements, count); break;
+    case ValueKind::UInt8: read = Collect<ValueKind::UInt8>(elements, count); break;
+    case ValueKind::UInt16: read = Collect<ValueKind::UInt16>(elements, count); break;
+    case ValueKind::UInt32: read = Collect<ValueKind::UInt32>(elements, count); break;
+    case ValueKind::UInt64: read = Collect<ValueKind::UInt64>(elements, count); break;
+    case ValueKind::Float: read = Collect<ValueKind::Float>(elements, count); break;
+    case ValueKind::Double: read = Collect<ValueKind::Double>(elements, count); break;
+    default: return Fail("unsupported value kind");
+  }
+  if (read) ops.assign(list, items_.data(), count);
+  return read;
 }
 
 void Reader::ReserveRows(const ListOps& ops, void* list, const char* firstStart) {
@@ -446,13 +512,15 @@ bool Reader::Skip(ondemand::value& value, int depth) {
 // (component fields, save records) or the configuration tables (a few MB each) does not
 // allocate each time: a fresh parser for a table costs several MB of new pages per read.
 // What a thread keeps is bounded by the largest document it read up to kKeepBytes (about
-// six bytes per input byte). A nested read on the same thread, or a larger document, uses
-// a fresh one instead.
+// six bytes per input byte), and kKeepItems for lists of numbers. A nested read on the same
+// thread, or a larger document, uses a fresh one instead.
 struct Scratch {
   static constexpr std::size_t kKeepBytes = std::size_t{4} << 20;
+  static constexpr std::size_t kKeepItems = std::size_t{64} << 10;
   ondemand::parser parser;
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
+  std::vector<std::uint64_t> items;  // see Reader
   bool busy = false;
 };
 
@@ -467,7 +535,7 @@ JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Value
   std::memcpy(scratch.buffer.get(), text.data(), text.size());
   std::memset(scratch.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
 
-  Reader reader;
+  Reader reader(scratch.items);
   ondemand::document document;
   reader.Attach(document, scratch.buffer.get() + text.size());
   if (const error_code code =
@@ -519,7 +587,9 @@ JsonReadResult Read(std::string_view text, const ValueType* type, const RecordTy
     explicit Lease(Scratch& s) : scratch(s) { scratch.busy = true; }
     ~Lease() { scratch.busy = false; }
   } lease(cached);
-  return ReadDocument(cached, text, type, record, value);
+  JsonReadResult result = ReadDocument(cached, text, type, record, value);
+  if (cached.items.size() * sizeof(std::uint64_t) > Scratch::kKeepItems) cached.items = {};
+  return result;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // built and may be read from any thread; the objects they describe follow their owners' rules.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,9 @@ struct ListOps {
   // The address of element `index`. REQUIRES: index < size(list).
   void* (*at)(void* list, std::size_t index);
   const void* (*atConst)(const void* list, std::size_t index);
+  // Replaces the elements with the `count` elements of the array `items` (of the element
+  // type). Null unless the elements are numbers or enums.
+  void (*assign)(void* list, const void* items, std::size_t count);
 };
 
 // Operations on a map value by address. Keys are passed by the address of an object of
@@ -85,15 +89,27 @@ struct ValueType {
   const MapOps* map = nullptr;
 };
 
-// One described field. `type` points at a TypeOf constant; `address` maps the address of
-// an object of the record's type to the address of the member in it.
+// One described field. `type` points at a TypeOf constant; `offset` is where the member
+// lies in an object of the record's type, in bytes from the object's address.
 struct FieldInfo {
   std::string name;  // the JSON member name
   const ValueType* type = nullptr;
-  void* (*address)(void* object) = nullptr;
+  std::ptrdiff_t offset = 0;
 
-  void* Address(void* object) const { return address(object); }
-  const void* Address(const void* object) const { return address(const_cast<void*>(object)); }
+  void* Address(void* object) const { return static_cast<char*>(object) + offset; }
+  const void* Address(const void* object) const { return static_cast<const char*>(object) + offset; }
+};
+
+// A field as a reader that walks many objects needs it, in one small block: its name as
+// met in a document, the name and its closing quote, of which the first eight bytes are
+// kept as one word (so that a key is recognised in its raw, still escaped, form with one
+// load and one comparison), and the member's offset and kind.
+struct PackedField {
+  std::uint64_t head = 0;  // the first bytes of name + '"', in memory order
+  std::uint64_t mask = 0;  // which bytes of `head` count
+  std::ptrdiff_t offset = 0;
+  std::uint32_t size = 0;  // the name's length, quote not included
+  ValueKind kind = ValueKind::Bool;
 };
 
 // The fields of one record type, in declaration order.
@@ -106,12 +122,15 @@ class RecordType {
 
   const std::string& Name() const { return name_; }
   const std::vector<FieldInfo>& Fields() const { return fields_; }
+  // Fields() packed, index for index.
+  const std::vector<PackedField>& Packed() const { return packed_; }
   // The field with JSON name `name`, or null.
   const FieldInfo* Find(std::string_view name) const;
 
  private:
   std::string name_;
   std::vector<FieldInfo> fields_;
+  std::vector<PackedField> packed_;
 };
 
 // Copies every described field of `from` into `to`, recursing into nested records, lists
@@ -120,6 +139,24 @@ class RecordType {
 // not copyable as a whole (a component) can still be cloned field by field.
 // REQUIRES: both point at objects of the type `type` describes.
 void CopyFields(const RecordType& type, const void* from, void* to);
+
+// The size in bytes of a value of a fixed-size kind (Bool up to Double); 0 for the others.
+constexpr std::size_t ScalarSize(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Bool: return sizeof(bool);
+    case ValueKind::Int8:
+    case ValueKind::UInt8: return 1;
+    case ValueKind::Int16:
+    case ValueKind::UInt16: return 2;
+    case ValueKind::Int32:
+    case ValueKind::UInt32:
+    case ValueKind::Float: return 4;
+    case ValueKind::Int64:
+    case ValueKind::UInt64:
+    case ValueKind::Double: return 8;
+    default: return 0;
+  }
+}
 
 // Scalars are read and written through their bytes, so an enum member is accessed as its
 // underlying integer without breaking type-based aliasing. REQUIRES: `address` holds an
@@ -185,7 +222,16 @@ struct ListOpsOf {
   static const void* AtConst(const void* list, std::size_t index) {
     return std::addressof((*static_cast<const L*>(list))[index]);
   }
-  static constexpr ListOps kOps{&Size, &Clear, &Resize, &Reserve, &Append, &At, &AtConst};
+  using Element = typename L::value_type;
+  static constexpr bool kNumbers = std::is_arithmetic_v<Element> || std::is_enum_v<Element>;
+  static void Assign(void* list, const void* items, std::size_t count) {
+    if constexpr (kNumbers) {
+      const auto* first = static_cast<const Element*>(items);
+      static_cast<L*>(list)->assign(first, first + count);
+    }
+  }
+  static constexpr ListOps kOps{&Size,   &Clear, &Resize,  &Reserve,
+                                &Append, &At,    &AtConst, kNumbers ? &Assign : nullptr};
 };
 
 template <class M>
@@ -261,10 +307,14 @@ struct MemberOf<V C::*> {
   using Value = V;
 };
 
+// The offset of a data member from its object's address. The Itanium C++ ABI, which g++
+// and clang follow on Linux, represents a pointer to data member as exactly that offset
+// (a ptrdiff_t); the member is declared in the class itself (see Field), so the offset
+// holds for every object of the class.
 template <auto Member>
-void* MemberAddress(void* object) {
-  using Class = typename MemberOf<decltype(Member)>::Class;
-  return std::addressof(static_cast<Class*>(object)->*Member);
+std::ptrdiff_t MemberOffset() {
+  static_assert(sizeof(Member) == sizeof(std::ptrdiff_t), "data member pointers must be offsets");
+  return std::bit_cast<std::ptrdiff_t>(Member);
 }
 
 }  // namespace internal
@@ -291,7 +341,7 @@ template <auto Member>
 TypedField<typename internal::MemberOf<decltype(Member)>::Class> Field(std::string name) {
   using Traits = internal::MemberOf<decltype(Member)>;
   static_assert(!std::is_function_v<typename Traits::Value>, "Field takes a data member");
-  return {FieldInfo{std::move(name), &TypeOf<typename Traits::Value>(), &internal::MemberAddress<Member>}};
+  return {FieldInfo{std::move(name), &TypeOf<typename Traits::Value>(), internal::MemberOffset<Member>()}};
 }
 
 // Builds the descriptor of T from its fields, in the order given. Meant to be called once,

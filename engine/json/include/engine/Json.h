@@ -17,7 +17,10 @@ inline constexpr int kJsonMaxDepth = 128;
 struct JsonReadResult {
   bool ok = true;
   // Empty on success; otherwise one line naming the member path, e.g.
-  // "items[3].count: expected an integer" or "malformed JSON: <parser message>".
+  // "items[3].count: expected an integer" or "malformed JSON: <parser message>". Names taken
+  // from the document are made printable and cut after 64 bytes (engine::PrintableText), and a
+  // path of more than eight pieces shows its first and last four around "...", so the
+  // line holds no control character and stays short whatever the document holds.
   std::string error;
 
   explicit operator bool() const { return ok; }
