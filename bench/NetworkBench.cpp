@@ -209,6 +209,26 @@ BENCHMARK(BM_RoundTrips16_APIManager)->UseRealTime()->Unit(benchmark::kMilliseco
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+// The header lines of the API client's request, as the server received them, less those
+// that curl adds itself: the baseline puts the same request on the wire, so that the
+// server and curl have the same bytes to handle on both sides.
+std::vector<std::string> ClientHeaderLines(Loopback& loopback, const CGetConfig& request) {
+  bool done = false;
+  API::APIManager::Instance()->Send<CGetConfig, SGetConfig>(
+      request, [&](const SGetConfig&) { done = true; },
+      [&](API::ErrorCode, const std::string&, const SGetConfig*) { done = true; });
+  for (int frame = 0; frame < 100000 && !done; ++frame) {
+    loopback.runtime->Step(0.0f);
+    std::this_thread::yield();
+  }
+  std::vector<std::string> lines;
+  for (const tools::Header& header : loopback.server->LastRequestHeaders("CGetConfig")) {
+    if (header.name == "Host" || header.name == "Accept" || header.name == "Content-Length") continue;
+    lines.push_back(header.name + ": " + header.value);
+  }
+  return lines;
+}
+
 void BM_RoundTrips16_CurlMulti(benchmark::State& state) {
   Loopback loopback;
   if (!loopback.ok) {
@@ -219,12 +239,13 @@ void BM_RoundTrips16_CurlMulti(benchmark::State& state) {
   request.set_route("bench");
   const API::EncodedBody body = API::EncodeBody(request, false, kKey);
   const std::string url = loopback.server->Url() + "/client_config";
-  curl_slist* headers = nullptr;
-  for (const char* header : {"x-type: protobuf", "content-type: application/octet-stream", "x-method: GET",
-                             "x-accept-gzip: 1", "x-platform: Google", "x-client-version-name: 1.0.0",
-                             "x-client-version-code: 0", "x-device-id: bench"}) {
-    headers = curl_slist_append(headers, header);
+  const std::vector<std::string> lines = ClientHeaderLines(loopback, request);
+  if (lines.empty()) {
+    state.SkipWithError("the API client's request did not reach the server");
+    return;
   }
+  curl_slist* headers = nullptr;
+  for (const std::string& line : lines) headers = curl_slist_append(headers, line.c_str());
   CURLM* multi = curl_multi_init();
   std::vector<CURL*> easies(kInFlight);
   for (CURL*& easy : easies) {

@@ -163,10 +163,11 @@ void APIManager::SendChecked(const google::protobuf::Message& imessage, std::str
   }
   auto record = std::make_shared<RequestRecord>();
   record->handlers = std::move(handlers);
+  // The route found here travels with the request; the routines do not look it up again.
   if (WebsocketConnted() && (entry.scheme == "ws" || entry.scheme == "wss")) {
-    StartRoutine(sendWebsocketMessage(CopyOf(imessage), std::move(record)));
+    StartRoutine(sendWebsocketMessage(CopyOf(imessage), std::move(record), std::move(entry)));
   } else {
-    StartRoutine(send(CopyOf(imessage), std::move(record)));
+    StartRoutine(send(CopyOf(imessage), std::move(record), std::move(entry)));
   }
 }
 
@@ -178,14 +179,15 @@ void APIManager::Send(const google::protobuf::Message& imessage, ResponseCallbac
   auto record = std::make_shared<RequestRecord>();
   record->handlers.onResponse = std::move(onResponse);
   record->handlers.onError = std::move(onError);
-  StartRoutine(send(CopyOf(imessage), std::move(record)));
+  StartRoutine(send(CopyOf(imessage), std::move(record), std::nullopt));
 }
 
+// The guard lets one callback through, so each wrapper may take the caller's callback.
 void APIManager::OnErrorWrapper(RequestRecord& record, ErrorCode code, std::string message, MessagePtr response) {
   if (record.callbakInvoked) return;
   record.callbakInvoked = true;
-  queues_.QueueError(record.ReqName, [onError = record.handlers.onError, code, message = std::move(message),
-                                      response = std::move(response)] {
+  queues_.QueueError(record.ReqName, [onError = std::move(record.handlers.onError), code,
+                                      message = std::move(message), response = std::move(response)] {
     if (onError) onError(code, message, response.get());
   });
 }
@@ -193,9 +195,10 @@ void APIManager::OnErrorWrapper(RequestRecord& record, ErrorCode code, std::stri
 void APIManager::OnResponseWrapper(RequestRecord& record, MessagePtr response) {
   if (record.callbakInvoked) return;
   record.callbakInvoked = true;
-  queues_.QueueResponse(record.ReqName, [onResponse = record.handlers.onResponse, response = std::move(response)] {
-    if (onResponse) onResponse(*response);
-  });
+  queues_.QueueResponse(record.ReqName,
+                        [onResponse = std::move(record.handlers.onResponse), response = std::move(response)] {
+                          if (onResponse) onResponse(*response);
+                        });
 }
 
 // --- heartbeat and server time ---

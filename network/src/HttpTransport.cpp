@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace BrindleCore::Network::API {
 namespace {
@@ -34,9 +36,33 @@ std::optional<T> ParseDecimal(std::string_view text) {
 
 double UnscaledNow() { return engine::Runtime::Current()->Time().unscaledTime; }
 
+// The error of a request that ended without an answer; nullopt for one that finished.
+std::optional<std::pair<ErrorCode, std::string>> TransferFailure(const engine::HttpRequest& request) {
+  switch (request.State()) {
+    case engine::HttpRequestState::Error: {
+      std::string text = request.ErrorText();
+      if (text.empty()) text = "http request error withou exception";
+      return std::pair{Protocol::UNKNOWN_ERROR, std::move(text)};
+    }
+    case engine::HttpRequestState::Aborted:
+      return std::pair{Protocol::HTTP_ERROR, std::string("http request aborted")};
+    case engine::HttpRequestState::ConnectionTimedOut:
+    case engine::HttpRequestState::TimedOut:
+      return std::pair{Protocol::HTTP_TIMEOUT_ERROR, std::string("http request timeout")};
+    case engine::HttpRequestState::Finished:
+      break;
+    case engine::HttpRequestState::Initial:
+    case engine::HttpRequestState::Queued:
+    case engine::HttpRequestState::Processing:
+      break;  // not final: the wait for the request ends only in a final state
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-engine::Routine APIManager::send(std::unique_ptr<google::protobuf::Message> req, RecordPtr record) {
+engine::Routine APIManager::send(std::unique_ptr<google::protobuf::Message> req, RecordPtr record,
+                                 std::optional<APIEntry> route) {
   RequestRecord& r = *record;
   r.ReqName = req->GetDescriptor()->name();
   r.callbakInvoked = false;
@@ -45,17 +71,19 @@ engine::Routine APIManager::send(std::unique_ptr<google::protobuf::Message> req,
     OnErrorWrapper(r, Protocol::NETWORK_ERROR, "no network", nullptr);
     co_return;
   }
-  APIEntry entry;
-  bool routed = false;
-  try {
-    routed = APIConfig::APIEntries().TryGetValue(r.ReqName, entry);
-  } catch (const std::exception& error) {
-    DebugUtil::LogError("the route table is unusable: {0}", error.what());
+  if (!route) {
+    APIEntry found;
+    try {
+      if (APIConfig::APIEntries().TryGetValue(r.ReqName, found)) route = std::move(found);
+    } catch (const std::exception& error) {
+      DebugUtil::LogError("the route table is unusable: {0}", error.what());
+    }
   }
-  if (!routed) {
+  if (!route) {
     OnErrorWrapper(r, Protocol::API_NOT_EXISTS_ERROR, "api mapping dosen't contain the " + r.ReqName, nullptr);
     co_return;
   }
+  const APIEntry& entry = *route;
   const int timeout = std::max(entry.timeout, Settings().APIServerTimeout());
 
   // The login gate. A login in progress (or an expired token being renewed) is waited
@@ -87,12 +115,10 @@ engine::Routine APIManager::send(std::unique_ptr<google::protobuf::Message> req,
 
   // Building the request reads device facts and encodes the body; a failure there is
   // the request's error 1, never an exception at the caller of Send.
-  auto finished = std::make_shared<bool>(false);
   std::shared_ptr<engine::HttpRequest> request;
   try {
     EncodedBody body = EncodeBody(*req, entry.gzip, secret);
-    request = engine::HttpRequest::Create(engine::HttpMethod::Post, host + entry.uri,
-                                          [finished](engine::HttpRequest&, engine::HttpResponse*) { *finished = true; });
+    request = engine::HttpRequest::Create(engine::HttpMethod::Post, host + entry.uri);
     for (auto& [name, value] : RequestHeaders(CollectClientFacts(), entry.method, body.gzipped)) {
       request->SetHeader(std::move(name), std::move(value));
     }
@@ -106,38 +132,14 @@ engine::Routine APIManager::send(std::unique_ptr<google::protobuf::Message> req,
   request->SetConnectTimeout(std::min<std::chrono::milliseconds>(std::chrono::seconds(timeout),
                                                                  std::chrono::seconds(20)));
   request->Send();
-  engine::WaitUntil answered{[finished] { return *finished; }};
-  co_await std::move(answered);
+  // Resumes once the request has ended (`request` keeps it alive meanwhile), so its state
+  // is a final one from here on.
+  co_await *request;
 
-  for (;;) {
-    const engine::HttpRequestState state = request->State();
-    switch (state) {
-      case engine::HttpRequestState::Finished:
-        break;
-      case engine::HttpRequestState::Error: {
-        const std::string text = request->ErrorText();
-        OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, text.empty() ? "http request error withou exception" : text,
-                       nullptr);
-        co_return;
-      }
-      case engine::HttpRequestState::Aborted:
-        OnErrorWrapper(r, Protocol::HTTP_ERROR, "http request aborted", nullptr);
-        co_return;
-      case engine::HttpRequestState::ConnectionTimedOut:
-      case engine::HttpRequestState::TimedOut:
-        OnErrorWrapper(r, Protocol::HTTP_TIMEOUT_ERROR, "http request timeout", nullptr);
-        co_return;
-      case engine::HttpRequestState::Initial:
-      case engine::HttpRequestState::Queued:
-      case engine::HttpRequestState::Processing:
-        ReportException(std::runtime_error("http state = " + std::string(engine::ToString(state))), {});
-        engine::WaitUntil ended{[request] { return request->IsFinalState(); }};
-        co_await std::move(ended);
-        continue;
-    }
-    break;
+  if (auto failure = TransferFailure(*request)) {
+    OnErrorWrapper(r, failure->first, std::move(failure->second), nullptr);
+    co_return;
   }
-
   engine::HttpResponse* response = request->Response();
   if (response == nullptr) {
     OnErrorWrapper(r, Protocol::HTTP_ERROR, "empty response", nullptr);
@@ -151,19 +153,27 @@ engine::Routine APIManager::send(std::unique_ptr<google::protobuf::Message> req,
   HandleAnswer(r, *response);
 }
 
+APIManager::MessagePtr APIManager::ParseResponse(const RequestRecord& r, std::span<const std::uint8_t> plain) {
+  if (const google::protobuf::Message* prototype = r.handlers.responsePrototype) {
+    std::unique_ptr<google::protobuf::Message> message(prototype->New());
+    if (plain.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        !message->ParseFromArray(plain.data(), static_cast<int>(plain.size()))) {
+      throw std::runtime_error("the " + std::to_string(plain.size()) + " bytes are not a valid " +
+                               prototype->GetDescriptor()->full_name() + " message");
+    }
+    return message;
+  }
+  auto parsed = Protocol::MessageRegistry::Instance().Parse(
+      Protocol::ResponseClassName(r.ReqName),
+      std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+  if (!parsed) throw std::runtime_error(parsed.errorText);
+  return std::move(parsed.message);
+}
+
 void APIManager::HandleAnswer(RequestRecord& r, engine::HttpResponse& response) {
   try {
     const Bytes plain = DecodeBody(response.Data(), response.HasHeader("x-gzip"), secret);
-
-    const std::string className = Protocol::ResponseClassName(r.ReqName);
-    auto parsed = Protocol::MessageRegistry::Instance().Parse(
-        className, std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
-    if (!parsed) throw std::runtime_error(parsed.errorText);
-    const google::protobuf::Descriptor* expected = r.handlers.expectedResponse;
-    if (expected != nullptr && parsed.message->GetDescriptor() != expected) {
-      throw std::runtime_error("the response " + className + " is not of the expected class " + expected->full_name());
-    }
-    MessagePtr message(std::move(parsed.message));
+    MessagePtr message = ParseResponse(r, plain);
 
     try {
       for (const std::string& value : response.GetHeaderValues("x-server-time")) {

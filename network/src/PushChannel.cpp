@@ -11,7 +11,6 @@
 #include "core/SDKEvents/ConnectionEvents.h"
 #include "engine/SocketIo.h"
 #include "network/internal/AnalyticsHooks.h"
-#include "protocol/APIConfig.h"
 #include "protocol/MessageRegistry.h"
 #include "protocol/Pairing.h"
 
@@ -175,15 +174,12 @@ void APIManager::OnPushEvent(const engine::SocketIoArgs& args) {
   });
 }
 
-engine::Routine APIManager::sendWebsocketMessage(std::unique_ptr<google::protobuf::Message> req, RecordPtr record) {
+engine::Routine APIManager::sendWebsocketMessage(std::unique_ptr<google::protobuf::Message> req, RecordPtr record,
+                                                APIEntry route) {
   RequestRecord& r = *record;
   r.ReqName = req->GetDescriptor()->name();
   r.callbakInvoked = false;
-  APIEntry entry;
-  if (!APIConfig::APIEntries().TryGetValue(r.ReqName, entry)) {
-    OnErrorWrapper(r, Protocol::API_NOT_EXISTS_ERROR, "api mapping dosen't contain the " + r.ReqName, nullptr);
-    co_return;
-  }
+  const APIEntry& entry = route;
   const int timeout = std::max(Settings().APIServerTimeout(), entry.timeout);
   EncodedBody body;
   try {
@@ -205,14 +201,7 @@ void APIManager::HandleAck(RequestRecord& r, const engine::SocketIoArgs& args) {
   try {
     const bool compressed = args.size() > 3 ? args[3].AsBool() : false;
     const Bytes plain = DecodeBody(PayloadOf(args), compressed, secret);
-    const std::string className = Protocol::ResponseClassName(r.ReqName);
-    auto parsed = Protocol::MessageRegistry::Instance().Parse(className, AsView(plain));
-    if (!parsed) throw std::runtime_error(parsed.errorText);
-    const google::protobuf::Descriptor* expected = r.handlers.expectedResponse;
-    if (expected != nullptr && parsed.message->GetDescriptor() != expected) {
-      throw std::runtime_error("the response " + className + " is not of the expected class " + expected->full_name());
-    }
-    MessagePtr message(std::move(parsed.message));
+    MessagePtr message = ParseResponse(r, plain);
 
     if (args.size() < 2) throw std::out_of_range("the acknowledgement carries no error number and text");
     const std::string numberText = args[0].ToText();

@@ -1,6 +1,7 @@
 #include "LoopbackFixture.h"
 #include "core/DeviceHelper.h"
 #include "engine/Application.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "protocol/APIConfig.h"
 #include "testsupport/CapturingLogSink.h"
@@ -381,6 +382,36 @@ TEST_F(APIManagerTest, AHungRequestEndsInTheTimeoutError) {
   EXPECT_EQ(outcome.code, 7);
   EXPECT_EQ(outcome.message, "http request timeout");
   server_->ReleaseHeld();
+}
+
+TEST_F(APIManagerTest, ARequestAbortedInFlightEndsInTheAbortError) {
+  tools::RouteFault fault;
+  fault.hang = true;
+  server_->SetFault("CGetConfig", fault);
+  Outcome<SGetConfig> outcome;
+  SendRecorded<CGetConfig, SGetConfig>(ConfigRequest("x"), outcome);
+  ASSERT_TRUE(PumpFor([&] { return server_->RequestCount("CGetConfig") == 1; }));
+  engine::HttpClient::Instance().Shutdown();
+  ASSERT_TRUE(PumpFor([&] { return outcome.done; }));
+  EXPECT_EQ(outcome.code, 6);
+  EXPECT_EQ(outcome.message, "http request aborted");
+  EXPECT_FALSE(outcome.hadResponse);
+  server_->ReleaseHeld();
+}
+
+TEST_F(APIManagerTest, TheUntypedEntryPointReportsAMissingRouteOnALaterFrame) {
+  API::APIConfig::APIEntries().ClearForTesting();
+  std::vector<std::pair<int, std::string>> errors;
+  Client().Send(ConfigRequest("x"), {},
+                [&](API::ErrorCode code, const std::string& message, const google::protobuf::Message* response) {
+                  EXPECT_EQ(response, nullptr);
+                  errors.emplace_back(code, message);
+                });
+  EXPECT_TRUE(errors.empty());
+  Step(1);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], std::make_pair(4, std::string("api mapping dosen't contain the CGetConfig")));
+  EXPECT_EQ(server_->RequestCount("CGetConfig"), 0u);
 }
 
 TEST_F(APIManagerTest, TheHeartbeatGoesOutOnceMoreThanSixtySecondsOfScaledTimePassed) {

@@ -28,9 +28,10 @@ std::string_view ToString(HttpRequestState state) {
 namespace internal {
 
 bool HeaderNameEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  // ASCII only, as header names are; no locale lookup per character.
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace internal
@@ -75,6 +76,11 @@ std::optional<std::string> HttpResponse::GetFirstHeaderValue(std::string_view na
   return std::nullopt;
 }
 
+bool HttpResponse::HasHeader(std::string_view name) const {
+  return std::any_of(headers_.begin(), headers_.end(),
+                     [name](const HttpHeader& header) { return internal::HeaderNameEquals(header.name, name); });
+}
+
 std::vector<std::vector<std::uint8_t>> HttpResponse::GetStreamedFragments() {
   return std::exchange(pendingFragments_, {});
 }
@@ -94,6 +100,7 @@ void HttpRequest::SetHeader(std::string name, std::string value) {
       return;
     }
   }
+  if (headers_.empty()) headers_.reserve(16);  // requests usually carry several
   headers_.push_back({std::move(name), std::move(value)});
 }
 
@@ -101,10 +108,7 @@ void HttpRequest::SetRange(std::uint64_t first, std::optional<std::uint64_t> las
   range_.emplace(first, last);
 }
 
-HttpRequestState HttpRequest::State() const {
-  std::lock_guard lock(mutex_);
-  return state_;
-}
+HttpRequestState HttpRequest::State() const { return state_.load(); }
 
 bool HttpRequest::IsFinalState() const { return IsFinal(State()); }
 
@@ -154,11 +158,15 @@ void HttpRequest::Send() {
         std::to_string(range_->first) + "-" + (range_->second ? std::to_string(*range_->second) : "");
   }
   plan.fragmentSize = fragmentSize_;
-  plan.userAgent = internal::CurrentUserAgent();
-  const bool callerConditional = std::any_of(headers_.begin(), headers_.end(), [](const HttpHeader& header) {
-    return internal::HeaderNameEquals(header.name, "If-None-Match") ||
-           internal::HeaderNameEquals(header.name, "If-Modified-Since");
-  });
+  bool callerConditional = false;
+  bool callerUserAgent = false;
+  for (const HttpHeader& header : headers_) {
+    callerConditional = callerConditional || internal::HeaderNameEquals(header.name, "If-None-Match") ||
+                        internal::HeaderNameEquals(header.name, "If-Modified-Since");
+    callerUserAgent = callerUserAgent || internal::HeaderNameEquals(header.name, "User-Agent");
+  }
+  // The request's own User-Agent goes out in place of the client's.
+  if (!callerUserAgent) plan.userAgent = internal::CurrentUserAgent();
   if (useDiskCache_ && isHttp && method_ == HttpMethod::Get && !range_ && !callerConditional) {
     plan.cacheFolder = internal::ResolveCacheFolder();
   }

@@ -24,11 +24,17 @@ constexpr long kMaxRedirects = 10;
 constexpr std::size_t kMaxCachedBody = 64u << 20;
 // Finished easy handles kept for the next transfers, saving their set-up and buffers.
 constexpr std::size_t kMaxIdleHandles = 32;
+// A body above this goes out with "Expect:", so that curl does not wait for "100 Continue"
+// (curl asks for it from 1 MiB on; older releases did from 1 KiB on).
+constexpr std::size_t kExpectContinueBody = 1024;
 
 struct Transfer {
   HttpTransferPlan plan;
   CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
+  // The request's header lines, each ended by a NUL, and the list curl reads them from
+  // (built here rather than with curl_slist_append, which allocates twice a line).
+  std::string headerText;
+  std::vector<curl_slist> headerList;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::vector<HttpHeader> responseHeaders;
   std::vector<std::uint8_t> data;      // the body (not streamed), or its copy for the cache
@@ -40,7 +46,6 @@ struct Transfer {
 
   ~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
-    if (headerList != nullptr) curl_slist_free_all(headerList);
   }
   bool Streaming() const { return plan.fragmentSize > 0; }
   long Status() const {
@@ -98,6 +103,7 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
   const std::string_view line(buffer, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     transfer.responseHeaders.clear();  // a new answer (after a redirect or 100 Continue)
+    transfer.responseHeaders.reserve(16);
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
     transfer.responseHeaders.push_back({std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
   }
@@ -162,8 +168,67 @@ std::unique_ptr<HttpResponse> MakeHead(int status, std::vector<HttpHeader> heade
   return HttpRequest::Internal::MakeResponse(status, std::move(headers), fromCache);
 }
 
-// `idle` holds handles of finished transfers, reset to their defaults; one is taken
-// when there is one.
+// A new easy handle with the options every transfer shares; null when curl has no memory.
+CURL* NewHandle() {
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) return nullptr;
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  return easy;
+}
+
+// Fills the transfer's header lines and their list: the request's headers in order, then
+// the cache's validators, then "Expect:" for a large body. Bodies go out at once that way;
+// waiting for "100 Continue" only adds a round trip.
+void BuildHeaderList(Transfer& transfer) {
+  const HttpTransferPlan& plan = transfer.plan;
+  std::string& text = transfer.headerText;
+  std::vector<std::size_t> starts;
+  starts.reserve(plan.headers.size() + 3);
+  // "Name: value", or "Name;", which sends a header with an empty value where "Name:"
+  // would remove it.
+  const auto add = [&](std::string_view name, std::string_view value) {
+    starts.push_back(text.size());
+    text.append(name);
+    if (value.empty()) {
+      text += ';';
+    } else {
+      text += ": ";
+      text.append(value);
+    }
+    text += '\0';
+  };
+  bool hasExpect = false;
+  for (const auto& header : plan.headers) {
+    hasExpect = hasExpect || HeaderNameEquals(header.name, "Expect");
+    add(header.name, header.value);
+  }
+  if (transfer.cached) {
+    if (!transfer.cached->etag.empty()) add("If-None-Match", transfer.cached->etag);
+    if (!transfer.cached->lastModified.empty()) add("If-Modified-Since", transfer.cached->lastModified);
+  }
+  const bool hasBody = plan.method == HttpMethod::Post || plan.method == HttpMethod::Put;
+  if (!hasExpect && hasBody && plan.body.size() > kExpectContinueBody) {
+    starts.push_back(text.size());
+    text.append("Expect:", sizeof("Expect:"));
+  }
+  // Every line is in place, so `text` no longer moves: the list points into it.
+  transfer.headerList.resize(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    transfer.headerList[i].data = text.data() + starts[i];
+    transfer.headerList[i].next = i + 1 < starts.size() ? &transfer.headerList[i + 1] : nullptr;
+  }
+}
+
+// Takes a handle from `idle` (handles of finished transfers) when there is one, else
+// makes one, and sets it up for `transfer`. Every option that a transfer may set beyond
+// those of NewHandle is set, or cleared, here, so nothing of an earlier transfer carries
+// over to this one.
 bool SetUp(Transfer& transfer, std::vector<CURL*>& idle) {
   const HttpTransferPlan& plan = transfer.plan;
   CURL* easy = nullptr;
@@ -171,60 +236,37 @@ bool SetUp(Transfer& transfer, std::vector<CURL*>& idle) {
     easy = idle.back();
     idle.pop_back();
   } else {
-    easy = curl_easy_init();
+    easy = NewHandle();
   }
   if (easy == nullptr) return false;
   transfer.easy = easy;
   curl_easy_setopt(easy, CURLOPT_URL, plan.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(plan.timeout.count()));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(plan.connectTimeout.count()));
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  if (!plan.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, plan.userAgent.c_str());
-  if (!plan.range.empty()) curl_easy_setopt(easy, CURLOPT_RANGE, plan.range.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, plan.userAgent.empty() ? nullptr : plan.userAgent.c_str());
+  curl_easy_setopt(easy, CURLOPT_RANGE, plan.range.empty() ? nullptr : plan.range.c_str());
 
+  // Setting CURLOPT_POSTFIELDS makes the request a POST, so the method comes after it;
+  // each method option also undoes the other two.
+  const bool hasBody = plan.method == HttpMethod::Post || plan.method == HttpMethod::Put;
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                   hasBody ? static_cast<curl_off_t>(plan.body.size()) : static_cast<curl_off_t>(-1));
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                   !hasBody ? nullptr : plan.body.empty() ? "" : reinterpret_cast<const char*>(plan.body.data()));
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, plan.method == HttpMethod::Put ? "PUT" : nullptr);
   switch (plan.method) {
     case HttpMethod::Get: curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L); break;
     case HttpMethod::Head: curl_easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
     case HttpMethod::Post:
-    case HttpMethod::Put:
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(plan.body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
-                       plan.body.empty() ? "" : reinterpret_cast<const char*>(plan.body.data()));
-      if (plan.method == HttpMethod::Put) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-      break;
+    case HttpMethod::Put: curl_easy_setopt(easy, CURLOPT_POST, 1L); break;
   }
 
-  bool hasExpect = false;
-  for (const auto& header : plan.headers) {
-    hasExpect = hasExpect || HeaderNameEquals(header.name, "Expect");
-    // "Name;" sends a header with an empty value; "Name:" would remove it.
-    const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-    transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
-  }
-  if (transfer.cached) {
-    if (!transfer.cached->etag.empty()) {
-      transfer.headerList =
-          curl_slist_append(transfer.headerList, ("If-None-Match: " + transfer.cached->etag).c_str());
-    }
-    if (!transfer.cached->lastModified.empty()) {
-      transfer.headerList = curl_slist_append(
-          transfer.headerList, ("If-Modified-Since: " + transfer.cached->lastModified).c_str());
-    }
-  }
-  // Bodies go out at once; waiting for "100 Continue" only adds a round trip.
-  if (!hasExpect) transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+  BuildHeaderList(transfer);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList.empty() ? nullptr : transfer.headerList.data());
   return true;
 }
 
@@ -321,8 +363,11 @@ void ClientState::Run(CURLM* m) {
     Transfer& transfer = *found->second;
     curl_multi_remove_handle(m, transfer.easy);
     if (idle.size() < kMaxIdleHandles) {
-      // Back to the defaults, so nothing of this request carries over to the next.
-      curl_easy_reset(transfer.easy);
+      // Kept with its options (SetUp sets every one that differs between transfers), less
+      // those through which curl reads this transfer's memory.
+      curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, nullptr);
+      curl_easy_setopt(transfer.easy, CURLOPT_ERRORBUFFER, nullptr);
+      curl_easy_setopt(transfer.easy, CURLOPT_POSTFIELDS, nullptr);
       idle.push_back(std::exchange(transfer.easy, nullptr));
     }
     transfers.erase(found);

@@ -29,6 +29,7 @@ struct HttpTransferPlan {
   std::chrono::milliseconds connectTimeout{0};
   std::string range;  // "first-last" / "first-", or empty
   std::size_t fragmentSize = 0;
+  // The client's User-Agent; empty when the request sets its own header.
   std::string userAgent;
   // Set when the answer may come from / go to the disk cache in this folder.
   std::optional<std::filesystem::path> cacheFolder;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,7 +99,7 @@ class APIManager : public Manager<APIManager> {
       handlers.onResponse = std::move(onResponse);
       handlers.onError = std::move(onError);
     } else {
-      handlers.expectedResponse = T2::descriptor();
+      handlers.responsePrototype = &T2::default_instance();
       if (onResponse) {
         handlers.onResponse = [callback = std::move(onResponse)](const google::protobuf::Message& response) {
           callback(static_cast<const T2&>(response));
@@ -187,8 +188,9 @@ class APIManager : public Manager<APIManager> {
   struct Handlers {
     std::function<void(const google::protobuf::Message&)> onResponse;
     std::function<void(ErrorCode, const std::string&, const google::protobuf::Message*)> onError;
-    // The response class the typed callbacks expect; null for the generic interface.
-    const google::protobuf::Descriptor* expectedResponse = nullptr;
+    // The response class the typed callbacks expect, which reads the answer; null for the
+    // generic interface, whose answer class is found by name.
+    const google::protobuf::Message* responsePrototype = nullptr;
   };
   // One request's state, owned by its routine (and by a pending acknowledgement).
   struct RequestRecord {
@@ -209,12 +211,21 @@ class APIManager : public Manager<APIManager> {
   void OnErrorWrapper(RequestRecord& record, ErrorCode code, std::string message, MessagePtr response);
   void OnResponseWrapper(RequestRecord& record, MessagePtr response);
 
-  // The HTTP request routine; its first step runs inside the call that starts it.
-  engine::Routine send(std::unique_ptr<google::protobuf::Message> req, RecordPtr record);
+  // The HTTP request routine; its first step runs inside the call that starts it. `route`
+  // is the request's route when the caller has looked it up already; without it the
+  // routine looks it up.
+  engine::Routine send(std::unique_ptr<google::protobuf::Message> req, RecordPtr record,
+                       std::optional<APIEntry> route);
   // Decodes a finished answer and queues its callback.
   void HandleAnswer(RequestRecord& record, engine::HttpResponse& response);
-  // The socket request routine.
-  engine::Routine sendWebsocketMessage(std::unique_ptr<google::protobuf::Message> req, RecordPtr record);
+  // The answer to the record's request, read from its deciphered and inflated bytes: by
+  // the typed callbacks' response class, or by the class named after the request.
+  // Throws std::runtime_error when the bytes are no encoding of that class or no such
+  // class exists.
+  static MessagePtr ParseResponse(const RequestRecord& record, std::span<const std::uint8_t> plain);
+  // The socket request routine, for a request whose route the caller has looked up.
+  engine::Routine sendWebsocketMessage(std::unique_ptr<google::protobuf::Message> req, RecordPtr record,
+                                       APIEntry route);
   void HandleAck(RequestRecord& record, const std::vector<engine::SocketIoValue>& args);
 
   void RegisterPush(const google::protobuf::Descriptor* type, std::function<void(const google::protobuf::Message&)> handler);

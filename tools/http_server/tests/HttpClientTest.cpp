@@ -230,6 +230,59 @@ TEST_F(HttpClientTest, RangesAskForPartsOfTheBody) {
   }
 }
 
+// One request after another runs on the connection handle the one before left behind, so
+// each row checks that nothing of the previous row's request reaches the server.
+TEST_F(HttpClientTest, ARequestCarriesNothingOverFromTheRequestBeforeIt) {
+  for (const char* method : {"GET", "POST", "PUT"}) {
+    server.SetHandler(method, "/seen", [](const tools::TestHttpRequest& request) {
+      tools::TestHttpResponse answer;
+      answer.body = request.method + " body=" + request.body + " range=" + request.Header("Range") +
+                    request.Header("Content-Range") + " agent=" + request.Header("User-Agent") +
+                    " x-once=" + request.Header("X-Once");
+      return answer;
+    });
+  }
+  engine::HttpClient::Instance().SetUserAgent("ClientAgent/1");
+  struct Case {
+    HttpMethod method;
+    std::string body;
+    bool range;
+    bool ownHeaders;       // its own User-Agent and an X-Once header
+    std::string expected;  // empty for HEAD, whose answer has no body
+  };
+  const std::string plain = " range= agent=ClientAgent/1 x-once=";
+  const std::vector<Case> cases = {
+      {HttpMethod::Head, "", true, true, ""},
+      {HttpMethod::Get, "", false, false, "GET body=" + plain},
+      {HttpMethod::Get, "", true, true, "GET body= range=bytes=0- agent=OwnAgent/2 x-once=1"},
+      {HttpMethod::Put, "put-body", false, false, "PUT body=put-body" + plain},
+      {HttpMethod::Post, "post-body", false, false, "POST body=post-body" + plain},
+      {HttpMethod::Head, "", false, false, ""},
+      {HttpMethod::Post, "", false, false, "POST body=" + plain},
+      {HttpMethod::Get, "", false, false, "GET body=" + plain},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    const Seen seen = Fetch(c.method, Url("/seen"), [&](HttpRequest& r) {
+      if (!c.body.empty()) r.SetBody(Bytes(c.body));
+      if (c.range) r.SetRange(0);
+      if (c.ownHeaders) {
+        r.SetHeader("User-Agent", "OwnAgent/2");
+        r.SetHeader("X-Once", "1");
+      }
+    });
+    EXPECT_EQ(lastState, HttpRequestState::Finished) << lastError;
+    EXPECT_EQ(seen.body, c.expected);
+  }
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), cases.size());
+  EXPECT_EQ(requests[0].method, "HEAD");
+  EXPECT_EQ(requests[0].Header("X-Once"), "1");
+  EXPECT_EQ(requests[5].method, "HEAD");
+  EXPECT_EQ(requests[5].Header("X-Once"), "");
+}
+
 TEST_F(HttpClientTest, StreamedBodiesArriveInFragmentsOfTheSetSize) {
   struct Case {
     std::size_t bodySize;

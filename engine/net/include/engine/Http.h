@@ -6,6 +6,7 @@
 
 #include "engine/AsyncOperation.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,7 @@ class HttpResponse {
   std::vector<std::string> GetHeaderValues(std::string_view name) const;
   // The first value of `name`, or nullopt.
   std::optional<std::string> GetFirstHeaderValue(std::string_view name) const;
-  bool HasHeader(std::string_view name) const { return GetFirstHeaderValue(name).has_value(); }
+  bool HasHeader(std::string_view name) const;
 
   // The whole body; empty for streamed requests (their bytes come as fragments).
   const std::vector<std::uint8_t>& Data() const { return data_; }
@@ -154,8 +155,11 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   bool useDiskCache_ = false;
   std::unique_ptr<HttpResponse> response_;
 
+  // Changed under mutex_ together with the fields below, read without it: routines
+  // waiting for the request look at it every frame.
+  std::atomic<HttpRequestState> state_{HttpRequestState::Initial};
+
   mutable std::mutex mutex_;  // guards the fields below, written by the worker
-  HttpRequestState state_ = HttpRequestState::Initial;
   std::string errorText_;
   std::uint64_t received_ = 0;
   std::int64_t expected_ = -1;
