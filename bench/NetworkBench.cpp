@@ -3,6 +3,7 @@
 // libprotobuf + zlib + the crypto library's RC4 (legacy provider), and round trips to the
 // local game server with 16 requests in flight against libcurl's multi interface sending
 // the same POSTs.
+#include "engine/Http.h"
 #include "engine/Runtime.h"
 #include "network/APIManager.h"
 #include "network/BodyPipeline.h"
@@ -25,6 +26,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -275,5 +277,41 @@ void BM_RoundTrips16_CurlMulti(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kInFlight);
 }
 BENCHMARK(BM_RoundTrips16_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The engine's HTTP client alone, with the API client's bytes and headers: the part of the
+// round trip's cost that the worker and the hand-over to the main thread take, without the
+// API client's encoding, decoding and callbacks.
+void BM_RoundTrips16_HttpRequest(benchmark::State& state) {
+  Loopback loopback;
+  if (!loopback.ok) {
+    state.SkipWithError("the local game server did not start");
+    return;
+  }
+  CGetConfig request;
+  request.set_route("bench");
+  const API::EncodedBody body = API::EncodeBody(request, false, kKey);
+  const std::string url = loopback.server->Url() + "/client_config";
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const std::string& line : ClientHeaderLines(loopback, request)) {
+    const std::size_t colon = line.find(": ");
+    headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+  }
+  for (auto _ : state) {
+    int done = 0;
+    for (int i = 0; i < kInFlight; ++i) {
+      auto http = engine::HttpRequest::Create(engine::HttpMethod::Post, url,
+                                              [&](engine::HttpRequest&, engine::HttpResponse*) { ++done; });
+      for (const auto& [name, value] : headers) http->SetHeader(name, value);
+      http->SetBody(body.bytes);
+      http->Send();
+    }
+    while (done < kInFlight) {
+      loopback.runtime->Step(0.0f);
+      std::this_thread::yield();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kInFlight);
+}
+BENCHMARK(BM_RoundTrips16_HttpRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
