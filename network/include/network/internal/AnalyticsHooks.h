@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace BrindleCore::Network::API::internal {
 
@@ -20,6 +22,10 @@ class IAnalyticsHooks {
   virtual void SendException(const std::exception& error, int depth, std::string_view protocol) = 0;
   // BIManager.SendCommonGameEvent with no parameters.
   virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type) = 0;
+  // BIManager.SendCommonGameEvent with its parameters, all texts (the save's profile events).
+  // Hooks that do not report such events may leave it: the default drops the event.
+  virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType /*type*/,
+                                   const std::vector<std::string>& /*params*/) {}
   // The attribution plug-in's TrackEvent(name, secondsInUTC, info), when the plug-in hub
   // holds the plug-in.
   virtual void TrackAttributionEvent(std::string_view name, std::int64_t secondsInUTC, std::string_view info) = 0;
