@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/Base64.h"
+#include "core/BrindleNativeBridge.h"
 #include "core/RijndaelManager.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
@@ -94,9 +95,13 @@ class StorageFixture : public ::testing::Test {
     return options;
   }
 
+  // The native bridge starts with the runtime, as the app's start-up does, so that the
+  // device facts are there at the first refresh.
   void Start() {
     runtime_ = std::make_unique<engine::Runtime>(MakeOptions());
     vendor::RegisterSimulatedPlatform();
+    BrindleCore::BrindleNativeBridge::ResetForTesting();
+    static_cast<void>(BrindleCore::BrindleNativeBridge::GetVersionCode());
   }
   void Stop() { runtime_.reset(); }
   // A second run of the app on the same files (a process restart without the quit hooks).
@@ -121,6 +126,9 @@ class StorageFixture : public ::testing::Test {
   void Step(int frames = 1, float delta = 1.0f / 60.0f) {
     for (int i = 0; i < frames; ++i) runtime_->Step(delta);
   }
+  // Runs the frames of the first refresh of the common record (after 1 s) and of the save
+  // of what it filled in, so that a test starts from a quiet tree.
+  void Settle() { Step(6, 0.25f); }
 
   // The plain text of an enciphered preference value.
   std::string Deciphered(std::string_view key) {
