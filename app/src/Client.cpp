@@ -1,5 +1,6 @@
 #include "app/Client.h"
 
+#include "app/SaveSession.h"
 #include "app/ServerConnection.h"
 #include "core/SystemInfomation.h"
 
@@ -80,6 +81,11 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   }
   server.FetchClientConfig(runtime, out, options.frames);
 
+  // The save, and the profile check that a login makes.
+  SaveSession save;
+  save.Open(options, out);
+  save.SyncProfile(runtime, out, options.frames);
+
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;
   if (options.frames == 0) {
@@ -89,6 +95,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   }
   if (!runtime.HasQuit()) runtime.Quit();  // the frame limit ends the run as a quit does
   g_runtime.store(nullptr);
+  save.ReportAtQuit(out);
 
   const auto& time = runtime.Time();
   char seconds[32];

@@ -34,6 +34,21 @@ std::string FormatUtcMillis(std::uint64_t millis) {
   return std::string(text, length) + fraction;
 }
 
+bool RunFramesUntil(engine::Runtime& runtime, const std::function<bool()>& done, std::int64_t maxFrames,
+                    std::chrono::milliseconds wait) {
+  const int fps = runtime.TargetFrameRate() > 0 ? runtime.TargetFrameRate() : 30;
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto next = std::chrono::steady_clock::now();
+  while (!done() && !runtime.HasQuit() && (maxFrames == 0 || runtime.Time().frameCount < maxFrames) &&
+         std::chrono::steady_clock::now() < deadline) {
+    runtime.Step(1.0f / static_cast<float>(fps));
+    next += frame;
+    std::this_thread::sleep_until(next);
+  }
+  return done();
+}
+
 ServerConnection::ServerConnection() = default;
 
 ServerConnection::~ServerConnection() {
@@ -52,6 +67,7 @@ bool ServerConnection::Open(engine::Runtime& runtime, const std::string& serverU
   if (url.empty()) {
     tools::GameServerOptions options;
     options.secret = settings_->APIServerSecret();
+    options.profilesFile = runtime.DataPath() / "local-game-server-profiles.json";
     localServer_ = std::make_unique<tools::GameServer>(std::move(options));
     if (!localServer_->Start(error)) {
       localServer_.reset();
@@ -89,19 +105,9 @@ bool ServerConnection::FetchClientConfig(engine::Runtime& runtime, std::ostream&
         out << "brindle-client: client configuration failed: " << BrindleCore::Network::API::Protocol::EnumText(*API::Protocol::ErrorCode_descriptor(), code)
             << " " << message << std::endl;
       });
-  // The answer comes over the network in real time, so these frames are paced by the wall
-  // clock at the target frame rate even when the runtime's time is virtual.
-  const int fps = runtime.TargetFrameRate() > 0 ? runtime.TargetFrameRate() : 30;
-  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  auto next = std::chrono::steady_clock::now();
-  while (!done && !runtime.HasQuit() && (maxFrames == 0 || runtime.Time().frameCount < maxFrames) &&
-         std::chrono::steady_clock::now() < deadline) {
-    runtime.Step(1.0f / static_cast<float>(fps));
-    next += frame;
-    std::this_thread::sleep_until(next);
+  if (!RunFramesUntil(runtime, [&] { return done; }, maxFrames, wait)) {
+    out << "brindle-client: no answer from the game server yet" << std::endl;
   }
-  if (!done) out << "brindle-client: no answer from the game server yet" << std::endl;
 
   const API::APIManager& client = *API::APIManager::Instance();
   if (client.GetLastSyncServerTime() != 0) {

@@ -48,11 +48,11 @@ void StorageManager::UploadProfile() {
   // S, the request's version and the local save reach the disk together, or a crash could
   // keep an older tree beside counters that say it was sent.
   engine::Preferences::Transaction transaction = engine::Prefs().BeginTransaction();
-  if (remoteVersionAck_ >= remoteVersionSyn_) SetRemoteVersionSYN(localVersion_);
+  if (remoteVersionAck_ >= remoteVersionSyn_) SetRemoteVersionSYN(counters_.localVersion);
   API::Protocol::CUpdateProfile request;
   API::Protocol::Profile* profile = request.mutable_profile();
   profile->set_json(ToJson());
-  profile->set_version(localVersion_);
+  profile->set_version(counters_.localVersion);
   request.set_old_version(remoteVersionAck_);
   API::APIManager::Instance()->Send<API::Protocol::CUpdateProfile, API::Protocol::SUpdateProfile>(
       request,
@@ -123,8 +123,8 @@ void StorageManager::CreateProfile(Callback cb) {
   API::Protocol::CCreateProfile request;
   API::Protocol::Profile* profile = request.mutable_profile();
   profile->set_json(ToJson());
-  profile->set_version(localVersion_);
-  const std::uint64_t sent = localVersion_;
+  profile->set_version(counters_.localVersion);
+  const std::uint64_t sent = counters_.localVersion;
   SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_START);
   BeginProfileRequest(false);
   API::APIManager::Instance()->Send<API::Protocol::CCreateProfile, API::Protocol::SCreateProfile>(
@@ -149,7 +149,7 @@ void StorageManager::OnServerProfileConfict(const Profile& serverProfile, Callba
   DebugUtil::LogWarning(
       "profile conflict: remote_version={0} remote_version_ack={1} remote_version_local={2}, local_version={3} "
       "force={4}",
-      v, remoteVersionAck_, remoteVersionSyn_, localVersion_, serverProfile.force());
+      v, remoteVersionAck_, remoteVersionSyn_, counters_.localVersion, serverProfile.force());
   if (serverProfile.force()) {
     if (callback) conflictResolvedCallbacks_.push_back(std::move(callback));
     (void)ResolveProfileConfict(serverProfile, true);  // on failure the conflict is open
@@ -180,7 +180,7 @@ void StorageManager::OpenConflict(const Profile& serverProfile) {
       .Trigger();
   SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CONFLICT,
                 {std::to_string(serverProfile.version()), std::to_string(remoteVersionAck_),
-                 std::to_string(remoteVersionSyn_), std::to_string(localVersion_), BoolText(serverProfile.force())});
+                 std::to_string(remoteVersionSyn_), std::to_string(counters_.localVersion), BoolText(serverProfile.force())});
 }
 
 bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool useServer) {
@@ -204,7 +204,7 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     ApplyScratch(scratch);
     SetRemoteVersionACK(v);
     SetRemoteVersionSYN(v);
-    localVersion_ = v;
+    counters_.localVersion = v;
     bool clear = false;
     if (common != nullptr) {
       // A token that differs from the server's counts a change, so it is uploaded later.
@@ -217,7 +217,7 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     SetRemoteVersionACK(v);
     SetRemoteVersionSYN(remoteVersionAck_);
     // The next upload must carry a version above the server's.
-    if (remoteVersionAck_ >= localVersion_) localVersion_ = remoteVersionAck_ + 1;
+    if (remoteVersionAck_ >= counters_.localVersion) counters_.localVersion = remoteVersionAck_ + 1;
   }
   SaveToLocal();
   if (!transaction.Commit()) {

@@ -87,7 +87,7 @@ bool StoreField(const engine::FieldInfo& field, void* record, const void* value)
 
 namespace internal {
 
-void CountChange(bool syncForce, bool syncForceRemote) {
+void CountChangeOnNewManager(bool syncForce, bool syncForceRemote) {
   StorageManager& manager = *Manager<StorageManager>::Instance();
   manager.SetLocalVersion(manager.LocalVersion() + 1);
   if (syncForce) manager.SetSyncForce(true);

@@ -88,7 +88,12 @@ std::string UtcStamp() {
 }  // namespace
 
 StorageManager::StorageManager() = default;
-StorageManager::~StorageManager() = default;
+
+StorageManager::~StorageManager() {
+  if (internal::g_liveCounters == &counters_) internal::g_liveCounters = nullptr;
+}
+
+void StorageManager::InitImmediately() { internal::g_liveCounters = &counters_; }
 
 // --- the registry -------------------------------------------------------------------------
 
@@ -208,7 +213,7 @@ bool StorageManager::SaveToLocal() {
     engine::Preferences& prefs = engine::Prefs();
     engine::Preferences::Transaction transaction = prefs.BeginTransaction();
     prefs.SetString(storageKey, Encipher(json));
-    WriteCounter(localVersionKey, localVersion_);
+    WriteCounter(localVersionKey, counters_.localVersion);
     WriteCounter(remoteVersionAckKey, remoteVersionAck_);
     WriteCounter(remoteVersionLocalKey, remoteVersionSyn_);
     if (!transaction.Commit()) {
@@ -221,7 +226,7 @@ bool StorageManager::SaveToLocal() {
     retrySave_ = true;
     return false;
   }
-  lastSavedLocalVersion_ = localVersion_;
+  lastSavedLocalVersion_ = counters_.localVersion;
   retrySave_ = false;
   return true;
 }
@@ -289,12 +294,16 @@ StorageReadResult StorageManager::ReadFromLocal() {
   if (dataFailed || countersFailed) counters[0] = counters[1] = counters[2] = 0;
   if (dataRead) ApplyScratch(scratch);
 
-  localVersion_ = counters[0];
+  // What was read is what is stored: the counters need no writing back.
+  counters_.localVersion = counters[0];
   lastSavedLocalVersion_ = counters[0];
-  SetRemoteVersionACK(counters[1]);
-  SetRemoteVersionSYN(counters[2]);
+  remoteVersionAck_ = counters[1];
+  remoteVersionSyn_ = counters[2];
+  // The unreadable values give way to the state this run starts from (their text is kept),
+  // so that a restart before the next save does not meet them again.
+  if (!result.ok) SaveToLocal();
   if (!transaction.Commit()) {
-    DebugUtil::LogError("StorageManager: the counters read from the local save could not be committed");
+    DebugUtil::LogError("StorageManager: the fresh start after an unreadable local save could not be committed");
     retrySave_ = true;
   }
   return result;
@@ -346,19 +355,19 @@ void StorageManager::Update() {
   const float dt = engine::Runtime::Current()->Time().deltaTime;
 
   localTickTime_ += dt;
-  if (syncForce_ ||
-      (localTickTime_ > localInterval_ && (localVersion_ > lastSavedLocalVersion_ || retrySave_))) {
-    syncForce_ = false;
+  if (counters_.syncForce ||
+      (localTickTime_ > localInterval_ && (counters_.localVersion > lastSavedLocalVersion_ || retrySave_))) {
+    counters_.syncForce = false;
     localTickTime_ = 0;
     SaveToLocal();
   }
 
   remoteTickTime_ += dt;
-  if ((remoteTickTime_ > remoteInterval_ || syncForceRemote_) && !syncLock_ && !inConflict_ &&
-      localVersion_ > remoteVersionAck_ && Network::API::APIManager::Instance()->HasNetwork() &&
+  if ((remoteTickTime_ > remoteInterval_ || counters_.syncForceRemote) && !syncLock_ && !inConflict_ &&
+      counters_.localVersion > remoteVersionAck_ && Network::API::APIManager::Instance()->HasNetwork() &&
       Network::API::GetLoginState().HasLogin()) {
     remoteTickTime_ = 0;
-    syncForceRemote_ = false;
+    counters_.syncForceRemote = false;
     UploadProfile();
   }
 
@@ -371,7 +380,7 @@ void StorageManager::Update() {
 }
 
 void StorageManager::SaveIfChanged() {
-  if (inited_ && (localVersion_ > lastSavedLocalVersion_ || retrySave_)) SaveToLocal();
+  if (inited_ && (counters_.localVersion > lastSavedLocalVersion_ || retrySave_)) SaveToLocal();
 }
 
 void StorageManager::OnApplicationPause(bool paused) {

@@ -172,6 +172,19 @@ TEST_F(StorageRegistryJsonTest, TheProfileFormWritesNullsAndTheLocalFormLeavesTh
   }
 }
 
+// The profile travels in a protobuf string, which must be UTF-8, and the reader refuses
+// anything else: a text with stray bytes still gives documents that send and read back.
+TEST_F(StorageRegistryJsonTest, TextsThatAreNotUtf8StillGiveDocumentsThatReadBack) {
+  Register();
+  Common().SetName(std::string("Ann\xff\xc3"));
+  const std::string profile = Manager().ToJson();
+  EXPECT_THAT(profile, HasSubstr("\"name\":\"Ann\xef\xbf\xbd\xef\xbf\xbd\""));
+  ASSERT_TRUE(Manager().SaveToLocal());
+  Restart();
+  Register();
+  EXPECT_EQ(Common().Name(), "Ann\xef\xbf\xbd\xef\xbf\xbd");
+}
+
 TEST_F(StorageRegistryJsonTest, JsonFillsTheLiveTreeWithoutCountingAndAppliesOnlyWhenAllOfItFits) {
   Register();
   StorageSample& sample = Sample();

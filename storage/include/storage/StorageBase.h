@@ -56,10 +56,35 @@ class StorageBase {
 
 namespace internal {
 
+// StorageManager's change counter and request flags, where every change of the tree counts.
+struct ChangeCounters {
+  std::uint64_t localVersion = 0;
+  bool syncForce = false;
+  bool syncForceRemote = false;
+};
+
+// The counters of the live StorageManager, kept here so that a change costs an increment
+// rather than a look-up of the singleton; null while there is none (the manager sets and
+// clears it). Main thread only, as the records are.
+inline ChangeCounters* g_liveCounters = nullptr;
+
+// CountChange without a live manager: finds or creates it (Manager<StorageManager>::
+// Instance()) and counts there. REQUIRES: a runtime exists.
+void CountChangeOnNewManager(bool syncForce, bool syncForceRemote);
+
 // Counts one change of the save tree: StorageManager's LocalVersion += 1, and SyncForce /
 // SyncForceRemote raised when asked (the StorageManager is created when needed).
 // REQUIRES: a runtime exists.
-void CountChange(bool syncForce, bool syncForceRemote);
+inline void CountChange(bool syncForce, bool syncForceRemote) {
+  ChangeCounters* counters = g_liveCounters;
+  if (counters == nullptr) [[unlikely]] {
+    CountChangeOnNewManager(syncForce, syncForceRemote);
+    return;
+  }
+  ++counters->localVersion;
+  if (syncForce) counters->syncForce = true;
+  if (syncForceRemote) counters->syncForceRemote = true;
+}
 
 // Field table entries: the declared attributes, plus kTrackedContainer for containers.
 template <class T>

@@ -95,8 +95,9 @@ class StorageManager : public Manager<StorageManager> {
   // every read succeeded (calling onRebuild when the data was filled). On failure the
   // unreadable text is kept under a side key, the counters start at 0 as on a fresh
   // install, the roots keep their state (or take the data, when only a counter failed),
-  // and the key, the reason and the side key are logged and returned. A missing key is no
-  // failure: missing data leaves the roots, a missing counter reads 0.
+  // that state is saved in place of the unreadable one, and the key, the reason and the
+  // side key are logged and returned. A missing key is no failure: missing data leaves the
+  // roots, a missing counter reads 0.
   StorageReadResult ReadFromLocal();
   // Resets every root (StorageBase::Clear), in registration order.
   void Clear();
@@ -120,8 +121,8 @@ class StorageManager : public Manager<StorageManager> {
   static inline std::function<void()> onRebuild;
 
   // --- counters and flags ---
-  std::uint64_t LocalVersion() const { return localVersion_; }
-  void SetLocalVersion(std::uint64_t value) { localVersion_ = value; }
+  std::uint64_t LocalVersion() const { return counters_.localVersion; }
+  void SetLocalVersion(std::uint64_t value) { counters_.localVersion = value; }
   std::uint64_t RemoteVersionACK() const { return remoteVersionAck_; }
   // Stores A and writes it to its key at once (committed, or joining the transaction in
   // progress).
@@ -130,10 +131,10 @@ class StorageManager : public Manager<StorageManager> {
   // Stores S and writes it to its key at once, as SetRemoteVersionACK.
   void SetRemoteVersionSYN(std::uint64_t value);
   std::uint64_t LastSavedLocalVersion() const { return lastSavedLocalVersion_; }
-  bool SyncForce() const { return syncForce_; }
-  void SetSyncForce(bool value) { syncForce_ = value; }
-  bool SyncForceRemote() const { return syncForceRemote_; }
-  void SetSyncForceRemote(bool value) { syncForceRemote_ = value; }
+  bool SyncForce() const { return counters_.syncForce; }
+  void SetSyncForce(bool value) { counters_.syncForce = value; }
+  bool SyncForceRemote() const { return counters_.syncForceRemote; }
+  void SetSyncForceRemote(bool value) { counters_.syncForceRemote = value; }
   bool syncLock() const { return syncLock_; }
   void SetSyncLock(bool value) { syncLock_ = value; }
   bool Inited() const { return inited_; }
@@ -178,6 +179,7 @@ class StorageManager : public Manager<StorageManager> {
   const Profile* InConflictProfile() const { return inConflictProfile_ ? &*inConflictProfile_ : nullptr; }
 
  protected:
+  void InitImmediately() override;
   // The frame loop: local save, upload, refresh.
   void Update() override;
   // Pause, focus loss and quit save when anything changed since the last save.
@@ -218,12 +220,12 @@ class StorageManager : public Manager<StorageManager> {
                             std::vector<std::string> params = {});
 
   std::vector<Root> storageMap_;
-  std::uint64_t localVersion_ = 0;
+  // L, SyncForce and SyncForceRemote, which the records' changes reach directly
+  // (internal::g_liveCounters points here while this manager lives).
+  internal::ChangeCounters counters_;
   std::uint64_t remoteVersionAck_ = 0;
   std::uint64_t remoteVersionSyn_ = 0;
   std::uint64_t lastSavedLocalVersion_ = 0;
-  bool syncForce_ = false;
-  bool syncForceRemote_ = false;
   float localInterval_ = 1;
   float remoteInterval_ = 30;
   float refreshInterval_ = 1;

@@ -24,6 +24,8 @@ struct GameServerProgramOptions {
   std::optional<std::string> secretVariable;
   // Built-in resources; empty: $BRINDLE_RESOURCES, else "resources".
   std::filesystem::path resources;
+  // Where the players' profiles are kept across runs; empty: in memory only.
+  std::filesystem::path profilesFile;
   std::chrono::seconds lifetime{3600};
   std::chrono::seconds idle{0};  // 0: never stops for idleness
   bool help = false;
