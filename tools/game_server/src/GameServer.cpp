@@ -1,6 +1,7 @@
 #include "tools/GameServer.h"
 
 #include "BodyCodec.h"
+#include "bi.pb.h"
 #include "GameServerImpl.h"
 #include "HttpSession.h"
 #include "others.pb.h"
@@ -59,6 +60,10 @@ GameServer::Impl::Impl(GameServerOptions options) : options_(std::move(options))
     const auto found = clientConfigs_.find(config.route());
     response->mutable_config()->set_json(found == clientConfigs_.end() ? "{}" : found->second);
     return RouteResult{0, {}, std::move(response)};
+  };
+  handlers_["CSendEvents"] = [this](const google::protobuf::Message& request, const RequestContext&) {
+    events_.Store(dynamic_cast<const Protocol::CSendEvents&>(request));
+    return RouteResult{};
   };
   socketIo_ = std::make_unique<SocketIoServer>(options_.socketIo);
   socketIo_->SetEventHandler(
@@ -406,6 +411,8 @@ void GameServer::ReleaseHeld(std::string_view requestClass) {
 }
 
 std::size_t GameServer::HeldCount() const { return impl_->heldCount_.load(); }
+
+EventSink& GameServer::Events() { return impl_->events_; }
 
 std::size_t GameServer::RequestCount(std::string_view requestClass) const {
   std::lock_guard lock(impl_->mutex_);

@@ -87,6 +87,7 @@ struct GameServer::Impl {
   void CloseAll();
 
   const GameServerOptions options_;
+  EventSink events_;
 
   // Held while a route handler runs, so that handlers never run concurrently.
   std::mutex handlerMutex_;

@@ -4,6 +4,7 @@
 // serves the connections; every public method may be called from any thread.
 #pragma once
 
+#include "tools/EventSink.h"
 #include "tools/SocketIoServer.h"
 
 #include <google/protobuf/message.h>
@@ -59,8 +60,11 @@ struct RouteFault {
   bool hang = false;
   // Wait this long before answering (cut short by Stop()).
   std::chrono::milliseconds latency{0};
-  // Close the connection instead of answering.
+  // Close the connection instead of answering; the request is not served.
   bool drop = false;
+  // Serve the request (its handler runs: an analytics batch is stored), then close the
+  // connection without answering: an answer lost on its way back.
+  bool dropAfterServe = false;
   // The HTTP status of the answer, 200 to 599 (others are ignored). 204 and 304 go out
   // without a body.
   int httpStatus = 200;
@@ -113,9 +117,9 @@ using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket, s
 
 class GameServer {
  public:
-  // Serves CHeartBeat (SHeartBeat.timestamp = now) and CGetConfig (SGetConfig.config.json =
-  // the client configuration of the request's `route`, "{}" unless set), over HTTP and as
-  // socket requests, and hands websocket upgrades to its Socket.IO endpoint. Builds the
+  // Serves CHeartBeat (SHeartBeat.timestamp = now), CGetConfig (SGetConfig.config.json =
+  // the client configuration of the request's `route`, "{}" unless set) and CSendEvents
+  // (each batch stored in Events()), over HTTP and as socket requests, and hands websocket upgrades to its Socket.IO endpoint. Builds the
   // route table on the calling thread, so construct the server on the thread that owns the
   // runtime, if there is one.
   explicit GameServer(GameServerOptions options);
@@ -170,6 +174,9 @@ class GameServer {
   void ReleaseHeld(std::string_view requestClass = {});
   // Requests being held by a hang fault right now.
   std::size_t HeldCount() const;
+
+  // The analytics sink that CSendEvents stores into (unless its route is replaced).
+  EventSink& Events();
 
   // Requests received for `requestClass` since the start, over HTTP and as socket
   // requests; HTTP requests that match no route are counted under "<x-method> <path>"
