@@ -426,6 +426,8 @@ std::vector<Header> GameServer::LastRequestHeaders(std::string_view requestClass
   return found == impl_->lastHeaders_.end() ? std::vector<Header>() : found->second;
 }
 
+std::size_t GameServer::ConnectionCount() const { return impl_->connections_.load(); }
+
 std::chrono::steady_clock::time_point GameServer::LastActivity() const {
   return std::chrono::steady_clock::time_point(
       std::chrono::steady_clock::duration(impl_->lastActivity_.load()));

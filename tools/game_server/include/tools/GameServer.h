@@ -185,6 +185,9 @@ class GameServer {
   // The headers of the last HTTP request of `requestClass`, in the order received; empty
   // before the first one.
   std::vector<Header> LastRequestHeaders(std::string_view requestClass) const;
+  // HTTP connections open right now (a connection whose peer has gone is closed once the
+  // server has read to its end and served what it holds).
+  std::size_t ConnectionCount() const;
   // When the server last accepted a connection or read a request.
   std::chrono::steady_clock::time_point LastActivity() const;
 
