@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
+#include "network/BIManager.h"
 #include "vendor/SimulatedPlatform.h"
 
 #include <atomic>
@@ -78,6 +79,11 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
     out << "brindle-client: " << error << std::endl;
     return 1;
   }
+  // The analytics start-up: the previous run's events back in the queue.
+  BrindleCore::Network::BI::BIManager& analytics = *BrindleCore::Network::BI::BIManager::Instance();
+  analytics.StartUp();
+  out << "brindle-client: analytics: " << analytics.RestoredCount()
+      << (analytics.RestoredCount() == 1 ? " event" : " events") << " restored from the last run" << std::endl;
   server.FetchClientConfig(runtime, out, options.frames);
 
   // The frames of the first conversation count towards --frames.
@@ -87,8 +93,12 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   } else if (ran < options.frames && !runtime.HasQuit()) {
     runtime.Run(options.frames - ran);
   }
-  if (!runtime.HasQuit()) runtime.Quit();  // the frame limit ends the run as a quit does
+  if (!runtime.HasQuit()) {
+    server.FinishUploads(runtime);
+    runtime.Quit();  // the frame limit ends the run as a quit does
+  }
   g_runtime.store(nullptr);
+  server.ReportAnalytics(out);
 
   const auto& time = runtime.Time();
   char seconds[32];

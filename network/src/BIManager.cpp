@@ -229,7 +229,10 @@ engine::Routine BIManager::sendEventsWithRetry(std::uint64_t batchId, int retry)
 
 void BIManager::OnBatchAcknowledged(std::uint64_t batchId) {
   internal::ReachBITestPoint(internal::BITestPoint::BatchAcknowledged);
-  inFlight_.erase(batchId);
+  const auto found = inFlight_.find(batchId);
+  if (found == inFlight_.end()) return;
+  acknowledgedCount_ += static_cast<std::size_t>(found->second.events.bi_events_size());
+  inFlight_.erase(found);
   LocalBackupImmediately();
 }
 

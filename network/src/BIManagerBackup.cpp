@@ -94,6 +94,7 @@ void BIManager::LoadFromLocal() {
       failure = std::string("it is not Base64: ") + error.what();
     }
     if (failure.empty()) {
+      restoredCount_ = static_cast<std::size_t>(restored.bi_events_size());
       std::lock_guard lock(queueLock);
       for (Protocol::BiEvent& event : *restored.mutable_bi_events()) eventQueue.push_back(std::move(event));
     } else {

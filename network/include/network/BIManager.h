@@ -188,6 +188,10 @@ class BIManager {
 
   // --- observation (tests and the app's summary) ---
 
+  // Events the start-up step restored from the previous run's backup. Main thread.
+  std::size_t RestoredCount() const { return restoredCount_; }
+  // Events in batches the server acknowledged during this run. Main thread.
+  std::size_t AcknowledgedCount() const { return acknowledgedCount_; }
   // Events waiting in the queue. Any thread.
   std::size_t QueuedCount() const;
   // Events in batches sent but not acknowledged, and those batches. Main thread.
@@ -252,6 +256,8 @@ class BIManager {
   std::map<std::uint64_t, Batch> inFlight_;
   std::uint64_t nextBatchId_ = 1;
   bool restored_ = false;
+  std::size_t restoredCount_ = 0;
+  std::size_t acknowledgedCount_ = 0;
   SessionState sessionState_{*this};
   std::optional<std::map<std::string, std::string>> userGroupDic;
   ProtoMapFieldFillerFunc extraCommonFiller;
