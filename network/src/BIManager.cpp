@@ -3,6 +3,8 @@
 // BIManagerEvents.cpp, forwarding in BIManagerTracking.cpp.
 #include "network/BIManager.h"
 
+#include "EventEncoding.h"
+#include "core/Base64.h"
 #include "core/DebugUtil.h"
 #include "core/DeviceHelper.h"
 #include "core/ManagerBehaviour.h"
@@ -79,7 +81,7 @@ bool BIManager::HostAlive() const {
 
 // --- queueing ---
 
-void BIManager::Enqueue(Protocol::BiEvent event) {
+void BIManager::Enqueue(std::string event) {
   std::size_t dropped = 0;
   {
     std::lock_guard lock(queueLock);
@@ -95,22 +97,20 @@ void BIManager::Enqueue(Protocol::BiEvent event) {
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::string payload) {
-  Protocol::BiEvent event;
-  event.set_payload_type(std::string(payloadType));
-  event.set_payload(std::move(payload));
-  Enqueue(std::move(event));
+  Enqueue(internal::EncodeEvent(payloadType, payload));
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::span<const std::uint8_t> payload) {
-  SendEvent(payloadType, std::string(reinterpret_cast<const char*>(payload.data()), payload.size()));
+  Enqueue(internal::EncodeEvent(payloadType,
+                                std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::u8string_view text) {
-  SendEvent(payloadType, std::string(reinterpret_cast<const char*>(text.data()), text.size()));
+  Enqueue(internal::EncodeEvent(payloadType, std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
 }
 
 void BIManager::SendEvent(const google::protobuf::Message& message) {
-  SendEvent(message.GetDescriptor()->name(), message.SerializeAsString());
+  Enqueue(internal::EncodeEvent(message.GetDescriptor()->name(), message));
   onSendEvent(message);
 }
 
@@ -121,14 +121,14 @@ std::size_t BIManager::QueuedCount() const {
 
 std::size_t BIManager::InFlightCount() const {
   std::size_t count = 0;
-  for (const auto& [id, batch] : inFlight_) count += static_cast<std::size_t>(batch.events.bi_events_size());
+  for (const auto& [id, batch] : inFlight_) count += static_cast<std::size_t>(batch->events->bi_events_size());
   return count;
 }
 
 std::vector<BIManager::BatchProgress> BIManager::InFlightBatches() const {
   std::vector<BatchProgress> progress;
   for (const auto& [id, batch] : inFlight_) {
-    progress.push_back({static_cast<std::size_t>(batch.events.bi_events_size()), batch.sends, batch.failures});
+    progress.push_back({static_cast<std::size_t>(batch->events->bi_events_size()), batch->sends, batch->failures});
   }
   return progress;
 }
@@ -158,33 +158,51 @@ void BIManager::Update(float delta) {
   StartBatch();
 }
 
-void BIManager::StartBatch() {
-  eventSendTimer = 0;
+Protocol::CSendEvents* BIManager::TakeBatch(google::protobuf::Arena& arena) {
   const std::shared_ptr<API::ICommonRecordSource> save = API::GetCommonRecordSource();
   const std::optional<API::CommonRecord> record = save->GetCommonRecord();
 
-  const std::uint64_t batchId = nextBatchId_++;
-  Batch& batch = inFlight_[batchId];
+  std::vector<std::string> taken;
   {
     std::lock_guard lock(queueLock);
     const std::size_t count = std::min(BATCH_SIZE, eventQueue.size());
-    batch.events.mutable_bi_events()->Reserve(static_cast<int>(count));
+    taken.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      *batch.events.add_bi_events() = std::move(eventQueue.front());
+      taken.push_back(std::move(eventQueue.front()));
       eventQueue.pop_front();
     }
   }
+  auto* batch = google::protobuf::Arena::CreateMessage<Protocol::CSendEvents>(&arena);
+  batch->mutable_bi_events()->Reserve(static_cast<int>(taken.size()));
+  // Queued by this manager (or parsed from a backup at the restore): they parse.
+  for (const std::string& event : taken) (void)batch->add_bi_events()->ParseFromString(event);
+  if (!record) return batch;
 
   // The headers, outside the lock. An event that comes back (returned after its retries,
   // or restored from an unacknowledged batch) keeps the header it first went out with.
+  // The facts of a header do not change within the batch's frame: the first new header is
+  // built in full, the others copy it and take their own sequence number and extras.
   const std::shared_ptr<API::internal::ITargetingHooks> targeting = API::internal::GetTargetingHooks();
   const bool targetPlayer = targeting->IsTargetPlayer();
   const std::string groups = targetPlayer ? targeting->GetGroups() : std::string();
-  for (Protocol::BiEvent& event : *batch.events.mutable_bi_events()) {
-    if (!record) continue;
+  const Protocol::BiEvent::Common* first = nullptr;
+  bool firstBuilt = false;
+  for (Protocol::BiEvent& event : *batch->mutable_bi_events()) {
     if (!event.has_common()) {
-      if (std::optional<Protocol::BiEvent::Common> common = getCommon(*save, record)) {
-        *event.mutable_common() = std::move(*common);
+      if (!firstBuilt) {
+        firstBuilt = true;
+        if (std::optional<Protocol::BiEvent::Common> common = getCommon(*save, record)) {
+          *event.mutable_common() = *common;
+          first = &event.common();
+        }
+      } else if (first != nullptr) {
+        Protocol::BiEvent::Common& common = *event.mutable_common();
+        common = *first;
+        common.set_sequence(sequence++);
+        if (extraCommonFiller) {
+          common.clear_common_extras();
+          extraCommonFiller(*common.mutable_common_extras());
+        }
       }
     }
     Protocol::BiEvent::Common& common = *event.mutable_common();
@@ -193,7 +211,20 @@ void BIManager::StartBatch() {
     auto& abtestMap = *common.mutable_abtest_map();
     for (const auto& [test, group] : record->abtests) abtestMap.insert({test, group});
   }
+  return batch;
+}
 
+void BIManager::StartBatch() {
+  eventSendTimer = 0;
+  const std::uint64_t batchId = nextBatchId_++;
+  Batch& batch = *(inFlight_[batchId] = std::make_shared<Batch>());
+  google::protobuf::ArenaOptions options;
+  options.start_block_size = 64 * 1024;
+  options.max_block_size = 1024 * 1024;
+  batch.arena = std::make_unique<google::protobuf::Arena>(options);
+  batch.events = TakeBatch(*batch.arena);
+  const std::string bytes = batch.events->SerializeAsString();
+  batch.backupText = Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   // Committed before the first send, so that an event the server may have stored goes out
   // again with the same header after a crash.
   eventQueueDirty.store(true, std::memory_order_release);
@@ -217,11 +248,12 @@ engine::Routine BIManager::sendEventsWithRetry(std::uint64_t batchId, int retry)
   }
   const auto found = inFlight_.find(batchId);
   if (found == inFlight_.end()) co_return;
-  Protocol::CSendEvents& events = found->second.events;
-  ++found->second.sends;
-  events.set_sent_at(DeviceHelper::CurrentTimeMillis());
+  const std::shared_ptr<Batch> batch = found->second;
+  ++batch->sends;
+  // Changed only here, after the previous send has had its answer.
+  batch->events->set_sent_at(DeviceHelper::CurrentTimeMillis());
   API::APIManager::Instance()->Send<Protocol::CSendEvents, Protocol::SSendEvents>(
-      events, [this, batchId](const Protocol::SSendEvents&) { OnBatchAcknowledged(batchId); },
+      std::shared_ptr<const Protocol::CSendEvents>(batch, batch->events), [this, batchId](const Protocol::SSendEvents&) { OnBatchAcknowledged(batchId); },
       [this, batchId, retry](API::ErrorCode, const std::string&, const Protocol::SSendEvents*) {
         OnBatchFailed(batchId, retry);
       });
@@ -231,7 +263,7 @@ void BIManager::OnBatchAcknowledged(std::uint64_t batchId) {
   internal::ReachBITestPoint(internal::BITestPoint::BatchAcknowledged);
   const auto found = inFlight_.find(batchId);
   if (found == inFlight_.end()) return;
-  acknowledgedCount_ += static_cast<std::size_t>(found->second.events.bi_events_size());
+  acknowledgedCount_ += static_cast<std::size_t>(found->second->events->bi_events_size());
   inFlight_.erase(found);
   LocalBackupImmediately();
 }
@@ -239,7 +271,7 @@ void BIManager::OnBatchAcknowledged(std::uint64_t batchId) {
 void BIManager::OnBatchFailed(std::uint64_t batchId, int retry) {
   const auto found = inFlight_.find(batchId);
   if (found == inFlight_.end()) return;
-  ++found->second.failures;
+  ++found->second->failures;
   if (retry < SEND_MAX_RETRY) {
     ManagerBehaviour::Instance()->StartRoutine(sendEventsWithRetry(batchId, retry + 1));
   } else {
@@ -250,11 +282,11 @@ void BIManager::OnBatchFailed(std::uint64_t batchId, int retry) {
 void BIManager::ReturnToQueue(std::uint64_t batchId) {
   const auto found = inFlight_.find(batchId);
   if (found == inFlight_.end()) return;
-  auto& events = *found->second.events.mutable_bi_events();
+  auto& events = *found->second->events->mutable_bi_events();
   std::size_t dropped = 0;
   {
     std::lock_guard lock(queueLock);
-    for (auto event = events.rbegin(); event != events.rend(); ++event) eventQueue.push_front(std::move(*event));
+    for (auto event = events.rbegin(); event != events.rend(); ++event) eventQueue.push_front(event->SerializeAsString());
     while (eventQueue.size() > MAX_QUEUE_SIZE) {
       eventQueue.pop_front();
       ++dropped;

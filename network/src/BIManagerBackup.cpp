@@ -9,6 +9,7 @@
 // answer was lost goes out again with the header it first had.
 #include "network/BIManager.h"
 
+#include "EventEncoding.h"
 #include "core/Base64.h"
 #include "core/DebugUtil.h"
 #include "engine/Preferences.h"
@@ -16,6 +17,8 @@
 #include "network/internal/BIManagerTestPoints.h"
 #include "protocol/APIConfig.h"
 
+#include <algorithm>
+#include <charconv>
 #include <exception>
 #include <limits>
 #include <string>
@@ -45,26 +48,61 @@ void BIManager::LocalBackupImmediately() {
   SaveToLocal();
 }
 
+namespace {
+
+std::string BatchKey(std::uint64_t id) { return std::string(BIManager::LOCAL_BI_BATCH_KEY_PREFIX) + std::to_string(id); }
+
+}  // namespace
+
 void BIManager::SaveToLocal() {
   // Before the restore the stored backup is the previous run's: it must not be replaced.
   if (!restored_) {
     eventQueueDirty.store(true, std::memory_order_release);
     return;
   }
-  Protocol::CSendEvents backup;
-  for (const auto& [id, batch] : inFlight_) {
-    for (const Protocol::BiEvent& event : batch.events.bi_events()) *backup.add_bi_events() = event;
+  engine::Preferences& prefs = engine::Prefs();
+
+  // The batches: new ones written, answered or returned ones deleted, the index kept.
+  bool batchesChanged = false;
+  for (const std::uint64_t id : storedBatches_) {
+    if (!inFlight_.contains(id)) {
+      prefs.DeleteKey(BatchKey(id));
+      batchesChanged = true;
+    }
   }
+  for (const auto& [id, batch] : inFlight_) {
+    if (batch->stored) continue;
+    prefs.SetString(BatchKey(id), batch->backupText);
+    batch->stored = true;
+    batchesChanged = true;
+  }
+  if (batchesChanged) {
+    storedBatches_.clear();
+    std::string index;
+    for (const auto& [id, batch] : inFlight_) {
+      storedBatches_.push_back(id);
+      index += (index.empty() ? "" : ",") + std::to_string(id);
+    }
+    if (index.empty()) {
+      prefs.DeleteKey(LOCAL_BI_BATCHES_KEY);
+    } else {
+      prefs.SetString(LOCAL_BI_BATCHES_KEY, index);
+    }
+  }
+
+  // The queue: the encoding of a CSendEvents without sent_at is its elements one after
+  // the other, so the queued events are only joined (under the lock), then encoded.
+  std::string bytes;
   {
     std::lock_guard lock(queueLock);
-    backup.mutable_bi_events()->Reserve(backup.bi_events_size() + static_cast<int>(eventQueue.size()));
-    for (const Protocol::BiEvent& event : eventQueue) *backup.add_bi_events() = event;
+    std::size_t size = 0;
+    for (const std::string& event : eventQueue) size += event.size() + 6;
+    bytes.reserve(size);
+    for (const std::string& event : eventQueue) internal::AppendBatchElement(bytes, event);
   }
-  engine::Preferences& prefs = engine::Prefs();
-  if (backup.bi_events_size() == 0) {
+  if (bytes.empty()) {
     if (prefs.HasKey(LOCAL_BI_LOG_KEY)) prefs.DeleteKey(LOCAL_BI_LOG_KEY);
   } else {
-    const std::string bytes = backup.SerializeAsString();
     prefs.SetString(LOCAL_BI_LOG_KEY,
                     Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
   }
@@ -78,31 +116,56 @@ void BIManager::SaveToLocal() {
   internal::ReachBITestPoint(internal::BITestPoint::BackupCommitted);
 }
 
+void BIManager::RestoreFrom(std::string_view key) {
+  engine::Preferences& prefs = engine::Prefs();
+  if (!prefs.HasKey(key)) return;
+  const std::string text = prefs.GetString(key);
+  Protocol::CSendEvents restored;
+  std::string failure;
+  try {
+    const std::vector<std::uint8_t> bytes = Base64Decode(text);
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        !restored.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
+      failure = "its " + std::to_string(bytes.size()) + " bytes are no CSendEvents";
+    }
+  } catch (const Base64FormatError& error) {
+    failure = std::string("it is not Base64: ") + error.what();
+  }
+  if (failure.empty()) {
+    restoredCount_ += static_cast<std::size_t>(restored.bi_events_size());
+    std::lock_guard lock(queueLock);
+    for (const Protocol::BiEvent& event : restored.bi_events()) eventQueue.push_back(event.SerializeAsString());
+  } else {
+    DebugUtil::LogError("BIManager: the analytics backup \"{0}\" cannot be read ({1}); moved to \"{2}\"", key,
+                        failure, LOCAL_BI_UNREADABLE_KEY);
+    prefs.SetString(LOCAL_BI_UNREADABLE_KEY, text);
+  }
+  // Deleted in the commit that writes the restored events into the queue's backup.
+  prefs.DeleteKey(key);
+}
+
 void BIManager::LoadFromLocal() {
   engine::Preferences& prefs = engine::Prefs();
-  if (prefs.HasKey(LOCAL_BI_LOG_KEY)) {
-    const std::string text = prefs.GetString(LOCAL_BI_LOG_KEY);
-    Protocol::CSendEvents restored;
-    std::string failure;
-    try {
-      const std::vector<std::uint8_t> bytes = Base64Decode(text);
-      if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-          !restored.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
-        failure = "its " + std::to_string(bytes.size()) + " bytes are no CSendEvents";
+  // The unacknowledged batches first, in sending order, then the queue.
+  if (prefs.HasKey(LOCAL_BI_BATCHES_KEY)) {
+    const std::string index = prefs.GetString(LOCAL_BI_BATCHES_KEY);
+    std::size_t at = 0;
+    while (at <= index.size()) {
+      const std::size_t comma = std::min(index.find(',', at), index.size());
+      const std::string_view number = std::string_view(index).substr(at, comma - at);
+      std::uint64_t id = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), id);
+      if (error != std::errc() || end != number.data() + number.size()) {
+        DebugUtil::LogError("BIManager: \"{0}\" lists \"{1}\", no batch number; skipped", LOCAL_BI_BATCHES_KEY,
+                            number);
+      } else {
+        RestoreFrom(BatchKey(id));
       }
-    } catch (const Base64FormatError& error) {
-      failure = std::string("it is not Base64: ") + error.what();
+      at = comma + 1;
     }
-    if (failure.empty()) {
-      restoredCount_ = static_cast<std::size_t>(restored.bi_events_size());
-      std::lock_guard lock(queueLock);
-      for (Protocol::BiEvent& event : *restored.mutable_bi_events()) eventQueue.push_back(std::move(event));
-    } else {
-      DebugUtil::LogError("BIManager: the analytics backup \"{0}\" cannot be read ({1}); moved to \"{2}\"",
-                          LOCAL_BI_LOG_KEY, failure, LOCAL_BI_UNREADABLE_KEY);
-      prefs.SetString(LOCAL_BI_UNREADABLE_KEY, text);
-    }
+    prefs.DeleteKey(LOCAL_BI_BATCHES_KEY);
   }
+  RestoreFrom(LOCAL_BI_LOG_KEY);
   restored_ = true;
 }
 

@@ -3,8 +3,8 @@
 // record) and a recording plug-in hub. Test-only; main thread.
 #pragma once
 
+#include "BackupReader.h"
 #include "LoopbackFixture.h"
-#include "core/Base64.h"
 #include "engine/Preferences.h"
 #include "network/BIManager.h"
 #include "network/CommonRecord.h"
@@ -152,14 +152,7 @@ class AnalyticsTest : public LoopbackTest {
     return ids;
   }
   // The backup as it stands in the preferences; empty when there is none.
-  static P::CSendEvents StoredBackup() {
-    P::CSendEvents backup;
-    const std::string text = engine::Prefs().GetString(BI::BIManager::LOCAL_BI_LOG_KEY);
-    if (text.empty()) return backup;
-    const std::vector<std::uint8_t> bytes = BrindleCore::Base64Decode(text);
-    EXPECT_TRUE(backup.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
-    return backup;
-  }
+  static P::CSendEvents StoredBackup() { return ReadBackup(engine::Prefs()); }
   static std::vector<int> IdsOf(const P::CSendEvents& events) {
     std::vector<int> ids;
     for (const P::BiEvent& event : events.bi_events()) ids.push_back(IdOf(event));

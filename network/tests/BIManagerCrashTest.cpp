@@ -4,7 +4,7 @@
 // commit, and at moments the test picks from outside), then restarted until its queue is
 // empty. Every event that a committed backup held at a kill reaches the server at least
 // once, and an event reaches it twice only when an answer to it was lost.
-#include "core/Base64.h"
+#include "BackupReader.h"
 #include "engine/Preferences.h"
 #include "testsupport/TempDir.h"
 #include "tools/GameServer.h"
@@ -106,11 +106,7 @@ class BIManagerCrashTest : public ::testing::Test {
     std::vector<std::string> ids;
     const std::unique_ptr<engine::Preferences> prefs =
         engine::Preferences::Open(temp_ / "data" / "persistent" / "preferences.db");
-    const std::string text = prefs->GetString("local_bi");
-    if (text.empty()) return ids;
-    P::CSendEvents backup;
-    const std::vector<std::uint8_t> bytes = BrindleCore::Base64Decode(text);
-    EXPECT_TRUE(backup.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+    const P::CSendEvents backup = networktest::ReadBackup(*prefs);
     for (const P::BiEvent& event : backup.bi_events()) {
       if (std::string id = IdOf(event); !id.empty()) ids.push_back(std::move(id));
     }

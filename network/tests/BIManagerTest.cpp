@@ -235,24 +235,74 @@ TEST_F(BIManagerTest, OfflineNoBatchStartsAndAWaitingBatchKeepsItsRetries) {
 }
 
 TEST_F(BIManagerTest, TheRestoreAppendsAfterTheEventsOfThisRunAndRewritesTheBackup) {
+  // The previous run left a batch unanswered and ten events queued.
+  engine::Prefs().SetString(BI::BIManager::LOCAL_BI_BATCHES_KEY, "5");
+  engine::Prefs().SetString(std::string(BI::BIManager::LOCAL_BI_BATCH_KEY_PREFIX) + "5", BackupText(Range(200, 2)));
   engine::Prefs().SetString(BI::BIManager::LOCAL_BI_LOG_KEY, BackupText(Range(100, 10)));
   BI::BIManager& bi = Analytics();
   for (int id = 0; id < 3; ++id) Queue(bi, id);
   Advance(4);  // the interval passes: no backup before the restore, the previous run's stays
   EXPECT_EQ(engine::Prefs().GetString(BI::BIManager::LOCAL_BI_LOG_KEY), BackupText(Range(100, 10)));
   bi.StartUp();
-  EXPECT_EQ(bi.QueuedCount(), 14u);  // 3 + 10 + the session event
-  std::vector<int> expected = {0, 1, 2};
+  EXPECT_EQ(bi.QueuedCount(), 16u);  // 3 + 2 + 10 + the session event
+  EXPECT_EQ(bi.RestoredCount(), 12u);
+  std::vector<int> expected = {0, 1, 2, 200, 201};
   for (int id = 100; id < 110; ++id) expected.push_back(id);
   expected.push_back(-1);
   EXPECT_THAT(IdsOf(StoredBackup()), ElementsAreArray(expected));
+  EXPECT_FALSE(engine::Prefs().HasKey(BI::BIManager::LOCAL_BI_BATCHES_KEY));
+  EXPECT_FALSE(engine::Prefs().HasKey(std::string(BI::BIManager::LOCAL_BI_BATCH_KEY_PREFIX) + "5"));
 
   bi.StartUp();  // once only
-  EXPECT_EQ(bi.QueuedCount(), 14u);
+  EXPECT_EQ(bi.QueuedCount(), 16u);
   Advance(8.5);
-  ASSERT_TRUE(PumpFor([&] { return Analytics().BatchesInFlight() == 0 && Sink().EventCount() == 14; }));
+  ASSERT_TRUE(PumpFor([&] { return Analytics().BatchesInFlight() == 0 && Sink().EventCount() == 16; }));
   EXPECT_THAT(ReceivedIds(), ElementsAreArray(std::vector<int>(expected.begin(), expected.end() - 1)));
-  EXPECT_FALSE(engine::Prefs().HasKey(BI::BIManager::LOCAL_BI_LOG_KEY));  // all acknowledged
+  // All acknowledged: nothing is left to back up.
+  EXPECT_FALSE(engine::Prefs().HasKey(BI::BIManager::LOCAL_BI_LOG_KEY));
+  EXPECT_FALSE(engine::Prefs().HasKey(BI::BIManager::LOCAL_BI_BATCHES_KEY));
+}
+
+TEST_F(BIManagerTest, QueuedEventsAreBackedUpInTheBytesLibprotobufWrites) {
+  BI::BIManager& bi = Analytics();
+  bi.StartUp();
+  P::BiEventCommon session;
+  session.mutable_session_event()->set_session_end_time(300);
+  const std::string bytes200(200, 'x');
+  const std::string bytes20000(20000, 'y');
+  struct Row {
+    std::string type;
+    std::string payload;
+  };
+  const std::vector<Row> rows = {
+      {"BiEventCommon", ""},           // no payload field at all
+      {"", "abc"},                     // no type field at all
+      {"Raw", bytes200},               // a two-byte length
+      {"BiEventWardline2", bytes20000},  // a three-byte length
+      {"BiEventCommon", P::BiEventCommon().SerializeAsString()},
+      {"BiEventCommon", session.SerializeAsString()},
+  };
+  bi.SendEvent(rows[0].type, std::string(rows[0].payload));
+  bi.SendEvent(rows[1].type, std::u8string_view(u8"abc"));
+  bi.SendEvent(rows[2].type, std::span(reinterpret_cast<const std::uint8_t*>(bytes200.data()), bytes200.size()));
+  bi.SendEvent(rows[3].type, std::string(bytes20000));
+  bi.SendEvent(P::BiEventCommon());
+  bi.SendEvent(session);
+  bi.LocalBackupImmediately();
+
+  const std::vector<std::uint8_t> stored =
+      BrindleCore::Base64Decode(engine::Prefs().GetString(BI::BIManager::LOCAL_BI_LOG_KEY));
+  P::CSendEvents parsed;
+  ASSERT_TRUE(parsed.ParseFromArray(stored.data(), static_cast<int>(stored.size())));
+  EXPECT_EQ(parsed.SerializeAsString(), std::string(stored.begin(), stored.end()));
+  ASSERT_EQ(parsed.bi_events_size(), static_cast<int>(rows.size()) + 1);  // after the session event
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const P::BiEvent& event = parsed.bi_events(static_cast<int>(i) + 1);
+    EXPECT_EQ(event.payload_type(), rows[i].type);
+    EXPECT_EQ(event.payload(), rows[i].payload);
+    EXPECT_FALSE(event.has_common());
+  }
 }
 
 class UnreadableBackupTest : public BIManagerTest, public ::testing::WithParamInterface<std::string> {};
@@ -321,6 +371,7 @@ TEST_F(BIManagerTest, ALostAnswerIsSentAgainWithTheSameHeaderAndAnAnswerClearsTh
   for (int i = 0; i < 3; ++i) EXPECT_EQ(received[i].event.common().SerializeAsString(),
                                         received[i + 3].event.common().SerializeAsString());
   EXPECT_FALSE(engine::Prefs().HasKey(BI::BIManager::LOCAL_BI_LOG_KEY));
+  EXPECT_FALSE(engine::Prefs().HasKey(BI::BIManager::LOCAL_BI_BATCHES_KEY));
 }
 
 TEST_F(BIManagerTest, EventsQueuedFromSeveralThreadsReachTheServerOnceEach) {

@@ -14,6 +14,7 @@
 
 #include "bi.pb.h"
 
+#include <google/protobuf/arena.h>
 #include <google/protobuf/map.h>
 #include <google/protobuf/message.h>
 
@@ -48,7 +49,15 @@ class BIManager {
  public:
   static constexpr std::size_t BATCH_SIZE = 128;
   static constexpr std::size_t MAX_QUEUE_SIZE = 4096;
+  // The queue's backup: the Base64 of a CSendEvents of the queued events, oldest first.
   static constexpr std::string_view LOCAL_BI_LOG_KEY = "local_bi";
+  // The unacknowledged batches: each under its own key (the prefix and the batch's number,
+  // the Base64 of a CSendEvents of its events with their headers), listed in sending order
+  // by the index (the numbers in decimal, joined by ","). A batch is written once, when it
+  // is taken, and deleted once, when it is answered or goes back to the queue, so a backup
+  // costs what changed rather than everything in flight.
+  static constexpr std::string_view LOCAL_BI_BATCHES_KEY = "local_bi_batches";
+  static constexpr std::string_view LOCAL_BI_BATCH_KEY_PREFIX = "local_bi_batch_";
   // Where a backup that does not decode or parse is moved at start-up (one key: a later
   // unreadable backup replaces an earlier one).
   static constexpr std::string_view LOCAL_BI_UNREADABLE_KEY = "local_bi_unreadable";
@@ -122,9 +131,10 @@ class BIManager {
   void SendEvent(std::string_view payloadType, std::span<const std::uint8_t> payload);
   void SendEvent(std::string_view payloadType, std::u8string_view text);
 
-  // Writes the backup now and commits it (Preferences::Save): the events of the
-  // unacknowledged batches (with their headers), then the queue. An empty backup deletes
-  // "local_bi". A failed commit is logged and left for the next interval. Main thread.
+  // Writes the backup now and commits it (Preferences::Save): the unacknowledged batches
+  // that are new since the last backup (with their headers), the deletion of those that
+  // are gone, and the queue (an empty queue deletes "local_bi"). A failed commit is logged
+  // and left for the next interval. Main thread.
   void LocalBackupImmediately();
 
   // --- the common header (main thread) ---
@@ -186,6 +196,13 @@ class BIManager {
   // thread.
   void TrackIAPLTV(std::string_view eventName, std::uint64_t revenue, std::uint64_t threshold, std::uint32_t day);
 
+  // The batch step's first half: takes up to BATCH_SIZE oldest events out of the queue
+  // and gives those without a header theirs (then every one the current player id, the
+  // A/B groups of a target player and the save's missing A/B tests). Without a common
+  // record the events go as they are. The batch step backs the batch up and sends it;
+  // benchmarks call this alone. The batch lives on `arena`. Main thread.
+  Protocol::CSendEvents* TakeBatch(google::protobuf::Arena& arena);
+
   // --- observation (tests and the app's summary) ---
 
   // Events the start-up step restored from the previous run's backup. Main thread.
@@ -211,7 +228,13 @@ class BIManager {
   friend class SessionState;
 
   struct Batch {
-    Protocol::CSendEvents events;
+    // Holds the batch's messages: a batch is built and freed as a whole.
+    std::unique_ptr<google::protobuf::Arena> arena;
+    Protocol::CSendEvents* events = nullptr;
+    // Its backup text (the Base64 of its events as a CSendEvents without sent_at), and
+    // whether it is written under its key.
+    std::string backupText;
+    bool stored = false;
     int sends = 0;
     int failures = 0;
   };
@@ -223,11 +246,12 @@ class BIManager {
   void OnQuit();
   bool HostAlive() const;
 
-  void Enqueue(Protocol::BiEvent event);
+  // Queues the encoding of one BiEvent.
+  void Enqueue(std::string event);
   void QueueCommon(BiEventCommon& common);
   void onSendEvent(const google::protobuf::Message& message);
 
-  // The batch step: up to BATCH_SIZE oldest events, headers, backup, first send.
+  // The batch step: TakeBatch, the backup, the first send.
   void StartBatch();
   // The header of an event taken into a batch now; nullopt without a record.
   std::optional<Protocol::BiEvent::Common> getCommon(const API::ICommonRecordSource& save,
@@ -240,10 +264,15 @@ class BIManager {
 
   void SaveToLocal();
   void LoadFromLocal();
+  // Appends the events of the backup under `key` to the queue and deletes the key; an
+  // unreadable one is moved to LOCAL_BI_UNREADABLE_KEY and logged.
+  void RestoreFrom(std::string_view key);
 
   // Guards eventQueue.
   mutable std::mutex queueLock;
-  std::deque<Protocol::BiEvent> eventQueue;  // Guarded by queueLock
+  // Each the encoding of one BiEvent: queueing builds no message object, and the backup
+  // only joins the bytes. Guarded by queueLock
+  std::deque<std::string> eventQueue;
   // The queue (or a batch's events) changed since the last backup.
   std::atomic<bool> eventQueueDirty{false};
 
@@ -252,8 +281,11 @@ class BIManager {
   float localBackupTimer = 0;
   float eventSendTimer = 0;
   std::uint64_t sequence = 0;
-  // Batches sent and not yet acknowledged, by id (oldest first).
-  std::map<std::uint64_t, Batch> inFlight_;
+  // Batches sent and not yet acknowledged, by id (oldest first). Shared with the API
+  // client while a send of theirs is open (it sends them without a copy).
+  std::map<std::uint64_t, std::shared_ptr<Batch>> inFlight_;
+  // The batches written under their keys, as the index lists them.
+  std::vector<std::uint64_t> storedBatches_;
   std::uint64_t nextBatchId_ = 1;
   bool restored_ = false;
   std::size_t restoredCount_ = 0;
