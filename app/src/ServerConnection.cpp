@@ -3,8 +3,11 @@
 #include "core/ConfigurationController.h"
 #include "engine/Runtime.h"
 #include "network/APIManager.h"
+#include "network/BIManager.h"
+#include "network/CommonRecord.h"
 #include "others.pb.h"
 #include "protocol/EnumText.h"
+#include "tools/EventSink.h"
 #include "tools/GameServer.h"
 
 #include <chrono>
@@ -17,6 +20,8 @@ namespace app {
 namespace {
 
 namespace API = BrindleCore::Network::API;
+
+std::string Events(std::size_t count) { return std::to_string(count) + (count == 1 ? " event" : " events"); }
 
 // The campaign grouping: the configuration key the client asks for at start-up.
 constexpr const char* kClientConfigRoute = "campaigns_group";
@@ -114,6 +119,36 @@ bool ServerConnection::FetchClientConfig(engine::Runtime& runtime, std::ostream&
     out << "brindle-client: server time " << FormatUtcMillis(client.GetServerTime()) << std::endl;
   }
   return succeeded;
+}
+
+void ServerConnection::FinishUploads(engine::Runtime& runtime, std::chrono::milliseconds wait) {
+  const BrindleCore::Network::BI::BIManager& analytics = *BrindleCore::Network::BI::BIManager::Instance();
+  const int fps = runtime.TargetFrameRate() > 0 ? runtime.TargetFrameRate() : 30;
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto next = std::chrono::steady_clock::now();
+  while (analytics.BatchesInFlight() > 0 && !runtime.HasQuit() && std::chrono::steady_clock::now() < deadline) {
+    runtime.Step(1.0f / static_cast<float>(fps));
+    next += frame;
+    std::this_thread::sleep_until(next);
+  }
+}
+
+void ServerConnection::ReportAnalytics(std::ostream& out) const {
+  const BrindleCore::Network::BI::BIManager& analytics = *BrindleCore::Network::BI::BIManager::Instance();
+  out << "brindle-client: analytics: " << Events(analytics.AcknowledgedCount()) << " uploaded, "
+      << Events(analytics.QueuedCount() + analytics.InFlightCount()) << " kept for the next run";
+  if (!API::GetCommonRecordSource()->Inited()) out << " (no save is open, so no batch was sent)";
+  out << std::endl;
+  if (localServer_ == nullptr) return;
+  const tools::EventSink& sink = localServer_->Events();
+  out << "brindle-client: the local server's analytics sink counted " << Events(sink.EventCount());
+  const char* separator = ": ";
+  for (const auto& [kind, count] : sink.CountsByKind()) {
+    out << separator << kind << " " << count;
+    separator = ", ";
+  }
+  out << std::endl;
 }
 
 }  // namespace app

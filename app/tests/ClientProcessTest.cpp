@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -212,6 +213,38 @@ TEST(ClientProcessTest, AnUnreadableSaveIsKeptAsideAndReported) {
   EXPECT_NE(output.find("starting over with L=0 A=0 S=0"), std::string::npos) << output;
   auto preferences = engine::Preferences::Open(temp.Path() / "persistent" / "preferences.db");
   EXPECT_EQ(preferences->GetString(sideKey), "not a save");
+// The number in the line "analytics: N event(s) restored from the last run", or -1.
+int RestoredEvents(const std::string& output) {
+  const std::size_t at = output.find("analytics: ");
+  if (at == std::string::npos || output.find(" restored from the last run", at) == std::string::npos) return -1;
+  return std::atoi(output.c_str() + at + 11);
+}
+
+// Events not uploaded yet stay in the committed backup: after a run that ends before its
+// first batch, and after a kill -9.
+TEST(ClientProcessTest, AnalyticsEventsOfAShortOrKilledRunAreRestoredByTheNext) {
+  testsupport::TempDir temp;
+  Child shortRun = Spawn({"--frames", "60", "--data-root", temp.Path().string()});
+  const std::string first = ReadUntil(shortRun.out, "");
+  close(shortRun.out);
+  ASSERT_EQ(Wait(shortRun.pid), 0) << first;
+  EXPECT_EQ(RestoredEvents(first), 0) << first;
+  EXPECT_NE(first.find("kept for the next run"), std::string::npos) << first;
+  EXPECT_NE(first.find("the local server's analytics sink counted"), std::string::npos) << first;
+
+  Child killed = Spawn({"--realtime", "--data-root", temp.Path().string()});
+  const std::string second = ReadUntil(killed.out, "restored from the last run");
+  const int restored = RestoredEvents(second);
+  EXPECT_GE(restored, 1) << second;
+  kill(killed.pid, SIGKILL);
+  close(killed.out);
+  Wait(killed.pid);
+
+  Child next = Spawn({"--frames", "12", "--data-root", temp.Path().string()});
+  const std::string third = ReadUntil(next.out, "");
+  close(next.out);
+  EXPECT_EQ(Wait(next.pid), 0) << third;
+  EXPECT_GE(RestoredEvents(third), restored) << third;
 }
 
 TEST(ClientProcessTest, BadFlagsExitWithUsageError) {

@@ -1,7 +1,8 @@
-// The client's first conversation with its game server: with no server URL it starts the
+// The client's conversations with its game server: with no server URL it starts the
 // local game server in-process on 127.0.0.1, points the settings at the server, asks for
 // the client configuration (a request that needs no login) and reports the server time
-// taken from the answer. Main thread.
+// taken from the answer; at the end it lets the analytics batches in flight finish and
+// reports what was uploaded. Main thread.
 #pragma once
 
 #include <chrono>
@@ -54,6 +55,13 @@ class ServerConnection {
   // server answered with success.
   bool FetchClientConfig(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
                          std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+  // Runs frames, paced by the wall clock, until no analytics batch is in flight or `wait`
+  // has passed. REQUIRES: the runtime has not quit.
+  void FinishUploads(engine::Runtime& runtime, std::chrono::milliseconds wait = std::chrono::seconds(3));
+  // Writes what analytics uploaded this run and what it keeps for the next, and, with the
+  // in-process server, what that server's analytics sink counted by kind.
+  void ReportAnalytics(std::ostream& out) const;
 
  private:
   std::unique_ptr<tools::GameServer> localServer_;

@@ -1,6 +1,7 @@
 #include "tools/GameServer.h"
 
 #include "BodyCodec.h"
+#include "bi.pb.h"
 #include "GameServerImpl.h"
 #include "HttpSession.h"
 #include "others.pb.h"
@@ -71,6 +72,10 @@ GameServer::Impl::Impl(GameServerOptions options)
   handlers_["CUpdateProfile"] = [this](const google::protobuf::Message& request,
                                        const RequestContext& context) {
     return profiles_.UpdateProfile(dynamic_cast<const Protocol::CUpdateProfile&>(request), context.token);
+  };
+  handlers_["CSendEvents"] = [this](const google::protobuf::Message& request, const RequestContext&) {
+    events_.Store(dynamic_cast<const Protocol::CSendEvents&>(request));
+    return RouteResult{};
   };
   socketIo_ = std::make_unique<SocketIoServer>(options_.socketIo);
   socketIo_->SetEventHandler(
@@ -430,6 +435,7 @@ std::optional<StoredProfile> GameServer::GetProfile(const std::string& token) co
 void GameServer::ClearProfile(const std::string& token) { impl_->profiles_.Clear(token); }
 
 void GameServer::ClearProfiles() { impl_->profiles_.ClearAll(); }
+EventSink& GameServer::Events() { return impl_->events_; }
 
 std::size_t GameServer::RequestCount(std::string_view requestClass) const {
   std::lock_guard lock(impl_->mutex_);
@@ -442,6 +448,8 @@ std::vector<Header> GameServer::LastRequestHeaders(std::string_view requestClass
   const auto found = impl_->lastHeaders_.find(requestClass);
   return found == impl_->lastHeaders_.end() ? std::vector<Header>() : found->second;
 }
+
+std::size_t GameServer::ConnectionCount() const { return impl_->connections_.load(); }
 
 std::chrono::steady_clock::time_point GameServer::LastActivity() const {
   return std::chrono::steady_clock::time_point(

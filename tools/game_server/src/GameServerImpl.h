@@ -90,6 +90,7 @@ struct GameServer::Impl {
   const GameServerOptions options_;
   // The players' profiles, behind the profile routes and the profile test calls.
   internal::ProfileStore profiles_;
+  EventSink events_;
 
   // Held while a route handler runs, so that handlers never run concurrently.
   std::mutex handlerMutex_;

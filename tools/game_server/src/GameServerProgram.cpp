@@ -176,6 +176,10 @@ int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std
   boost::asio::io_context io;
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   GameServer server(std::move(serverOptions));
+  // One line per analytics batch, on the server's thread while the main thread only waits:
+  // counts by kind, never contents.
+  server.Events().SetBatchListener(
+      [&out](const SinkBatch& batch) { out << "analytics batch: " << EventSink::Summary(batch) << std::endl; });
   if (std::string error; !server.Start(error)) {
     err << kProgram << ": " << error << '\n';
     return 1;

@@ -5,6 +5,7 @@
 // any thread.
 #pragma once
 
+#include "tools/EventSink.h"
 #include "tools/SocketIoServer.h"
 
 #include <google/protobuf/message.h>
@@ -61,8 +62,11 @@ struct RouteFault {
   bool hang = false;
   // Wait this long before answering (cut short by Stop()).
   std::chrono::milliseconds latency{0};
-  // Close the connection instead of answering.
+  // Close the connection instead of answering; the request is not served.
   bool drop = false;
+  // Serve the request (its handler runs: an analytics batch is stored), then close the
+  // connection without answering: an answer lost on its way back.
+  bool dropAfterServe = false;
   // The HTTP status of the answer, 200 to 599 (others are ignored). 204 and 304 go out
   // without a body.
   int httpStatus = 200;
@@ -132,9 +136,9 @@ using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket, s
 class GameServer {
  public:
   // Serves CHeartBeat (SHeartBeat.timestamp = now), CGetConfig (SGetConfig.config.json =
-  // the client configuration of the request's `route`, "{}" unless set) and the profile
-  // routes (below), over HTTP and as socket requests, and hands websocket upgrades to its
-  // Socket.IO endpoint. Builds the
+  // the client configuration of the request's `route`, "{}" unless set), the profile routes
+  // (below) and CSendEvents (each batch stored in Events()), over HTTP and as socket
+  // requests, and hands websocket upgrades to its Socket.IO endpoint. Builds the
   // route table on the calling thread, so construct the server on the thread that owns the
   // runtime, if there is one.
   explicit GameServer(GameServerOptions options);
@@ -212,6 +216,8 @@ class GameServer {
   std::optional<StoredProfile> GetProfile(const std::string& token) const;
   void ClearProfile(const std::string& token);
   void ClearProfiles();
+  // The analytics sink that CSendEvents stores into (unless its route is replaced).
+  EventSink& Events();
 
   // Requests received for `requestClass` since the start, over HTTP and as socket
   // requests; HTTP requests that match no route are counted under "<x-method> <path>"
@@ -220,6 +226,9 @@ class GameServer {
   // The headers of the last HTTP request of `requestClass`, in the order received; empty
   // before the first one.
   std::vector<Header> LastRequestHeaders(std::string_view requestClass) const;
+  // HTTP connections open right now (a connection whose peer has gone is closed once the
+  // server has read to its end and served what it holds).
+  std::size_t ConnectionCount() const;
   // When the server last accepted a connection or read a request.
   std::chrono::steady_clock::time_point LastActivity() const;
 
