@@ -1,5 +1,6 @@
 #include "app/Client.h"
 
+#include "app/PluginSession.h"
 #include "app/SaveSession.h"
 #include "app/ServerConnection.h"
 #include "core/SystemInfomation.h"
@@ -92,6 +93,9 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   out << "brindle-client: analytics: " << analytics.RestoredCount()
       << (analytics.RestoredCount() == 1 ? " event" : " events") << " restored from the last run" << std::endl;
   save.SyncProfile(runtime, out, options.frames);
+  // The plug-in hub, as the game logic starts it once the server is reachable.
+  PluginSession plugins;
+  plugins.Start(out);
 
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;
@@ -106,6 +110,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   }
   g_runtime.store(nullptr);
   save.ReportAtQuit(out);
+  plugins.Report(out);
   server.ReportAnalytics(out);
 
   const auto& time = runtime.Time();

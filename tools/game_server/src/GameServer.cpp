@@ -4,6 +4,7 @@
 #include "bi.pb.h"
 #include "GameServerImpl.h"
 #include "HttpSession.h"
+#include "account.pb.h"
 #include "others.pb.h"
 #include "protocol/APIConfig.h"
 #include "protocol/MessageRegistry.h"
@@ -72,6 +73,13 @@ GameServer::Impl::Impl(GameServerOptions options)
   handlers_["CUpdateProfile"] = [this](const google::protobuf::Message& request,
                                        const RequestContext& context) {
     return profiles_.UpdateProfile(dynamic_cast<const Protocol::CUpdateProfile&>(request), context.token);
+  };
+  handlers_["CBindFirebase"] = [this](const google::protobuf::Message& request, const RequestContext& context) {
+    const auto& bind = dynamic_cast<const Protocol::CBindFirebase&>(request);
+    if (bind.firebase_instance_id().empty()) return RouteResult{2, "the messaging token is empty", nullptr};
+    std::lock_guard lock(mutex_);
+    firebaseTokens_.insert_or_assign(context.token, bind.firebase_instance_id());
+    return RouteResult{};
   };
   handlers_["CSendEvents"] = [this](const google::protobuf::Message& request, const RequestContext&) {
     events_.Store(dynamic_cast<const Protocol::CSendEvents&>(request));
@@ -430,6 +438,13 @@ void GameServer::SetProfile(std::string token, std::string json, std::uint64_t v
 
 std::optional<StoredProfile> GameServer::GetProfile(const std::string& token) const {
   return impl_->profiles_.Get(token);
+}
+
+std::optional<std::string> GameServer::FirebaseToken(const std::string& token) const {
+  std::lock_guard lock(impl_->mutex_);
+  const auto found = impl_->firebaseTokens_.find(token);
+  if (found == impl_->firebaseTokens_.end()) return std::nullopt;
+  return found->second;
 }
 
 void GameServer::ClearProfile(const std::string& token) { impl_->profiles_.Clear(token); }

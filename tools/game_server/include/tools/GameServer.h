@@ -216,6 +216,10 @@ class GameServer {
   std::optional<StoredProfile> GetProfile(const std::string& token) const;
   void ClearProfile(const std::string& token);
   void ClearProfiles();
+  // CBindFirebase keeps the messaging token of the caller (by its "x-token"), replacing
+  // any; an empty token is answered with errno 2 and changes nothing. The token kept for
+  // `token`, or nullopt.
+  std::optional<std::string> FirebaseToken(const std::string& token) const;
   // The analytics sink that CSendEvents stores into (unless its route is replaced).
   EventSink& Events();
 
