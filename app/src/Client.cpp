@@ -3,6 +3,7 @@
 #include "app/PluginSession.h"
 #include "app/SaveSession.h"
 #include "app/ServerConnection.h"
+#include "app/TargetingSession.h"
 #include "core/SystemInfomation.h"
 
 #include "engine/Application.h"
@@ -96,6 +97,10 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   // The plug-in hub, as the game logic starts it once the server is reachable.
   PluginSession plugins;
   plugins.Start(out);
+  // The targeting a login starts (the stand-in login is in place from the start).
+  server.LoadTargetingFixtures(out);
+  TargetingSession targeting;
+  targeting.Run(runtime, out, options.frames);
 
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;

@@ -132,8 +132,8 @@ void AdjustPlugin::TrackAdRevenue(double revenue, const std::string& network, co
   vendor::Adjust::trackAdRevenue(record);
 }
 
-void AdjustPlugin::SetPartnerParameter(const std::string& key, const std::string& value) {
-  vendor::Adjust::addSessionPartnerParameter(key, value);
+void AdjustPlugin::SetPartnerParameter(std::string_view key, std::string_view value) {
+  vendor::Adjust::addSessionPartnerParameter(std::string(key), std::string(value));
 }
 
 void AdjustPlugin::SetSessionParameter(const std::string& key, const std::string& value) {

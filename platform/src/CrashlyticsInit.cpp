@@ -17,6 +17,7 @@
 #include "storage/StorageManager.h"
 #include "vendor/Crashlytics.h"
 #include "vendor/Firebase.h"
+#include "vendor/FirebaseAnalytics.h"
 
 #include <boost/json.hpp>
 

@@ -11,6 +11,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneNode.h"
 #include "vendor/Firebase.h"
+#include "vendor/FirebaseAnalytics.h"
 
 #include <boost/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "platform/RemoteConfigAccess.h"
 #include "platform/SDK.h"
 
-#include "core/DebugUtil.h"
+#include "network/ChangeableConfig.h"
 #include "core/Registered.h"
 #include "network/PluginHub.h"
 #include "storage/AttributionPlugin.h"
@@ -53,15 +53,18 @@ class StorageSource final : public BrindleCore::Storage::IAttributionPluginSourc
   }
 };
 
-class NoRemoteConfig final : public IRemoteConfigAccess {
+// The remote configuration of the network folder.
+class ChangeableConfigAccess final : public IRemoteConfigAccess {
  public:
-  void FetchDataAsync(bool /*fetchImmediately*/) override {
-    BrindleCore::DebugUtil::Log("No remote configuration is installed; the fetch is skipped");
+  void FetchDataAsync(bool fetchImmediately) override {
+    (void)BrindleCore::Asset::ChangeableConfig::Instance()->FetchDataAsync(fetchImmediately);
   }
-  std::optional<std::vector<float>> GetTaichiAC25Thresholds() override { return std::nullopt; }
+  std::optional<std::vector<float>> GetTaichiAC25Thresholds() override {
+    return BrindleCore::Asset::ChangeableConfig::Instance()->GetTaichiAC25Config().thresholds;
+  }
 };
 
-using RemoteConfigSlot = BrindleCore::Registered<IRemoteConfigAccess, NoRemoteConfig>;
+using RemoteConfigSlot = BrindleCore::Registered<IRemoteConfigAccess, ChangeableConfigAccess>;
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "vendor/CallLog.h"
 #include "vendor/DeepLinking.h"
 #include "vendor/Firebase.h"
+#include "vendor/FirebaseAnalytics.h"
 #include "vendor/PerformanceTuner.h"
 #include "vendor/SimulatedPlatform.h"
 #include "vendor/UserMessagingPlatform.h"

@@ -5,20 +5,11 @@
 #include "vendor/CallLog.h"
 
 #include <atomic>
-#include <sstream>
 
 namespace vendor {
 namespace {
 
 std::atomic<DependencyStatus> g_status{DependencyStatus::Available};
-
-std::string ValueText(const std::variant<std::string, std::int64_t, double>& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) return *text;
-  if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
-  std::ostringstream out;
-  out << std::get<double>(value);
-  return out.str();
-}
 
 }  // namespace
 
@@ -47,16 +38,6 @@ void FirebaseApp::CheckAndFixDependenciesAsync(std::function<void(DependencyStat
 void FirebaseApp::SetDependencyStatus(DependencyStatus status) { g_status.store(status); }
 
 void FirebaseApp::DefaultInstance() { CallLog::Record(std::string(kClassName), "DefaultInstance", {}); }
-
-void FirebaseAnalytics::LogEvent(std::string_view name, const std::vector<FirebaseParameter>& parameters) {
-  std::vector<std::string> arguments{std::string(name)};
-  for (const FirebaseParameter& parameter : parameters) arguments.push_back(parameter.name + "=" + ValueText(parameter.value));
-  CallLog::Record(std::string(kClassName), "LogEvent", std::move(arguments));
-}
-
-void FirebaseAnalytics::SetUserId(std::string_view id) {
-  CallLog::Record(std::string(kClassName), "SetUserId", {std::string(id)});
-}
 
 engine::AtomicDelegate<void(const std::string&)>& FirebaseMessaging::TokenReceived() {
   static engine::AtomicDelegate<void(const std::string&)> event;

@@ -50,7 +50,7 @@ class AdjustPlugin final : public IDataStatProvider, public BrindleCore::Network
   // one impression, with the network, unit and placement that are not empty.
   void TrackAdRevenue(double revenue, const std::string& network, const std::string& adUnit,
                       const std::string& placement);
-  void SetPartnerParameter(const std::string& key, const std::string& value);
+  void SetPartnerParameter(std::string_view key, std::string_view value) override;
   void SetSessionParameter(const std::string& key, const std::string& value);
   std::string GetIdfa();
   // Ignores an empty token.

@@ -1,8 +1,6 @@
-// What the Firebase bridge asks of the remote configuration (a service of the network
-// folder that is registered here at start-up): a fetch once Firebase is ready, and the
-// ad-revenue thresholds of the player's country. Until one is registered the fetch is
-// skipped (logged) and no threshold record exists, so the daily ad-revenue milestones do
-// not fire. Main thread.
+// What the Firebase bridge asks of the remote configuration: a fetch once Firebase is
+// ready, and the ad-revenue thresholds of the player's country. The default is network's
+// ChangeableConfig; tests install their own. Main thread.
 #pragma once
 
 #include <memory>
@@ -21,7 +19,7 @@ class IRemoteConfigAccess {
   virtual std::optional<std::vector<float>> GetTaichiAC25Thresholds() = 0;
 };
 
-// Installs `access`; null puts back the default (no fetch, no record).
+// Installs `access`; null puts back the default (ChangeableConfig).
 void SetRemoteConfigAccess(std::shared_ptr<IRemoteConfigAccess> access);
 std::shared_ptr<IRemoteConfigAccess> GetRemoteConfigAccess();
 

@@ -1,5 +1,5 @@
-// The simulated Firebase SDK besides crash reporting: the dependency check with its
-// scripted status, analytics events and the user id, and the messaging tokens, messages and
+// The simulated Firebase SDK besides crash reporting, analytics and remote configuration:
+// the dependency check with its scripted status, and the messaging tokens, messages and
 // dynamic links that tests inject. The dependency answer, tokens, messages and links arrive
 // on the SDK's own thread, as the real SDK delivers them. Every call is recorded in the
 // CallLog under the class names below. Any thread.
@@ -41,22 +41,6 @@ class FirebaseApp {
   static void SetDependencyStatus(DependencyStatus status);
   // Recorded; the simulation has one default app.
   static void DefaultInstance();
-};
-
-// One analytics parameter: text, a 64-bit integer or a double.
-struct FirebaseParameter {
-  std::string name;
-  std::variant<std::string, std::int64_t, double> value;
-};
-
-class FirebaseAnalytics {
- public:
-  static constexpr std::string_view kClassName = "Firebase.Analytics.FirebaseAnalytics";
-
-  // Recorded as [name, "k=v" per parameter in order].
-  static void LogEvent(std::string_view name, const std::vector<FirebaseParameter>& parameters = {});
-  // Recorded as [id].
-  static void SetUserId(std::string_view id);
 };
 
 struct FirebaseMessage {
