@@ -38,7 +38,7 @@ class GuardLines final : public engine::LogSink {
   }
 
   std::mutex mutex_;
-  std::vector<std::string> failures;
+  std::vector<std::string> failures;  // Guarded by mutex_
 
  private:
   engine::LogSink* previous_;
@@ -68,6 +68,7 @@ void PluginSession::Start(std::ostream& out) {
   {
     GuardLines guard;
     hub.Initialize(false);
+    std::lock_guard lock(guard.mutex_);
     failures = guard.failures;
   }
   out << "brindle-client: plug-ins started:";

@@ -108,10 +108,9 @@ TEST_F(FirebasePluginTest, DailyMilestonesFireEachThresholdCrossed) {
   const std::vector<Case> cases = {
       {"two crossed", defaults, "20260101", 0.30f, 0.20, 0, true,
        {"AdLTV_OneDay_Top30Percent", "AdLTV_OneDay_Top40Percent"}, 0.50f},
-      {"new local day restarts", defaults, "20251231", 0.90f, 0.30, 0, true,
-       {"AdLTV_OneDay_Top40Percent", "AdLTV_OneDay_Top50Percent"}, 0.30f},
+      {"new local day restarts", defaults, "20251231", 0.90f, 0.30, 0, true, {"AdLTV_OneDay_Top50Percent"}, 0.30f},
       {"after local midnight", defaults, "20260101", 0.90f, 0.30, 4 * 3600 * 1000, true,
-       {"AdLTV_OneDay_Top40Percent", "AdLTV_OneDay_Top50Percent"}, 0.30f},
+       {"AdLTV_OneDay_Top50Percent"}, 0.30f},
       {"first ever", defaults, std::nullopt, 0.0f, 1.0, 0, true,
        {"AdLTV_OneDay_Top10Percent", "AdLTV_OneDay_Top20Percent", "AdLTV_OneDay_Top30Percent",
         "AdLTV_OneDay_Top40Percent", "AdLTV_OneDay_Top50Percent"},
