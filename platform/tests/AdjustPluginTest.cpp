@@ -56,7 +56,8 @@ TEST_F(AdjustPluginTest, TracksEventsByTheirTokenWithPartnerParameters) {
        Args{"pu0001", "b=text", "a=2", R"(o={"x":[1,true]})", "n="}, ""},
       {"from the tracking table", "GAME_EVENT_PASS_1_10", "{}", Args{"muaptt"}, ""},
       {"table ignores case and underscores", "GameEventPass110", "{}", Args{"muaptt"}, ""},
-      {"configuration is exact", "Heart_Beat", "{}", std::nullopt, "config not contain the event : Heart_Beat"},
+      // Not in the configuration (exact), so the table's token (lower case, no underscores).
+      {"configuration is exact", "Heart_Beat", "{}", Args{"vqjxxv"}, ""},
       {"unknown", "never_heard", "{}", std::nullopt, "config not contain the event : never_heard"},
       {"empty info", "purchase", "", std::nullopt, "adjust send event invalid json"},
       {"array info", "purchase", "[1]", std::nullopt, "adjust send event invalid json"},

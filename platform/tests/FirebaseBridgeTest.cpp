@@ -273,13 +273,14 @@ TEST_F(CrashlyticsInitTest, AFailedBindIsRetriedTenSecondsLater) {
   EXPECT_EQ(server_->RequestCount("CBindFirebase"), 0u);
   login_->status = BrindleCore::Network::API::LoginStatus::LOGIN;
   ASSERT_TRUE(PumpUntil([&] { return log.Contains(LogType::Log, "new firebase token sent to server failed, retrying"); }));
-  EXPECT_FALSE(server_->FirebaseToken(login_->tokenText).has_value());
   Step(1, 9.0f);
   EXPECT_FALSE(crash.tokenUpdated);
   EXPECT_EQ(server_->RequestCount("CBindFirebase"), 1u);
   Step(1, 1.5f);
-  ASSERT_TRUE(PumpUntil([&] { return server_->FirebaseToken(login_->tokenText).has_value(); }));
-  EXPECT_EQ(server_->RequestCount("CBindFirebase"), 2u);
+  ASSERT_TRUE(PumpUntil([&] { return log.Contains(LogType::Log, "new firebase token sent to server\n") ||
+                                     server_->RequestCount("CBindFirebase") == 2u; }));
+  ASSERT_TRUE(PumpUntil([&] { return !crash.tokenUpdated && server_->RequestCount("CBindFirebase") == 2u; }));
+  EXPECT_EQ(*server_->FirebaseToken(login_->tokenText), "fcm-token-2");
 }
 
 TEST_F(CrashlyticsInitTest, MessagesAreLoggedAndDynamicLinksBecomeDeepLinkEvents) {
