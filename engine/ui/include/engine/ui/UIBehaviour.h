@@ -32,7 +32,8 @@ class Transient {
 
 // An event of a UI component (a button's click, a slider's value change). Listeners are
 // called in the order added; a listener added while the event fires is first called at
-// the next firing. Listeners are added in code and are not copied with the component.
+// the next firing. Listeners are added in code and are not copied with the component (a
+// copy starts with none); a move keeps them.
 template <class... Args>
 class UIEvent {
  public:
@@ -42,6 +43,8 @@ class UIEvent {
   UIEvent() = default;
   UIEvent(const UIEvent&) {}
   UIEvent& operator=(const UIEvent&) { return *this; }
+  UIEvent(UIEvent&&) noexcept = default;
+  UIEvent& operator=(UIEvent&&) noexcept = default;
 
   Token AddListener(Listener listener) { return listeners_.Add(std::move(listener)); }
   bool RemoveListener(Token token) { return listeners_.Remove(token); }
