@@ -84,12 +84,14 @@ class Dropdown : public Selectable, public IPointerClickHandler, public ISubmitH
   Transient<std::vector<Handle<SceneNode>>> items_;
 };
 
-// The click handler of one item of an open drop-down list.
-class DropdownItem : public UIBehaviour, public IPointerClickHandler, public ISubmitHandler {
+// The click handler of one item of an open drop-down list (it takes the press, so that
+// the click stays with the item).
+class DropdownItem : public UIBehaviour, public IPointerDownHandler, public IPointerClickHandler, public ISubmitHandler {
  public:
   Handle<Dropdown> dropdown;
   int index = 0;
 
+  void OnPointerDown(PointerEventData&) override {}
   void OnPointerClick(PointerEventData& data) override;
   void OnSubmit(BaseEventData&) override;
   std::string_view TypeName() const override { return "DropdownItem"; }
