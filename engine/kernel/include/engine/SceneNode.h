@@ -18,6 +18,10 @@ namespace engine {
 class Scene;
 class World;
 
+// The coordinate space an operation reads or writes: the world, or the node's own
+// (local) frame.
+enum class Space { World = 0, Self = 1 };
+
 class SceneNode final : public Object {
  public:
   // Creates a node at the top level of the active scene of the current runtime.
