@@ -1,6 +1,7 @@
 #include "engine/Math.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -251,6 +252,19 @@ Matrix4x4 Matrix4x4::Inverse() const {
     for (int column = 0; column < 4; ++column) out.m[row][column] = static_cast<float>(work[row][column + 4]);
   }
   return out;
+}
+
+std::string ToString(Vector2 v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y));
+  return text;
+}
+
+std::string ToString(Vector3 v) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                static_cast<double>(v.z));
+  return text;
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -218,5 +219,10 @@ struct RectOffset {
   int Vertical() const { return top + bottom; }
   friend bool operator==(RectOffset, RectOffset) = default;
 };
+
+// The engine's text forms of vectors, with two decimals: "(1.00, -2.50)",
+// "(1.00, -2.50, 0.00)".
+std::string ToString(Vector2 v);
+std::string ToString(Vector3 v);
 
 }  // namespace engine
