@@ -165,6 +165,46 @@ TEST_F(RectTransformTest, NestedRectsAndTheRootCanvasMapUiUnitsToScreenPixels) {
   EXPECT_EQ(root->Node()->Position(), (Vector3{270, 960, 0}));
 }
 
+TEST_F(RectTransformTest, ChildrenKeepTheirAnchoredPositionsWhenTheirParentsRectChanges) {
+  Runtime().Screen().width = 1000;
+  Runtime().Screen().height = 1000;
+  RectTransform* root = MakeRect("Canvas");
+  root->Node()->AddComponent<engine::Canvas>();
+  RectTransform* panel = MakeRect("Panel", root->Node());
+  panel->SetSizeDelta({400, 300});
+  // A viewport stretched over the panel, pivot top left, and in it a bar at the top.
+  RectTransform* viewport = MakeRect("Viewport", panel->Node());
+  viewport->SetAnchorMin({0, 0});
+  viewport->SetAnchorMax({1, 1});
+  viewport->SetPivot({0, 1});
+  viewport->SetSizeDelta({0, 0});
+  viewport->SetAnchoredPosition({0, 0});
+  RectTransform* bar = MakeRect("Bar", viewport->Node());
+  bar->SetAnchorMin({0, 1});
+  bar->SetAnchorMax({1, 1});
+  bar->SetPivot({0.5f, 1});
+  bar->SetSizeDelta({0, 40});
+  bar->SetAnchoredPosition({0, -5});
+  auto topLeft = [](const RectTransform* r) { return r->GetWorldCorners()[1]; };
+  EXPECT_TRUE(Vector3::Approximately(topLeft(bar), {300, 645, 0}, 1e-3f));
+
+  panel->SetSizeDelta({600, 800});  // the viewport stretches, the bar stays at its top
+  EXPECT_TRUE(Vector3::Approximately(topLeft(viewport), {200, 900, 0}, 1e-3f));
+  EXPECT_TRUE(Vector3::Approximately(topLeft(bar), {200, 895, 0}, 1e-3f));
+  ExpectNear(bar->AnchoredPosition(), {0, -5});
+  EXPECT_NEAR(bar->GetRect().width, 600, 1e-3f);
+
+  // A new screen size reaches the children at the canvas update.
+  panel->SetAnchorMin({0, 1});
+  panel->SetAnchorMax({0, 1});
+  panel->SetPivot({0, 1});
+  panel->SetAnchoredPosition({10, -10});
+  Runtime().Screen().height = 1400;
+  Step();
+  EXPECT_TRUE(Vector3::Approximately(topLeft(panel), {10, 1390, 0}, 1e-3f));
+  EXPECT_TRUE(Vector3::Approximately(topLeft(bar), {10, 1385, 0}, 1e-3f));
+}
+
 TEST_F(RectTransformTest, CanvasScalerFitsTheReferenceResolution) {
   struct Case {
     const char* name;

@@ -76,6 +76,14 @@ void Canvas::ApplyPlacement() {
   auto divide = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
   node->SetLocalScale({divide(scaleFactor_, parentScale.x), divide(scaleFactor_, parentScale.y),
                        divide(scaleFactor_, parentScale.z)});
+  if (RectTransform* rect = RectTransform::Of(node)) {
+    const Rect now = rect->GetRect();
+    if (*placedRect_ && **placedRect_ != now) {
+      rect->ReanchorChildren(**placedRect_, now);
+      rect->DimensionsChanged();
+    }
+    *placedRect_ = now;
+  }
 }
 
 Canvas* Canvas::NearestOf(const SceneNode* node) {
@@ -96,7 +104,12 @@ std::vector<Canvas*> Canvas::ActiveCanvases() {
 
 void Canvas::OnEnable() {
   CanvasUpdateRegistry::Instance().AddCanvas(this);
-  if (RectTransform* rect = RectTransform::Of(Node())) *rect->rootCanvas_ = this;
+  if (RectTransform* rect = RectTransform::Of(Node())) {
+    // Becoming a root canvas gives the rect the screen's size: the children follow.
+    const Rect before = rect->GetRect();
+    *rect->rootCanvas_ = this;
+    rect->ReanchorChildren(before, rect->GetRect());
+  }
   if (auto* scaler = Node()->GetComponent<CanvasScaler>(); scaler != nullptr && scaler->IsActive()) scaler->Handle();
   ApplyPlacement();
 }
@@ -104,8 +117,11 @@ void Canvas::OnEnable() {
 void Canvas::OnDisable() {
   CanvasUpdateRegistry::Instance().RemoveCanvas(this);
   if (RectTransform* rect = RectTransform::Of(Node()); rect != nullptr && rect->rootCanvas_->Get() == this) {
+    const Rect before = rect->GetRect();
     rect->rootCanvas_->Reset();
+    rect->ReanchorChildren(before, rect->GetRect());
   }
+  placedRect_->reset();
 }
 
 void Canvas::ReadFields(FieldReader& reader) {

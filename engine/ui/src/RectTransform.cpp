@@ -19,15 +19,38 @@ Rect RectTransform::ParentRect() const {
   return parent != nullptr ? parent->GetRect() : Rect{};
 }
 
-Rect RectTransform::GetRect() const {
-  Vector2 size;
-  if (const Canvas* canvas = rootCanvas_->Get(); canvas != nullptr && canvas->IsRootCanvas()) {
-    size = canvas->RootSize();
-  } else {
-    const Rect parent = ParentRect();
-    size = Vector2::Scale(anchorMax_ - anchorMin_, parent.Size()) + sizeDelta_;
-  }
+Rect RectTransform::RectFor(const Rect& parent) const {
+  const Vector2 size = Vector2::Scale(anchorMax_ - anchorMin_, parent.Size()) + sizeDelta_;
   return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+Rect RectTransform::GetRect() const {
+  if (const Canvas* canvas = rootCanvas_->Get(); canvas != nullptr && canvas->IsRootCanvas()) {
+    const Vector2 size = canvas->RootSize();
+    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  }
+  return RectFor(ParentRect());
+}
+
+void RectTransform::ReanchorChildren(const Rect& before, const Rect& after) {
+  SceneNode* node = Node();
+  if (node == nullptr || before == after) return;
+  for (std::size_t i = 0; i < node->ChildCount(); ++i) {
+    SceneNode* child = node->Child(i);
+    RectTransform* rect = child->IsDestroyed() ? nullptr : child->GetComponent<RectTransform>();
+    if (rect == nullptr) continue;
+    const Vector2 move = rect->AnchorReference(after) - rect->AnchorReference(before);
+    if (move != Vector2{}) {
+      const Vector3 local = child->LocalPosition();
+      child->SetLocalPosition({local.x + move.x, local.y + move.y, local.z});
+    }
+    const Rect childBefore = rect->RectFor(before);
+    const Rect childAfter = rect->RectFor(after);
+    if (childBefore != childAfter) {
+      rect->ReanchorChildren(childBefore, childAfter);
+      rect->DimensionsChanged();
+    }
+  }
 }
 
 Vector2 RectTransform::AnchorReference(const Rect& parent) const {
@@ -65,30 +88,38 @@ void RectTransform::SetAnchoredPosition3D(Vector3 value) {
 void RectTransform::SetAnchorMin(Vector2 value) {
   if (value == anchorMin_) return;
   const Vector2 anchored = AnchoredPosition();
+  const Rect before = GetRect();
   anchorMin_ = value;
   SetAnchoredPosition(anchored);
+  ReanchorChildren(before, GetRect());
   DimensionsChanged();
 }
 
 void RectTransform::SetAnchorMax(Vector2 value) {
   if (value == anchorMax_) return;
   const Vector2 anchored = AnchoredPosition();
+  const Rect before = GetRect();
   anchorMax_ = value;
   SetAnchoredPosition(anchored);
+  ReanchorChildren(before, GetRect());
   DimensionsChanged();
 }
 
 void RectTransform::SetPivot(Vector2 value) {
   if (value == pivot_) return;
   const Vector2 anchored = AnchoredPosition();
+  const Rect before = GetRect();
   pivot_ = value;
   SetAnchoredPosition(anchored);
+  ReanchorChildren(before, GetRect());
   DimensionsChanged();
 }
 
 void RectTransform::SetSizeDelta(Vector2 value) {
   if (value == sizeDelta_) return;
+  const Rect before = GetRect();
   sizeDelta_ = value;
+  ReanchorChildren(before, GetRect());
   DimensionsChanged();
 }
 
@@ -123,6 +154,7 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
   const bool end = edge == Edge::Top || edge == Edge::Right;
   const float anchorValue = end ? 1.0f : 0.0f;
   const Vector2 anchored = AnchoredPosition();
+  const Rect before = GetRect();
   Vector2 anchorMin = anchorMin_;
   Vector2 anchorMax = anchorMax_;
   anchorMin[axis] = anchorValue;
@@ -130,6 +162,7 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
   anchorMin_ = anchorMin;
   anchorMax_ = anchorMax;
   SetAnchoredPosition(anchored);
+  ReanchorChildren(before, GetRect());
   Vector2 sizeDelta = sizeDelta_;
   sizeDelta[axis] = size;
   SetSizeDelta(sizeDelta);
@@ -189,8 +222,11 @@ void RectTransform::ReadFields(FieldReader& reader) {
   reader.Read("anchorMax", anchorMax_);
   reader.Read("pivot", pivot_);
   reader.Read("sizeDelta", sizeDelta_);
+  // A template places a UI node by its anchored position, (0, 0) unless given; the node's
+  // own position gives only its z.
   Vector2 anchored;
-  if (reader.Read("anchoredPosition", anchored)) pendingAnchoredPosition_ = anchored;
+  reader.Read("anchoredPosition", anchored);
+  pendingAnchoredPosition_ = anchored;
 }
 
 void RectTransform::VisitReferences(ReferenceVisitor& visitor) {

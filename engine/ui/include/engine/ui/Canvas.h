@@ -10,6 +10,7 @@
 #include "engine/Math.h"
 #include "engine/ui/UIBehaviour.h"
 
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -41,7 +42,8 @@ class Canvas : public Behaviour {
   // The rect size of a root canvas: the screen size divided by the scale factor.
   Vector2 RootSize() const;
   // Puts a root canvas's node at the screen centre with the scale factor as its scale and
-  // no rotation; nothing for a nested canvas. The canvas update does it every frame.
+  // no rotation, and lets the children follow a change of its rect (a new screen size or
+  // scale factor); nothing for a nested canvas. The canvas update does it every frame.
   void ApplyPlacement();
 
   // The nearest enabled canvas on `node` or its ancestors, or null.
@@ -64,6 +66,7 @@ class Canvas : public Behaviour {
   float referencePixelsPerUnit_ = 100;
   int sortingOrder_ = 0;
   bool overrideSorting_ = false;
+  Transient<std::optional<Rect>> placedRect_;  // the root rect at the last placement
 };
 
 }  // namespace engine

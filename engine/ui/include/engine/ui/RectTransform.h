@@ -6,8 +6,11 @@
 //   local position xy = lerp(minA, maxA, pivot) + anchoredPosition
 // The node's local position is the stored state: the anchored position is read from it
 // and writing the anchored position rewrites it, so rects are computed from the hierarchy
-// whenever they are read, with nothing cached. A node that carries a root canvas has the
-// rect screen size / scale factor (Canvas.h). Main thread only.
+// whenever they are read, with nothing cached. When a rect changes (its size delta,
+// anchors or pivot, or a root canvas's screen rect), the children keep their anchored
+// positions: their local positions move with their anchors, and so on down while rects
+// change. A node that carries a root canvas has the rect screen size / scale factor
+// (Canvas.h). Main thread only.
 #pragma once
 
 #include "engine/FieldReader.h"
@@ -76,7 +79,8 @@ class RectTransform final : public Component {
   static bool ScreenPointToLocalPointInRectangle(const RectTransform* rect, Vector2 screenPoint, Vector2& localPoint);
 
   // Template fields: "anchorMin", "anchorMax", "pivot", "sizeDelta" ([x, y]) and
-  // "anchoredPosition" ([x, y], applied once the node is in place).
+  // "anchoredPosition" ([x, y], default (0, 0), applied once the node is in place: in a
+  // template a UI node is placed by it, the node's "position" gives only z).
   void ReadFields(FieldReader& reader);
   void VisitReferences(ReferenceVisitor& visitor) override;
 
@@ -86,6 +90,10 @@ class RectTransform final : public Component {
   friend class Canvas;
   // lerp(minA, maxA, pivot) of the parent rect, the point the anchored position is from.
   Vector2 AnchorReference(const Rect& parent) const;
+  // The rect this node has inside a parent rect `parent`.
+  Rect RectFor(const Rect& parent) const;
+  // The rect went from `before` to `after`: children keep their anchored positions.
+  void ReanchorChildren(const Rect& before, const Rect& after);
   void DimensionsChanged();
 
   Vector2 anchorMin_{0.5f, 0.5f};
