@@ -30,13 +30,15 @@ std::string HelpText() {
          "  --pref KEY=VALUE    store a text preference before the first frame (repeatable)\n"
          "  --server URL        the game server, http://host[:port] or https://host[:port]\n"
          "                      (default: a local game server started in-process on 127.0.0.1)\n"
+         "  --snapshot FILE     write a PNG of the scene as it stands when the run ends\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
          "preferences are saved.\n"
          "\n"
-         "Exit status: 0 after a normal run, 1 when the game server cannot be set up or the\n"
-         "preferences could not be saved at quit, 2 for a usage error.\n";
+         "Exit status: 0 after a normal run, 1 when the game server cannot be set up, the\n"
+         "preferences could not be saved at quit or the snapshot could not be written, 2 for a\n"
+         "usage error.\n";
 }
 
 ParseResult ParseCommandLine(int argc, const char* const* argv) {
@@ -83,6 +85,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
       }
       options.serverUrl = std::string(text);
       while (options.serverUrl.ends_with('/')) options.serverUrl.pop_back();
+    } else if (flag == "--snapshot") {
+      if (!value(text) || text.empty()) return fail("--snapshot needs a file");
+      options.snapshotFile = std::string(text);
     } else {
       return fail("unknown flag " + std::string(flag) + " (see --help)");
     }

@@ -34,6 +34,8 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
       {{"--frames", "1", "--server"}, "--server"},
       {{"--frames", "1", "--server", "ftp://host"}, "--server"},
       {{"--frames", "1", "--server", "http://host/?x-token=1"}, "--server"},
+      {{"--frames", "1", "--snapshot", "shot.png"}, nullptr},
+      {{"--frames", "1", "--snapshot"}, "--snapshot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
@@ -57,7 +59,7 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
 
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {
   const std::string help = app::HelpText();
-  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--help"}) {
+  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--snapshot", "--help"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
