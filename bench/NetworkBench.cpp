@@ -231,31 +231,48 @@ std::vector<std::string> ClientHeaderLines(Loopback& loopback, const CGetConfig&
   return lines;
 }
 
-void BM_RoundTrips16_CurlMulti(benchmark::State& state) {
-  Loopback loopback;
+// The API client's request as bytes: its URL, its encoded body and its header lines.
+struct WireRequest {
+  std::string url;
+  Bytes body;
+  std::vector<std::string> lines;
+};
+
+// The wire form of the benchmarks' request; false (with the benchmark skipped) when the
+// server did not start or the client's request did not reach it.
+bool MakeWireRequest(benchmark::State& state, Loopback& loopback, WireRequest& wire) {
   if (!loopback.ok) {
     state.SkipWithError("the local game server did not start");
-    return;
+    return false;
   }
   CGetConfig request;
   request.set_route("bench");
-  const API::EncodedBody body = API::EncodeBody(request, false, kKey);
-  const std::string url = loopback.server->Url() + "/client_config";
-  const std::vector<std::string> lines = ClientHeaderLines(loopback, request);
-  if (lines.empty()) {
+  wire.url = loopback.server->Url() + "/client_config";
+  wire.body = API::EncodeBody(request, false, kKey).bytes;
+  wire.lines = ClientHeaderLines(loopback, request);
+  if (wire.lines.empty()) {
     state.SkipWithError("the API client's request did not reach the server");
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_RoundTrips16_CurlMulti(benchmark::State& state) {
+  Loopback loopback;
+  WireRequest wire;
+  if (!MakeWireRequest(state, loopback, wire)) return;
+  const std::string& url = wire.url;
+  const Bytes& body = wire.body;
   curl_slist* headers = nullptr;
-  for (const std::string& line : lines) headers = curl_slist_append(headers, line.c_str());
+  for (const std::string& line : wire.lines) headers = curl_slist_append(headers, line.c_str());
   CURLM* multi = curl_multi_init();
   std::vector<CURL*> easies(kInFlight);
   for (CURL*& easy : easies) {
     easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.bytes.data()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.bytes.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.data()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   }
@@ -283,26 +300,20 @@ BENCHMARK(BM_RoundTrips16_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecon
 // API client's encoding, decoding and callbacks.
 void BM_RoundTrips16_HttpRequest(benchmark::State& state) {
   Loopback loopback;
-  if (!loopback.ok) {
-    state.SkipWithError("the local game server did not start");
-    return;
-  }
-  CGetConfig request;
-  request.set_route("bench");
-  const API::EncodedBody body = API::EncodeBody(request, false, kKey);
-  const std::string url = loopback.server->Url() + "/client_config";
+  WireRequest wire;
+  if (!MakeWireRequest(state, loopback, wire)) return;
   std::vector<std::pair<std::string, std::string>> headers;
-  for (const std::string& line : ClientHeaderLines(loopback, request)) {
+  for (const std::string& line : wire.lines) {
     const std::size_t colon = line.find(": ");
     headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
   }
   for (auto _ : state) {
     int done = 0;
     for (int i = 0; i < kInFlight; ++i) {
-      auto http = engine::HttpRequest::Create(engine::HttpMethod::Post, url,
+      auto http = engine::HttpRequest::Create(engine::HttpMethod::Post, wire.url,
                                               [&](engine::HttpRequest&, engine::HttpResponse*) { ++done; });
       for (const auto& [name, value] : headers) http->SetHeader(name, value);
-      http->SetBody(body.bytes);
+      http->SetBody(wire.body);
       http->Send();
     }
     while (done < kInFlight) {

@@ -19,6 +19,11 @@ struct ClientOptions {
   std::vector<std::pair<std::string, std::string>> preferences;  // set before the first frame
   std::string serverUrl;                // empty: the local game server, in-process
   std::filesystem::path snapshotFile;   // empty: none; else a PNG of the scene at exit
+  // The login token of the stand-in login state (until the account service exists).
+  std::string token = "local-player";
+  // How a conflict with the server's profile is answered: take the server's profile, or
+  // keep the local save.
+  bool resolveWithServer = true;
   bool help = false;
 };
 
