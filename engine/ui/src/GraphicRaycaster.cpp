@@ -26,8 +26,11 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
   const std::size_t first = results.size();
   for (std::size_t i = 0; i < graphics.size(); ++i) {
     Graphic* graphic = graphics[i];
-    if (!graphic->RaycastTarget() || graphic->GetCanvas() != canvas) continue;
+    // The rectangle test first: only the graphics under the point pay for the walk up to
+    // their canvas.
+    if (!graphic->RaycastTarget()) continue;
     if (!RectTransform::RectangleContainsScreenPoint(graphic->GetRectTransform(), data.position)) continue;
+    if (graphic->GetCanvas() != canvas) continue;
     if (!graphic->Raycast(data.position, nullptr)) continue;
     RaycastResult hit;
     hit.gameObject = graphic->Node();
