@@ -8,7 +8,9 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
+#include "engine/ui/Snapshot.h"
 #include "network/BIManager.h"
+#include "ui/UiFrameworkTypes.h"
 #include "vendor/SimulatedPlatform.h"
 
 #include <atomic>
@@ -64,6 +66,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
 
   engine::Runtime runtime(std::move(runtimeOptions));
   vendor::RegisterSimulatedPlatform();
+  RegisterUiFrameworkTypes();
   BrindleCore::SystemInfomation::OnRuntimeLoad();
   for (const auto& [key, value] : options.preferences) runtime.GetPreferences().SetString(key, value);
 
@@ -113,11 +116,21 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   std::snprintf(seconds, sizeof seconds, "%.2f", time.unscaledTime);
   out << "brindle-client: " << time.frameCount << " frames, " << seconds << " s; quit by "
       << (g_signal != 0 ? (g_signal == SIGINT ? "SIGINT" : "SIGTERM") : "frame limit") << std::endl;
+  int status = 0;
+  if (!options.snapshotFile.empty()) {
+    std::string snapshotError;
+    if (engine::WriteSnapshotPng(options.snapshotFile, snapshotError)) {
+      out << "brindle-client: snapshot written to " << options.snapshotFile.string() << std::endl;
+    } else {
+      out << "brindle-client: the snapshot could not be written: " << snapshotError << std::endl;
+      status = 1;
+    }
+  }
   if (!runtime.PreferencesSavedAtQuit()) {
     out << "brindle-client: the preferences could not be saved" << std::endl;
     return 1;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace app

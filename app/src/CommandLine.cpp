@@ -31,6 +31,7 @@ std::string HelpText() {
          "  --server URL        the game server, http://host[:port] or https://host[:port]\n"
          "                      (default: a local game server started in-process on 127.0.0.1, which\n"
          "                      keeps the players' profiles in the data folder)\n"
+         "  --snapshot FILE     write a PNG of the scene as it stands when the run ends\n"
          "  --token TOKEN       the login token of the local player (default local-player)\n"
          "  --resolve server|local\n"
          "                      answer a conflict with the server's profile by taking the server's\n"
@@ -40,8 +41,9 @@ std::string HelpText() {
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
          "preferences are saved.\n"
          "\n"
-         "Exit status: 0 after a normal run, 1 when the game server cannot be set up or the\n"
-         "preferences could not be saved at quit, 2 for a usage error.\n";
+         "Exit status: 0 after a normal run, 1 when the game server cannot be set up, the\n"
+         "preferences could not be saved at quit or the snapshot could not be written, 2 for a\n"
+         "usage error.\n";
 }
 
 ParseResult ParseCommandLine(int argc, const char* const* argv) {
@@ -88,6 +90,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
       }
       options.serverUrl = std::string(text);
       while (options.serverUrl.ends_with('/')) options.serverUrl.pop_back();
+    } else if (flag == "--snapshot") {
+      if (!value(text) || text.empty()) return fail("--snapshot needs a file");
+      options.snapshotFile = std::string(text);
     } else if (flag == "--token") {
       if (!value(text) || text.empty() || text.find_first_of("\r\n") != std::string_view::npos) {
         return fail("--token needs a token on one line");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -84,6 +85,26 @@ TEST(ClientProcessTest, RunsTheGivenFramesAndQuits) {
   const std::int64_t start = StartInstant(output);
   EXPECT_GE(start, before - 1) << output;
   EXPECT_LE(start, after + 1) << output;
+}
+
+// --snapshot writes the scene at exit; an unwritable file fails the run.
+TEST(ClientProcessTest, SnapshotWritesThePngAtExit) {
+  testsupport::TempDir temp;
+  const std::filesystem::path file = temp.Path() / "scene.png";
+  for (const std::filesystem::path& target : {file, temp.Path() / "missing" / "scene.png"}) {
+    SCOPED_TRACE(target.string());
+    Child child = Spawn({"--frames", "3", "--data-root", (temp.Path() / "data").string(), "--snapshot", target.string()});
+    const std::string output = ReadUntil(child.out, "");
+    close(child.out);
+    const bool written = target == file;
+    EXPECT_EQ(Wait(child.pid), written ? 0 : 1) << output;
+    EXPECT_EQ(std::filesystem::exists(target), written);
+    EXPECT_NE(output.find(written ? "snapshot written to" : "the snapshot could not be written"), std::string::npos) << output;
+  }
+  std::ifstream in(file, std::ios::binary);
+  char signature[8] = {};
+  in.read(signature, sizeof signature);
+  EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 // Without --server the client starts the local game server and reaches it before its frames

@@ -18,6 +18,7 @@ struct ClientOptions {
   int fps = 30;
   std::vector<std::pair<std::string, std::string>> preferences;  // set before the first frame
   std::string serverUrl;                // empty: the local game server, in-process
+  std::filesystem::path snapshotFile;   // empty: none; else a PNG of the scene at exit
   // The login token of the stand-in login state (until the account service exists).
   std::string token = "local-player";
   // How a conflict with the server's profile is answered: take the server's profile, or

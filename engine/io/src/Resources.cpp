@@ -1,6 +1,7 @@
 #include "engine/Resources.h"
 
 #include "engine/Log.h"
+#include "engine/Texture.h"
 
 #include <algorithm>
 #include <fstream>
@@ -193,7 +194,8 @@ std::shared_ptr<Object> Resources::LoadAny(std::string_view path, std::type_inde
     return nullptr;
   }
   const std::string_view name = std::string_view(normalised).substr(normalised.rfind('/') + 1);
-  ResourceFile file{normalised, name, located->file, std::move(bytes)};
+  ResourceFile file{normalised, name, located->file, std::move(bytes),
+                    [this](std::string_view texturePath) { return Load<Texture>(texturePath); }};
   std::shared_ptr<Object> asset = build(file);
   if (asset == nullptr) return nullptr;
 

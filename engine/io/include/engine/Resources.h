@@ -12,6 +12,7 @@
 #include <array>
 #include <concepts>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@
 #include <utility>
 
 namespace engine {
+
+class Texture;
 
 // A file's content, as bytes and as text.
 class TextAsset : public Object {
@@ -60,6 +63,9 @@ struct ResourceFile {
   std::string_view name;              // its last segment, given to the asset as its name
   const std::filesystem::path& file;  // the file found, for messages
   std::string bytes;                  // the file's exact content; Build may take it
+  // Loads a texture that the file names (a sprite's, a material's) from the same source
+  // as the file; null when there is none.
+  std::function<std::shared_ptr<Texture>(std::string_view path)> loadTexture;
 };
 
 // A kind of resource. Each specialisation gives
