@@ -83,6 +83,32 @@ class PosixSequentialFile final : public SequentialFile {
   std::filesystem::path path_;
 };
 
+class PosixRandomAccessFile final : public RandomAccessFile {
+ public:
+  PosixRandomAccessFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixRandomAccessFile() override { ::close(fd_); }
+
+  FileStatus Read(std::uint64_t offset, char* buffer, std::size_t capacity, std::size_t* read) const override {
+    std::size_t filled = 0;
+    while (filled < capacity) {
+      const ssize_t got = ::pread(fd_, buffer + filled, capacity - filled, static_cast<off_t>(offset + filled));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        *read = filled;
+        return FileStatus::FromErrno(errno, "read", path_);
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    *read = filled;
+    return {};
+  }
+
+ private:
+  int fd_;
+  std::filesystem::path path_;
+};
+
 FileStatus FromErrorCode(const std::error_code& code, std::string_view operation, const std::filesystem::path& path) {
   return FileStatus::Error(code, std::string(operation) + " " + path.string() + ": " + code.message());
 }
@@ -99,6 +125,13 @@ class PosixFileEnv final : public FileEnv {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return FileStatus::FromErrno(errno, "open", path);
     *result = std::make_unique<PosixSequentialFile>(fd, path);
+    return {};
+  }
+  FileStatus NewRandomAccessFile(const std::filesystem::path& path,
+                                 std::unique_ptr<RandomAccessFile>* result) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileStatus::FromErrno(errno, "open", path);
+    *result = std::make_unique<PosixRandomAccessFile>(fd, path);
     return {};
   }
   bool FileExists(const std::filesystem::path& path) override { return ::access(path.c_str(), F_OK) == 0; }

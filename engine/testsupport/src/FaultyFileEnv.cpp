@@ -59,6 +59,25 @@ class FaultySequentialFile final : public engine::SequentialFile {
   std::filesystem::path path_;
 };
 
+class FaultyRandomAccessFile final : public engine::RandomAccessFile {
+ public:
+  FaultyRandomAccessFile(FaultyFileEnv& env, std::unique_ptr<engine::RandomAccessFile> file,
+                         std::filesystem::path path)
+      : env_(env), file_(std::move(file)), path_(std::move(path)) {}
+  FileStatus Read(std::uint64_t offset, char* buffer, std::size_t capacity, std::size_t* read) const override {
+    if (FileStatus status = env_.Check(FaultyFileEnv::Op::Read, path_, false); !status) {
+      *read = 0;
+      return status;
+    }
+    return file_->Read(offset, buffer, capacity, read);
+  }
+
+ private:
+  FaultyFileEnv& env_;
+  std::unique_ptr<engine::RandomAccessFile> file_;
+  std::filesystem::path path_;
+};
+
 const char* OpName(FaultyFileEnv::Op op) {
   switch (op) {
     case FaultyFileEnv::Op::Open: return "open";
@@ -163,6 +182,14 @@ FileStatus FaultyFileEnv::NewSequentialFile(const std::filesystem::path& path,
   if (FileStatus status = Check(Op::Open, path, false); !status) return status;
   FileStatus status = FileEnvWrapper::NewSequentialFile(path, result);
   if (status) *result = std::make_unique<FaultySequentialFile>(*this, std::move(*result), path);
+  return status;
+}
+
+FileStatus FaultyFileEnv::NewRandomAccessFile(const std::filesystem::path& path,
+                                              std::unique_ptr<engine::RandomAccessFile>* result) {
+  if (FileStatus status = Check(Op::Open, path, false); !status) return status;
+  FileStatus status = FileEnvWrapper::NewRandomAccessFile(path, result);
+  if (status) *result = std::make_unique<FaultyRandomAccessFile>(*this, std::move(*result), path);
   return status;
 }
 

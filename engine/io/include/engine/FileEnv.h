@@ -66,6 +66,16 @@ class SequentialFile {
   [[nodiscard]] virtual FileStatus Read(char* buffer, std::size_t capacity, std::size_t* read) = 0;
 };
 
+// A file open for reads at any offset.
+class RandomAccessFile {
+ public:
+  virtual ~RandomAccessFile() = default;
+  // Reads up to `capacity` bytes from `offset` into `buffer`; `*read` is short only at the
+  // end of the file.
+  [[nodiscard]] virtual FileStatus Read(std::uint64_t offset, char* buffer, std::size_t capacity,
+                                        std::size_t* read) const = 0;
+};
+
 struct DirectoryEntry {
   std::string name;  // the entry's own name, no folder
   bool isDirectory = false;
@@ -86,6 +96,8 @@ class FileEnv {
                                                      std::unique_ptr<WritableFile>* result) = 0;
   [[nodiscard]] virtual FileStatus NewSequentialFile(const std::filesystem::path& path,
                                                      std::unique_ptr<SequentialFile>* result) = 0;
+  [[nodiscard]] virtual FileStatus NewRandomAccessFile(const std::filesystem::path& path,
+                                                       std::unique_ptr<RandomAccessFile>* result) = 0;
   // True when `path` names an existing file or folder.
   virtual bool FileExists(const std::filesystem::path& path) = 0;
   [[nodiscard]] virtual FileStatus GetFileSize(const std::filesystem::path& path, std::uint64_t* size) = 0;
@@ -119,6 +131,10 @@ class FileEnvWrapper : public FileEnv {
   }
   FileStatus NewSequentialFile(const std::filesystem::path& path, std::unique_ptr<SequentialFile>* result) override {
     return target_->NewSequentialFile(path, result);
+  }
+  FileStatus NewRandomAccessFile(const std::filesystem::path& path,
+                                 std::unique_ptr<RandomAccessFile>* result) override {
+    return target_->NewRandomAccessFile(path, result);
   }
   bool FileExists(const std::filesystem::path& path) override { return target_->FileExists(path); }
   FileStatus GetFileSize(const std::filesystem::path& path, std::uint64_t* size) override {

@@ -43,6 +43,8 @@ class FaultyFileEnv final : public engine::FileEnvWrapper {
                                        std::unique_ptr<engine::WritableFile>* result) override;
   engine::FileStatus NewSequentialFile(const std::filesystem::path& path,
                                        std::unique_ptr<engine::SequentialFile>* result) override;
+  engine::FileStatus NewRandomAccessFile(const std::filesystem::path& path,
+                                         std::unique_ptr<engine::RandomAccessFile>* result) override;
   engine::FileStatus GetFileSize(const std::filesystem::path& path, std::uint64_t* size) override;
   engine::FileStatus RemoveFile(const std::filesystem::path& path) override;
   engine::FileStatus RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
