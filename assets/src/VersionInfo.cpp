@@ -32,6 +32,9 @@ std::string RecordFault(const std::string& key, const AssetBundleInfo& record) {
   std::string why;
   if (!AssetNames::IsValidBundleName(key, &why)) return why;
   if (record.AssetBundleName && *record.AssetBundleName != key) return "its AssetBundleName differs from its key";
+  if (record.FromOutside && record.AssetBundlePathOutside &&
+      !AssetNames::IsValidFileName(*record.AssetBundlePathOutside, &why))
+    return "AssetBundlePathOutside: " + why;
   if (record.DependenciesBundleNames) {
     if (record.DependenciesBundleNames->size() > VersionInfo::kMaxDependencies) return "too many dependencies";
     for (const std::string& dependency : *record.DependenciesBundleNames) {

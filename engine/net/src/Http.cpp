@@ -170,6 +170,7 @@ void HttpRequest::Send() {
   plan.connectTimeout = scaled(connectTimeout_);
   plan.stallTimeout = scaled(stallTimeout_);
   plan.streamBufferLimit = streamBufferLimit_;
+  plan.keepReceivedOnFailure = keepReceivedOnFailure_;
   if (range_) {
     plan.range =
         std::to_string(range_->first) + "-" + (range_->second ? std::to_string(*range_->second) : "");
@@ -288,6 +289,23 @@ void HttpRequest::Internal::PostOutcome(std::shared_ptr<HttpRequest> request, in
     if (req.completed_) return;
     // Sent under a runtime that has gone since: drop it silently.
     if (MainThread::Generation() != req.ownerGeneration_) return;
+    if (shared->state != HttpRequestState::Finished && req.fragmentSize_ > 0 && req.keepReceivedOnFailure_) {
+      // A streamed transfer that failed: what arrived before the failure is handed over
+      // first, in one more batch, so a caller that resumes loses nothing it received.
+      std::vector<std::vector<std::uint8_t>> received;
+      {
+        std::lock_guard lock(req.mutex_);
+        if (IsFinal(req.state_)) return;
+        received.swap(req.streamQueue_);
+        req.streamQueuedBytes_ = 0;
+        if (req.streamHead_) req.streamingResponse_ = std::move(req.streamHead_);
+      }
+      if (!received.empty() && req.streamingResponse_ && req.onFinished_) {
+        for (auto& fragment : received) req.streamingResponse_->pendingFragments_.push_back(std::move(fragment));
+        req.onFinished_(req, req.streamingResponse_.get());
+        if (req.completed_) return;
+      }
+    }
     std::vector<std::vector<std::uint8_t>> rest;
     std::unique_ptr<HttpResponse> head;
     {

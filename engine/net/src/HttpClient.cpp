@@ -286,6 +286,15 @@ bool SetUp(Transfer& transfer, std::vector<CURL*>& idle) {
   return true;
 }
 
+// A streamed transfer that ends in failure and keeps what it received: the fragment it was
+// filling goes out with the ones queued, so the caller gets every byte that arrived.
+void HandOverPartialFragment(Transfer& transfer) {
+  if (!transfer.Streaming() || !transfer.plan.keepReceivedOnFailure || transfer.fragment.empty()) return;
+  std::vector<std::vector<std::uint8_t>> last;
+  last.push_back(std::move(transfer.fragment));
+  HttpRequest::Internal::PushFragments(transfer.plan.request, std::move(last), false);
+}
+
 HttpOutcome Conclude(Transfer& transfer, CURLcode code) {
   HttpOutcome outcome;
   const HttpTransferPlan& plan = transfer.plan;
@@ -334,6 +343,7 @@ HttpOutcome Conclude(Transfer& transfer, CURLcode code) {
     outcome.state = HttpRequestState::Error;
   }
   outcome.errorText = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(code);
+  HandOverPartialFragment(transfer);
   return outcome;
 }
 
@@ -357,6 +367,7 @@ int EndStalled(std::map<const HttpRequest*, std::unique_ptr<Transfer>>& transfer
   }
   for (const HttpRequest* key : stalled) {
     Transfer& transfer = *transfers.at(key);
+    HandOverPartialFragment(transfer);
     HttpOutcome outcome;
     outcome.state = HttpRequestState::TimedOut;
     outcome.errorText = "no data received for " + std::to_string(transfer.plan.stallTimeout.count()) + " ms";

@@ -29,6 +29,7 @@ struct HttpTransferPlan {
   std::chrono::milliseconds connectTimeout{0};
   std::chrono::milliseconds stallTimeout{0};
   std::size_t streamBufferLimit = 0;
+  bool keepReceivedOnFailure = false;
   std::string range;  // "first-last" / "first-", or empty
   std::size_t fragmentSize = 0;
   // The client's User-Agent; empty when the request sets its own header.

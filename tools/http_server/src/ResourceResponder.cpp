@@ -155,6 +155,7 @@ bool ResourceServer::Impl::Answer(int fd, const ResourceRequestHead& head) {
   const bool isHead = head.method == "HEAD";
   const std::string path = head.target.substr(0, head.target.find('?'));
   ResourceRequestRecord record{head.method, path, head.Header("Range"), 0};
+  CountArrival(path);
   const auto answerStatus = [&](int status) {
     record.status = status;
     Record(record);

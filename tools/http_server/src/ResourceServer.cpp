@@ -256,11 +256,15 @@ ResourceFault ResourceServer::Impl::FaultFor(const std::string& path, bool& fail
   return rule->fault;
 }
 
-void ResourceServer::Impl::Record(ResourceRequestRecord record) {
+void ResourceServer::Impl::CountArrival(const std::string& path) {
   std::lock_guard lock(mutex);
   ++counters.requests;
+  ++requestCounts[path];
+}
+
+void ResourceServer::Impl::Record(ResourceRequestRecord record) {
+  std::lock_guard lock(mutex);
   if (record.status == 206) ++counters.ranges;
-  ++requestCounts[record.path];
   requests.push_back(std::move(record));
   if (requests.size() > kMaxRecords) requests.pop_front();
 }

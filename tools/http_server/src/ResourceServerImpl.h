@@ -84,6 +84,9 @@ struct ResourceServer::Impl {
   // Waits up to `duration` or until the server stops; true when it stops.
   bool WaitOrStop(std::chrono::milliseconds duration);
   bool Stopping() const;
+  // A request head arrived (counted before any fault delays it).
+  void CountArrival(const std::string& path);
+  // Its answer was decided (the request log and the range count).
   void Record(ResourceRequestRecord record);
   void AddBodyBytes(std::uint64_t bytes);
   void TransferStarted();

@@ -99,3 +99,30 @@ TEST_F(HttpStreamingTest, TheTimeOutScaleShortensEveryLimitOfLaterRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpStreamingTest, AFailedTransferHandsOverWhatItReceivedWhenAskedTo) {
+  Put("cut.ab", std::string(50000, 'c'));
+  server->SetFault("/cut.ab", {.truncateAfter = 25000});
+  struct Case {
+    bool keep;
+    std::size_t bytes;  // of the 25000 that arrived
+  };
+  // 10240-byte fragments: two whole ones and a part of the third arrived.
+  for (const Case& c : std::vector<Case>{{true, 25000}, {false, 20480}}) {
+    SCOPED_TRACE(c.keep);
+    const resourcetest::Fetched got = Fetch(HttpMethod::Get, "/cut.ab", [&](engine::HttpRequest& r) {
+      r.SetStreamFragmentSize(10240);
+      r.SetKeepReceivedOnFailure(c.keep);
+    });
+    EXPECT_EQ(got.state, HttpRequestState::Error);
+    if (c.keep) {
+      EXPECT_EQ(got.body.size(), c.bytes);
+    } else {
+      EXPECT_LE(got.body.size(), c.bytes);  // whatever had been delivered before the cut
+    }
+  }
+}
+
+}  // namespace

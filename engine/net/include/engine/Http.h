@@ -86,7 +86,8 @@ class HttpRequest;
 
 // Runs on the main thread. `response` is null when no answer arrived (error, time-out,
 // abort). Streamed requests call it once per batch of fragments while streaming and once
-// more at the end; every other request calls it once, at the end.
+// more at the end (see SetKeepReceivedOnFailure for one that fails). Every other request
+// calls it once, at the end.
 using HttpCompletion = std::function<void(HttpRequest& request, HttpResponse* response)>;
 
 class HttpRequest final : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
@@ -120,6 +121,11 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   void SetRange(std::uint64_t first, std::optional<std::uint64_t> last = std::nullopt);
   // Non-zero: deliver the body in fragments of this many bytes instead of as Data().
   void SetStreamFragmentSize(std::size_t bytes) { fragmentSize_ = bytes; }
+  // Streamed requests: when the transfer fails after its answer started (a cut
+  // connection, a stall), first hand over every byte received until then, the fragment
+  // being filled included, in one more batch; then the end as usual. Off by default: the
+  // bytes that had not been delivered are dropped. An abort never hands anything over.
+  void SetKeepReceivedOnFailure(bool keep) { keepReceivedOnFailure_ = keep; }
   // Streamed requests: once this many bytes of fragments wait for the main thread, the
   // worker pauses the transfer (the server's data stays in the socket) until a delivery
   // has taken them; so at most about this much, plus one read from the network, is held
@@ -169,6 +175,7 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   std::chrono::milliseconds connectTimeout_{20000};
   std::chrono::milliseconds stallTimeout_{0};
   std::size_t streamBufferLimit_ = 0;
+  bool keepReceivedOnFailure_ = false;
   std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> range_;
   std::size_t fragmentSize_ = 0;
   bool useDiskCache_ = false;

@@ -43,7 +43,7 @@ struct ResourceFault {
 };
 
 struct ResourceServerCounters {
-  std::uint64_t requests = 0;     // request heads answered
+  std::uint64_t requests = 0;     // request heads received
   std::uint64_t bodyBytes = 0;    // body bytes sent
   std::uint64_t ranges = 0;       // 206 answers
   int transfersInFlight = 0;      // bodies being sent now
@@ -94,7 +94,7 @@ class ResourceServer {
   void ResetCounters();
   // The last 100000 requests, oldest first.
   std::vector<ResourceRequestRecord> Requests() const;
-  // Requests of `path` so far.
+  // Requests of `path` so far, counted when they arrive.
   int RequestCount(const std::string& path) const;
   // When the last connection was accepted or request arrived (the start, before any).
   std::chrono::steady_clock::time_point LastActivity() const;
