@@ -161,7 +161,16 @@ engine::Routine VersionManager::PatchVersionAfterOverLayInstall() {
       report += "only the manifest file exists in the download folder\n";
   }
   CreateFile(folder, std::string(kPatchLogName), report);
+  // The export runs as a routine of its own, so that the repair still waits for it when a
+  // caller steps this routine by hand and ignores its waits.
+  auto exported = std::make_shared<bool>(false);
+  StartRoutine(ExportThenMark(exported));
+  while (!*exported) co_await engine::NextFrame{};
+}
+
+engine::Routine VersionManager::ExportThenMark(std::shared_ptr<bool> done) {
   co_await CheckInInitialPacketExport(true);
+  *done = true;
 }
 
 engine::Routine VersionManager::CheckInInitialPacketExport(bool forceExport) {

@@ -159,6 +159,7 @@ class VersionManager : public Manager<VersionManager> {
  private:
   engine::Routine LoadChain(std::function<void(bool)> onComplete);
   engine::Routine WatchNetwork();
+  engine::Routine ExportThenMark(std::shared_ptr<bool> done);
   void CheckAppVersionImpl(std::function<void(AppUpdateResult)> callback, float nextWaitTimeWhenForce, bool delayed);
   float GameTime() const;
   std::string LocalFilePath() const;
