@@ -50,7 +50,10 @@ std::optional<std::vector<std::string>> List(const std::string& folder, bool wan
 
 }  // namespace
 
-engine::FileEnv& FilePathTools::Files() { return Env().Files(); }
+engine::FileEnv& FilePathTools::Files() {
+  engine::Environment* environment = engine::Environment::Current();
+  return environment != nullptr ? environment->Files() : *engine::FileEnv::Default();
+}
 
 std::string FilePathTools::downLoadPath() { return PathText(Env().PersistentDataPath()) + "/DownLoad/"; }
 

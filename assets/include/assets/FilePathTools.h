@@ -86,7 +86,8 @@ class FilePathTools {
   static std::vector<std::string> SelectEntriesEx(const std::vector<std::string>& entries,
                                                   std::string_view selectFullPattern);
 
-  // The file system the asset code writes through (the runtime environment's).
+  // The file system the asset code writes through: the runtime environment's, or the real
+  // one without a runtime (the packer).
   static engine::FileEnv& Files();
 };
 
