@@ -1,5 +1,7 @@
 #include "DownloadFixture.h"
 
+#include <fstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -383,6 +385,45 @@ TEST_F(DownloadManagerTest, TheCopyEndsOnceEveryFileCopiedOrFailed) {
   }
   EXPECT_FALSE(std::filesystem::exists(DownloadFolder() / "old.ab"));
   EXPECT_TRUE(std::filesystem::exists(DownloadFolder()));
+}
+
+}  // namespace
+
+namespace {
+
+// Writes `tail` at `offset` of a sparse file.
+void WriteSparse(const std::filesystem::path& path, std::uint64_t offset, const std::string& tail) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+  std::filesystem::resize_file(path, offset);
+  std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+
+TEST_F(DownloadManagerTest, AFileBeyondFourGibibytesResumesAtItsSixtyFourBitOffset) {
+  constexpr std::uint64_t kHole = (std::uint64_t{4} << 30) + 4096;
+  const std::string tail = assettest::Content("tail", 100000);
+  const std::filesystem::path published = serverRoot / "android" / "v1" / "huge.ab";
+  WriteSparse(published, kHole, tail);
+  const std::string md5 = *BrindleCore::Asset::AssetUtils::BuildFileMd5(published.string());
+  std::map<std::string, assettest::Published> manifest = {{"huge.ab", {"placeholder"}}};
+  assettest::WriteFile(serverRoot / "android" / "Version.1.txt",
+                       [&] {
+                         std::string text = ManifestText("v1", manifest);
+                         const std::string placeholder = assettest::Md5("placeholder");
+                         return text.replace(text.find(placeholder), placeholder.size(), md5);
+                       }());
+  ASSERT_TRUE(LoadManifests());
+  // The first half of the tail is there already.
+  WriteSparse(DownloadFolder() / "huge.ab.temp", kHole, tail.substr(0, 50000));
+  auto info = Download("huge.ab", md5);
+  EXPECT_EQ(info->result, DownloadResult::Success);
+  const std::uint64_t size = kHole + tail.size();
+  EXPECT_EQ(info->downloadSize, static_cast<std::int64_t>(size));
+  EXPECT_THAT(RangesAsked(Url("huge.ab")),
+              ElementsAre("bytes=" + std::to_string(kHole + 50000) + "-" + std::to_string(size)));
+  EXPECT_EQ(std::filesystem::file_size(Saved("huge.ab")), size);
 }
 
 }  // namespace
