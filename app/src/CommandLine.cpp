@@ -30,6 +30,10 @@ std::string HelpText() {
          "  --pref KEY=VALUE    store a text preference before the first frame (repeatable)\n"
          "  --server URL        the game server, http://host[:port] or https://host[:port]\n"
          "                      (default: a local game server started in-process on 127.0.0.1)\n"
+         "  --res-server URL    the resource server, http://host[:port]/ (default: the sample\n"
+         "                      resource tree the build packed, served in-process on 127.0.0.1)\n"
+         "  --package DIR       the app package: built-in manifest, asset settings, initial package\n"
+         "                      (default: the one the build packed from resources/SampleContent)\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
@@ -83,6 +87,15 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
       }
       options.serverUrl = std::string(text);
       while (options.serverUrl.ends_with('/')) options.serverUrl.pop_back();
+    } else if (flag == "--res-server") {
+      if (!value(text) || !(text.starts_with("http://") || text.starts_with("https://")) ||
+          text.find_first_of(" ?#") != std::string_view::npos) {
+        return fail("--res-server needs a URL http://host[:port]/ or https://host[:port]/");
+      }
+      options.resServerUrl = std::string(text);
+    } else if (flag == "--package") {
+      if (!value(text) || text.empty()) return fail("--package needs a folder");
+      options.packageRoot = std::string(text);
     } else {
       return fail("unknown flag " + std::string(flag) + " (see --help)");
     }

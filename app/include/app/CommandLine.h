@@ -18,6 +18,8 @@ struct ClientOptions {
   int fps = 30;
   std::vector<std::pair<std::string, std::string>> preferences;  // set before the first frame
   std::string serverUrl;                // empty: the local game server, in-process
+  std::string resServerUrl;             // empty: the sample resource tree, served in-process
+  std::filesystem::path packageRoot;    // empty: the app package the build made
   bool help = false;
 };
 

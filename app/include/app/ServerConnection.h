@@ -45,6 +45,9 @@ class ServerConnection {
   bool FetchClientConfig(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
                          std::chrono::milliseconds wait = std::chrono::seconds(10));
 
+  // The in-process game server, or null when the run uses another one.
+  tools::GameServer* LocalServer() const { return localServer_.get(); }
+
  private:
   std::unique_ptr<tools::GameServer> localServer_;
   // Held for the run, so that the URL set in it stays in effect.

@@ -305,6 +305,8 @@ PackReport PackProject(const PackOptions& options) {
   write(server / ("Version." + settings->VersionCode + ".txt"), report.remoteManifest + "\n");
   const fs::path package = PackLayout::PackageRoot(options.output);
   write(package / "versionfile" / "Version.txt", report.remoteManifest);
+  // The settings the bundles were made by (the prototype expanded) ship with the app.
+  write(package / "Settings" / "AssetConfigController.json", engine::WriteJson(*settings, {.indent = 2}) + "\n");
   std::map<std::string, const Planned*> byName;
   for (const Planned& bundle : bundles) byName.emplace(bundle.name, &bundle);
   for (const Asset::BundleGroup& group : settings->Groups) {

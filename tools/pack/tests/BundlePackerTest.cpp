@@ -101,6 +101,7 @@ TEST_F(BundlePackerTest, AProjectPacksIntoTheServerTreeTheLibraryAndThePackage) 
   EXPECT_EQ(Read(out / "package/versionfile/Version.txt") + "\n", Read(out / "server/android/Version.3.txt"));
   EXPECT_EQ(Read(out / "package/assetpack/home/icons.ab"), iconsBytes);
   EXPECT_TRUE(fs::exists(out / "package/assetpack/lib/oak.ab"));
+  EXPECT_THAT(Read(out / "package/Settings/AssetConfigController.json"), HasSubstr("\"Home/Icons\""));
   EXPECT_FALSE(fs::exists(out / "package/assetpack/common/shared.ab"));
   EXPECT_THAT(tools::FormatPackSummary(report, options), HasSubstr("packed 2 bundles, 1 library bundles, 2 in the initial package"));
 }

@@ -32,8 +32,10 @@ struct PackOptions {
 //   server/android/<version>/<bundle name>          the bundles of the resource server
 //   library/<CustomName>/android/<Commit>/v10000_0_1/<path outside>   shared-library bundles
 //   library/<CustomName>/android/<Commit>/Version.10000.txt           their manifest
-//   package/versionfile/Version.txt                 the built-in manifest (a resources overlay)
+//   package/versionfile/Version.txt                 the built-in manifest
+//   package/Settings/AssetConfigController.json     the asset settings the bundles follow
 //   package/assetpack/<bundle name>                 the initial package (streaming assets)
+// The package folder is a resources overlay for the app, beside its streaming assets.
 struct PackLayout {
   static std::filesystem::path ServerRoot(const std::filesystem::path& output) { return output / "server"; }
   static std::filesystem::path LibraryRoot(const std::filesystem::path& output, std::string_view name) {
