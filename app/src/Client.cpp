@@ -1,6 +1,7 @@
 #include "app/Client.h"
 
 #include "app/ResourceUpdate.h"
+#include "app/SaveSession.h"
 #include "app/ServerConnection.h"
 #include "core/SystemInfomation.h"
 
@@ -8,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
+#include "network/BIManager.h"
 #include "vendor/SimulatedPlatform.h"
 
 #include <atomic>
@@ -85,6 +87,17 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   }
   server.FetchClientConfig(runtime, out, options.frames);
 
+  // The save, and the profile check that a login makes.
+  SaveSession save;
+  save.Open(options, out);
+  // The analytics start-up, once the preferences and the save are open: the previous run's
+  // events back in the queue.
+  BrindleCore::Network::BI::BIManager& analytics = *BrindleCore::Network::BI::BIManager::Instance();
+  analytics.StartUp();
+  out << "brindle-client: analytics: " << analytics.RestoredCount()
+      << (analytics.RestoredCount() == 1 ? " event" : " events") << " restored from the last run" << std::endl;
+  save.SyncProfile(runtime, out, options.frames);
+
   // The first-run check and the resource update, within the same frames.
   ResourceUpdate resources;
   ResourceUpdateOptions resourceOptions{package, options.resServerUrl, BRINDLE_SAMPLE_SERVER};
@@ -101,8 +114,13 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   } else if (ran < options.frames && !runtime.HasQuit()) {
     runtime.Run(options.frames - ran);
   }
-  if (!runtime.HasQuit()) runtime.Quit();  // the frame limit ends the run as a quit does
+  if (!runtime.HasQuit()) {
+    server.FinishUploads(runtime);
+    runtime.Quit();  // the frame limit ends the run as a quit does
+  }
   g_runtime.store(nullptr);
+  save.ReportAtQuit(out);
+  server.ReportAnalytics(out);
 
   const auto& time = runtime.Time();
   char seconds[32];

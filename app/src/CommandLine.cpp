@@ -29,7 +29,12 @@ std::string HelpText() {
          "                      (default: $XDG_DATA_HOME/Brindle or ~/.local/share/Brindle)\n"
          "  --pref KEY=VALUE    store a text preference before the first frame (repeatable)\n"
          "  --server URL        the game server, http://host[:port] or https://host[:port]\n"
-         "                      (default: a local game server started in-process on 127.0.0.1)\n"
+         "                      (default: a local game server started in-process on 127.0.0.1, which\n"
+         "                      keeps the players' profiles in the data folder)\n"
+         "  --token TOKEN       the login token of the local player (default local-player)\n"
+         "  --resolve server|local\n"
+         "                      answer a conflict with the server's profile by taking the server's\n"
+         "                      profile or by keeping the local save (default server)\n"
          "  --res-server URL    the resource server, http://host[:port]/ (default: the sample\n"
          "                      resource tree the build packed, served in-process on 127.0.0.1)\n"
          "  --package DIR       the app package: built-in manifest, asset settings, initial package\n"
@@ -96,6 +101,14 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     } else if (flag == "--package") {
       if (!value(text) || text.empty()) return fail("--package needs a folder");
       options.packageRoot = std::string(text);
+    } else if (flag == "--token") {
+      if (!value(text) || text.empty() || text.find_first_of("\r\n") != std::string_view::npos) {
+        return fail("--token needs a token on one line");
+      }
+      options.token = std::string(text);
+    } else if (flag == "--resolve") {
+      if (!value(text) || (text != "server" && text != "local")) return fail("--resolve needs server or local");
+      options.resolveWithServer = text == "server";
     } else {
       return fail("unknown flag " + std::string(flag) + " (see --help)");
     }

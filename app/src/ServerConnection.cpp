@@ -3,8 +3,11 @@
 #include "core/ConfigurationController.h"
 #include "engine/Runtime.h"
 #include "network/APIManager.h"
+#include "network/BIManager.h"
+#include "network/CommonRecord.h"
 #include "others.pb.h"
 #include "protocol/EnumText.h"
+#include "tools/EventSink.h"
 #include "tools/GameServer.h"
 
 #include <chrono>
@@ -17,6 +20,8 @@ namespace app {
 namespace {
 
 namespace API = BrindleCore::Network::API;
+
+std::string Events(std::size_t count) { return std::to_string(count) + (count == 1 ? " event" : " events"); }
 
 // The campaign grouping: the configuration key the client asks for at start-up.
 constexpr const char* kClientConfigRoute = "campaigns_group";
@@ -32,6 +37,21 @@ std::string FormatUtcMillis(std::uint64_t millis) {
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, ".%03uZ", static_cast<unsigned>(millis % 1000));
   return std::string(text, length) + fraction;
+}
+
+bool RunFramesUntil(engine::Runtime& runtime, const std::function<bool()>& done, std::int64_t maxFrames,
+                    std::chrono::milliseconds wait) {
+  const int fps = runtime.TargetFrameRate() > 0 ? runtime.TargetFrameRate() : 30;
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto next = std::chrono::steady_clock::now();
+  while (!done() && !runtime.HasQuit() && (maxFrames == 0 || runtime.Time().frameCount < maxFrames) &&
+         std::chrono::steady_clock::now() < deadline) {
+    runtime.Step(1.0f / static_cast<float>(fps));
+    next += frame;
+    std::this_thread::sleep_until(next);
+  }
+  return done();
 }
 
 ServerConnection::ServerConnection() = default;
@@ -52,6 +72,7 @@ bool ServerConnection::Open(engine::Runtime& runtime, const std::string& serverU
   if (url.empty()) {
     tools::GameServerOptions options;
     options.secret = settings_->APIServerSecret();
+    options.profilesFile = runtime.DataPath() / "local-game-server-profiles.json";
     localServer_ = std::make_unique<tools::GameServer>(std::move(options));
     if (!localServer_->Start(error)) {
       localServer_.reset();
@@ -89,25 +110,45 @@ bool ServerConnection::FetchClientConfig(engine::Runtime& runtime, std::ostream&
         out << "brindle-client: client configuration failed: " << BrindleCore::Network::API::Protocol::EnumText(*API::Protocol::ErrorCode_descriptor(), code)
             << " " << message << std::endl;
       });
-  // The answer comes over the network in real time, so these frames are paced by the wall
-  // clock at the target frame rate even when the runtime's time is virtual.
-  const int fps = runtime.TargetFrameRate() > 0 ? runtime.TargetFrameRate() : 30;
-  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  auto next = std::chrono::steady_clock::now();
-  while (!done && !runtime.HasQuit() && (maxFrames == 0 || runtime.Time().frameCount < maxFrames) &&
-         std::chrono::steady_clock::now() < deadline) {
-    runtime.Step(1.0f / static_cast<float>(fps));
-    next += frame;
-    std::this_thread::sleep_until(next);
+  if (!RunFramesUntil(runtime, [&] { return done; }, maxFrames, wait)) {
+    out << "brindle-client: no answer from the game server yet" << std::endl;
   }
-  if (!done) out << "brindle-client: no answer from the game server yet" << std::endl;
 
   const API::APIManager& client = *API::APIManager::Instance();
   if (client.GetLastSyncServerTime() != 0) {
     out << "brindle-client: server time " << FormatUtcMillis(client.GetServerTime()) << std::endl;
   }
   return succeeded;
+}
+
+void ServerConnection::FinishUploads(engine::Runtime& runtime, std::chrono::milliseconds wait) {
+  const BrindleCore::Network::BI::BIManager& analytics = *BrindleCore::Network::BI::BIManager::Instance();
+  const int fps = runtime.TargetFrameRate() > 0 ? runtime.TargetFrameRate() : 30;
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto next = std::chrono::steady_clock::now();
+  while (analytics.BatchesInFlight() > 0 && !runtime.HasQuit() && std::chrono::steady_clock::now() < deadline) {
+    runtime.Step(1.0f / static_cast<float>(fps));
+    next += frame;
+    std::this_thread::sleep_until(next);
+  }
+}
+
+void ServerConnection::ReportAnalytics(std::ostream& out) const {
+  const BrindleCore::Network::BI::BIManager& analytics = *BrindleCore::Network::BI::BIManager::Instance();
+  out << "brindle-client: analytics: " << Events(analytics.AcknowledgedCount()) << " uploaded, "
+      << Events(analytics.QueuedCount() + analytics.InFlightCount()) << " kept for the next run";
+  if (!API::GetCommonRecordSource()->Inited()) out << " (no save is open, so no batch was sent)";
+  out << std::endl;
+  if (localServer_ == nullptr) return;
+  const tools::EventSink& sink = localServer_->Events();
+  out << "brindle-client: the local server's analytics sink counted " << Events(sink.EventCount());
+  const char* separator = ": ";
+  for (const auto& [kind, count] : sink.CountsByKind()) {
+    out << separator << kind << " " << count;
+    separator = ", ";
+  }
+  out << std::endl;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -155,6 +156,119 @@ TEST(ClientProcessTest, PreferencesThatCannotBeSavedAtQuitFailTheRun) {
   EXPECT_EQ(Wait(child.pid), 1);
   EXPECT_NE(output.find("quit by frame limit"), std::string::npos) << output;
   EXPECT_NE(output.find("the preferences could not be saved"), std::string::npos) << output;
+}
+
+// Runs the client to its end on `dataRoot` with `extra` flags; its output.
+std::string RunToEnd(const testsupport::TempDir& dataRoot, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"--frames", "60", "--data-root", dataRoot.Path().string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  Child child = Spawn(args);
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0) << output;
+  return output;
+}
+
+// The rest of the line after `label`, or "" when the output has no such line.
+std::string LineAfter(const std::string& output, const std::string& label) {
+  const std::size_t at = output.find(label);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + label.size();
+  return output.substr(start, output.find('\n', start) - start);
+}
+
+// The first run creates the player's profile; the second reads the counters the first saved
+// at quit and finds the profile in step.
+TEST(ClientProcessTest, TheProfileIsCreatedOnceAndTheSaveOutlastsTheRun) {
+  testsupport::TempDir temp;
+  const std::string first = RunToEnd(temp);
+  EXPECT_NE(first.find("LOGIN as local-player"), std::string::npos) << first;
+  EXPECT_NE(first.find("save: fresh install"), std::string::npos) << first;
+  EXPECT_NE(first.find("profile: created"), std::string::npos) << first;
+  const std::string atQuit = LineAfter(first, "save at quit: ");
+  ASSERT_EQ(atQuit.rfind("L=", 0), 0u) << first;
+
+  const std::string second = RunToEnd(temp);
+  EXPECT_EQ(LineAfter(second, "brindle-client: save: "), atQuit) << second;
+  EXPECT_NE(second.find("profile: in step"), std::string::npos) << second;
+
+  const std::string other = RunToEnd(temp, {"--token", "second-player"});  // another player's profile
+  EXPECT_NE(other.find("profile: created"), std::string::npos) << other;
+}
+
+// Without its preferences the client starts as a fresh install beside the server's profile:
+// a conflict, answered as --resolve says.
+TEST(ClientProcessTest, LostPreferencesMeetTheServersProfileAsAConflict) {
+  testsupport::TempDir temp;
+  RunToEnd(temp);
+  struct Case {
+    std::vector<std::string> flags;
+    const char* answer;
+  };
+  const Case cases[] = {{{}, "profile: took the server's profile"}, {{"--resolve", "local"}, "profile: kept the local save"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::filesystem::remove(temp / "persistent" / (std::string("preferences.db") + suffix));
+    }
+    const std::string output = RunToEnd(temp, c.flags);
+    EXPECT_NE(output.find("save: fresh install"), std::string::npos) << output;
+    EXPECT_NE(output.find("profile: conflict: the server holds version "), std::string::npos) << output;
+    EXPECT_NE(output.find(c.answer), std::string::npos) << output;
+  }
+}
+
+// A save that cannot be read is kept under a side key, reported, and the run starts over.
+TEST(ClientProcessTest, AnUnreadableSaveIsKeptAsideAndReported) {
+  testsupport::TempDir temp;
+  RunToEnd(temp);
+  {
+    auto preferences = engine::Preferences::Open(temp.Path() / "persistent" / "preferences.db");
+    preferences->SetString("StorageData", "not a save");
+    ASSERT_TRUE(preferences->Save());
+  }
+  const std::string output = RunToEnd(temp);
+  const std::string line = LineAfter(output, "save: StorageData could not be read");
+  ASSERT_FALSE(line.empty()) << output;
+  const std::size_t at = line.find("kept under ");
+  ASSERT_NE(at, std::string::npos) << line;
+  const std::string sideKey = line.substr(at + 11, line.find(',', at) - at - 11);
+  EXPECT_EQ(sideKey.rfind("StorageData.unreadable-", 0), 0u) << line;
+  EXPECT_NE(output.find("starting over with L=0 A=0 S=0"), std::string::npos) << output;
+  auto preferences = engine::Preferences::Open(temp.Path() / "persistent" / "preferences.db");
+  EXPECT_EQ(preferences->GetString(sideKey), "not a save");
+// The number in the line "analytics: N event(s) restored from the last run", or -1.
+int RestoredEvents(const std::string& output) {
+  const std::size_t at = output.find("analytics: ");
+  if (at == std::string::npos || output.find(" restored from the last run", at) == std::string::npos) return -1;
+  return std::atoi(output.c_str() + at + 11);
+}
+
+// Events not uploaded yet stay in the committed backup: after a run that ends before its
+// first batch, and after a kill -9.
+TEST(ClientProcessTest, AnalyticsEventsOfAShortOrKilledRunAreRestoredByTheNext) {
+  testsupport::TempDir temp;
+  Child shortRun = Spawn({"--frames", "60", "--data-root", temp.Path().string()});
+  const std::string first = ReadUntil(shortRun.out, "");
+  close(shortRun.out);
+  ASSERT_EQ(Wait(shortRun.pid), 0) << first;
+  EXPECT_EQ(RestoredEvents(first), 0) << first;
+  EXPECT_NE(first.find("kept for the next run"), std::string::npos) << first;
+  EXPECT_NE(first.find("the local server's analytics sink counted"), std::string::npos) << first;
+
+  Child killed = Spawn({"--realtime", "--data-root", temp.Path().string()});
+  const std::string second = ReadUntil(killed.out, "restored from the last run");
+  const int restored = RestoredEvents(second);
+  EXPECT_GE(restored, 1) << second;
+  kill(killed.pid, SIGKILL);
+  close(killed.out);
+  Wait(killed.pid);
+
+  Child next = Spawn({"--frames", "12", "--data-root", temp.Path().string()});
+  const std::string third = ReadUntil(next.out, "");
+  close(next.out);
+  EXPECT_EQ(Wait(next.pid), 0) << third;
+  EXPECT_GE(RestoredEvents(third), restored) << third;
 }
 
 TEST(ClientProcessTest, BadFlagsExitWithUsageError) {

@@ -34,6 +34,9 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
       {{"--frames", "1", "--server"}, "--server"},
       {{"--frames", "1", "--server", "ftp://host"}, "--server"},
       {{"--frames", "1", "--server", "http://host/?x-token=1"}, "--server"},
+      {{"--frames", "1", "--token", "p2", "--resolve", "local"}, nullptr},
+      {{"--frames", "1", "--token", ""}, "--token"},
+      {{"--frames", "1", "--resolve", "mine"}, "--resolve"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
@@ -52,12 +55,18 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
   EXPECT_EQ(full.options.preferences[0].first, "a");
   EXPECT_EQ(full.options.preferences[0].second, "b=c");
   EXPECT_EQ(full.options.serverUrl, "");
+  EXPECT_EQ(full.options.token, "local-player");
+  EXPECT_TRUE(full.options.resolveWithServer);
+  const app::ParseResult chosen = Parse({"--frames", "1", "--token", "p2", "--resolve", "local"});
+  EXPECT_EQ(chosen.options.token, "p2");
+  EXPECT_FALSE(chosen.options.resolveWithServer);
   EXPECT_EQ(Parse({"--frames", "1", "--server", "http://127.0.0.1:8080//"}).options.serverUrl, "http://127.0.0.1:8080");
 }
 
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {
   const std::string help = app::HelpText();
-  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--help"}) {
+  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--token",
+                           "--resolve", "--help"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

@@ -92,4 +92,13 @@ TEST_F(ManagerTest, FocusAndPauseChangesFanOutToACopyOfTheCallbacks) {
   EXPECT_THAT(calls, ElementsAre("a1", "a1", "p1", "a0", "a0", "late0"));
 }
 
+TEST_F(ManagerTest, QuitRunsTheQuitCallbacksOnce) {
+  auto* manager = BrindleCore::ManagerBehaviour::Instance();
+  std::vector<std::string> calls;
+  manager->AddApplicationQuitDelegate([&] { calls.push_back("quit"); });
+  manager->AddApplicationQuitDelegate(nullptr);
+  Runtime().Quit();
+  EXPECT_THAT(calls, ElementsAre("quit"));
+}
+
 }  // namespace

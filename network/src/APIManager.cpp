@@ -135,16 +135,16 @@ bool FindRoute(std::string_view name, APIEntry& entry) {
   }
 }
 
-std::unique_ptr<google::protobuf::Message> CopyOf(const google::protobuf::Message& message) {
-  std::unique_ptr<google::protobuf::Message> copy(message.New());
+std::shared_ptr<const google::protobuf::Message> CopyOf(const google::protobuf::Message& message) {
+  std::shared_ptr<google::protobuf::Message> copy(message.New());
   copy->CopyFrom(message);
   return copy;
 }
 
 }  // namespace
 
-void APIManager::SendChecked(const google::protobuf::Message& imessage, std::string_view requestTypeName,
-                             std::string_view responseTypeName, Handlers handlers) {
+void APIManager::SendChecked(const google::protobuf::Message& imessage, MessagePtr shared,
+                             std::string_view requestTypeName, std::string_view responseTypeName, Handlers handlers) {
   if (!inited_) init();
   if (responseTypeName == "IMessage") {
     DebugUtil::LogWarning(
@@ -163,11 +163,12 @@ void APIManager::SendChecked(const google::protobuf::Message& imessage, std::str
   }
   auto record = std::make_shared<RequestRecord>();
   record->handlers = std::move(handlers);
+  MessagePtr request = shared != nullptr ? std::move(shared) : CopyOf(imessage);
   // The route found here travels with the request; the routines do not look it up again.
   if (WebsocketConnted() && (entry.scheme == "ws" || entry.scheme == "wss")) {
-    StartRoutine(sendWebsocketMessage(CopyOf(imessage), std::move(record), std::move(entry)));
+    StartRoutine(sendWebsocketMessage(std::move(request), std::move(record), std::move(entry)));
   } else {
-    StartRoutine(send(CopyOf(imessage), std::move(record), std::move(entry)));
+    StartRoutine(send(std::move(request), std::move(record), std::move(entry)));
   }
 }
 

@@ -61,8 +61,7 @@ std::optional<std::pair<ErrorCode, std::string>> TransferFailure(const engine::H
 
 }  // namespace
 
-engine::Routine APIManager::send(std::unique_ptr<google::protobuf::Message> req, RecordPtr record,
-                                 std::optional<APIEntry> route) {
+engine::Routine APIManager::send(MessagePtr req, RecordPtr record, std::optional<APIEntry> route) {
   RequestRecord& r = *record;
   r.ReqName = req->GetDescriptor()->name();
   r.callbakInvoked = false;

@@ -174,8 +174,7 @@ void APIManager::OnPushEvent(const engine::SocketIoArgs& args) {
   });
 }
 
-engine::Routine APIManager::sendWebsocketMessage(std::unique_ptr<google::protobuf::Message> req, RecordPtr record,
-                                                APIEntry route) {
+engine::Routine APIManager::sendWebsocketMessage(MessagePtr req, RecordPtr record, APIEntry route) {
   RequestRecord& r = *record;
   r.ReqName = req->GetDescriptor()->name();
   r.callbakInvoked = false;

@@ -20,6 +20,11 @@ struct ClientOptions {
   std::string serverUrl;                // empty: the local game server, in-process
   std::string resServerUrl;             // empty: the sample resource tree, served in-process
   std::filesystem::path packageRoot;    // empty: the app package the build made
+  // The login token of the stand-in login state (until the account service exists).
+  std::string token = "local-player";
+  // How a conflict with the server's profile is answered: take the server's profile, or
+  // keep the local save.
+  bool resolveWithServer = true;
   bool help = false;
 };
 

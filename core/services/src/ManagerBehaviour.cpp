@@ -21,8 +21,20 @@ void ManagerBehaviour::AddApplicationPauseDelegate(std::function<void(bool)> cal
   if (callback) applicationPauseDelegates.push_back(std::move(callback));
 }
 
+void ManagerBehaviour::AddApplicationQuitDelegate(std::function<void()> callback) {
+  if (callback) applicationQuitDelegates.push_back(std::move(callback));
+}
+
 void ManagerBehaviour::OnApplicationFocus(bool focused) { FanOut(applicationFocusDelegates, focused); }
 
 void ManagerBehaviour::OnApplicationPause(bool paused) { FanOut(applicationPauseDelegates, paused); }
+
+void ManagerBehaviour::OnApplicationQuit() {
+  if (applicationQuitDelegates.empty()) return;
+  const std::vector<std::function<void()>> copy = applicationQuitDelegates;
+  for (const auto& callback : copy) {
+    if (callback) callback();
+  }
+}
 
 }  // namespace BrindleCore

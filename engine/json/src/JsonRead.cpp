@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -50,8 +51,8 @@ bool RawKeyIs(ondemand::raw_json_string raw, const PackedField& key, const std::
 class Reader {
  public:
   // `items` is where lists of numbers are collected before they are stored; it is reused
-  // from one document to the next.
-  explicit Reader(std::vector<std::uint64_t>& items) : items_(items) {}
+  // from one document to the next. `fill`: JsonReadOptions::fill.
+  Reader(std::vector<std::uint64_t>& items, bool fill) : items_(items), fill_(fill) {}
 
   // The document being walked and the end of its text, for sizing tables up front.
   void Attach(ondemand::document& document, const char* end) {
@@ -61,6 +62,8 @@ class Reader {
 
   bool Value(ondemand::value& value, const ValueType& type, void* address, int depth);
   bool Record(ondemand::value& value, const RecordType& type, void* object, int depth);
+  // The root object of ReadJsonObject.
+  bool Members(ondemand::value& value, std::span<const JsonRecordMember> members);
 
   // The failure, after a walk returned false: "path: message".
   JsonReadResult Result() const {
@@ -120,11 +123,12 @@ class Reader {
     if (value.is_null().get(isNull) == simdjson::SUCCESS && isNull) return true;
     return Fail(std::string(expected));
   }
-  // A list given as null: a nullable list becomes null, any other is left unchanged.
+  // A list given as null: a nullable list becomes null, any other is left unchanged; when
+  // filling, every list is left unchanged.
   [[gnu::cold, gnu::noinline]] bool NullList(ondemand::value& value, error_code code, const ListOps& ops,
                                              void* list) {
     if (!NullOr(value, code, "expected an array")) return false;
-    if (ops.setNull != nullptr) ops.setNull(list);
+    if (ops.setNull != nullptr && !fill_) ops.setNull(list);
     return true;
   }
   [[gnu::cold, gnu::noinline]] bool TooDeep() {
@@ -145,6 +149,7 @@ class Reader {
   ondemand::document* document_ = nullptr;
   const char* end_ = nullptr;
   std::vector<std::uint64_t>& items_;  // bytes of numbers, in 8-byte words for alignment
+  bool fill_;
 };
 
 template <class T>
@@ -311,9 +316,39 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
     next = index + 1;
     const PackedField& slot = packed[index];
     void* target = base + slot.offset;
+    if (fill_ && slot.kind == ValueKind::NullableString) {
+      // A null member is skipped when filling, so the text stays as it was.
+      ondemand::value& item = member.value();
+      bool isNull = false;
+      if (item.is_null().get(isNull) == simdjson::SUCCESS && isNull) continue;
+      if (!ReadKind(item, slot.kind, nullptr, target, depth + 1)) return AtMember(fields[index].name);
+      continue;
+    }
     if (!ReadKind(member.value(), slot.kind, fields[index].type, target, depth + 1)) [[unlikely]] {
       return AtMember(fields[index].name);
     }
+  }
+  return true;
+}
+
+bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> members) {
+  ondemand::object entries;
+  if (const error_code code = value.get_object().get(entries)) return Malformed(code);
+  for (auto entryResult : entries) {
+    if (const error_code code = entryResult.error()) return Malformed(code);
+    ondemand::field& entry = entryResult.value_unsafe();
+    std::string_view key;
+    if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
+    const JsonRecordMember* found = nullptr;
+    for (const JsonRecordMember& member : members) {
+      if (member.name == key) {
+        found = &member;
+        break;
+      }
+    }
+    const bool read = found != nullptr ? Record(entry.value(), *found->type, found->object, 2)
+                                       : Skip(entry.value(), 2);
+    if (!read) return AtMember(key);
   }
   return true;
 }
@@ -331,7 +366,7 @@ bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int
   }
   const ListOps& ops = *type.list;
   const ValueType& element = *type.element;
-  if (ops.assign != nullptr) return Numbers(elements, element.kind, ops, list);
+  if (ops.assign != nullptr && !fill_) return Numbers(elements, element.kind, ops, list);
   const bool texts = element.kind == ValueKind::String || element.kind == ValueKind::NullableString;
   const RecordType* rows = element.kind == ValueKind::Record ? &element.record() : nullptr;
   // A table (a list of records at the top of the document) is sized from its first row:
@@ -340,7 +375,7 @@ bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int
   const bool table = rows != nullptr && depth <= 2 && document_ != nullptr;
   const char* firstStart = nullptr;
   if (table && document_->current_location().get(firstStart) != simdjson::SUCCESS) firstStart = nullptr;
-  ops.clear(list);
+  if (!fill_) ops.clear(list);
   std::size_t index = 0;
   for (auto elementResult : elements) {
     if (const error_code code = elementResult.error()) return Malformed(code);
@@ -407,7 +442,7 @@ void Reader::ReserveRows(const ListOps& ops, void* list, const char* firstStart)
   // Rows this small say little about the rest; growing as usual costs less than a guess.
   if (firstBytes < kMinSampleBytes || firstEnd >= end_) return;
   const std::size_t rest = static_cast<std::size_t>(end_ - firstEnd) / firstBytes;
-  ops.reserve(list, 1 + rest + rest / 16 + 1);
+  ops.reserve(list, ops.size(list) + rest + rest / 16 + 1);
 }
 
 bool Reader::MapKey(std::string_view text, ValueKind kind, void* key) {
@@ -441,7 +476,8 @@ bool Reader::Map(ondemand::value& value, const ValueType& type, void* map, int d
   }
   const MapOps& ops = *type.map;
   const bool textKeys = type.key->kind == ValueKind::String;
-  ops.clear(map);
+  if (!fill_) ops.clear(map);
+  void* (*const store)(void*, const void*) = fill_ ? ops.replace : ops.insert;
   std::string textKey;
   alignas(std::uint64_t) unsigned char integerKey[sizeof(std::uint64_t)];
   for (auto entryResult : entries) {
@@ -452,10 +488,10 @@ bool Reader::Map(ondemand::value& value, const ValueType& type, void* map, int d
     void* slot = nullptr;
     if (textKeys) {
       textKey.assign(key);
-      slot = ops.insert(map, &textKey);
+      slot = store(map, &textKey);
     } else {
       if (!MapKey(key, type.key->kind, integerKey)) return AtMember(key);
-      slot = ops.insert(map, integerKey);
+      slot = store(map, integerKey);
     }
     if (!Value(entry.value(), *type.element, slot, depth + 1)) return AtMember(key);
   }
@@ -531,9 +567,17 @@ struct Scratch {
   bool busy = false;
 };
 
-// Reads `text` into `value`: through `record` when given, else through `type`.
-JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const ValueType* type,
-                            const RecordType* record, void* value) {
+// What one read fills: a value through `type`, an object through `record`, or the records
+// of `members` from the members of the root object.
+struct Target {
+  const ValueType* type = nullptr;
+  const RecordType* record = nullptr;
+  void* value = nullptr;
+  std::span<const JsonRecordMember> members;
+};
+
+JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Target& target, bool fill) {
+  const ValueType* type = target.type;
   const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
   if (scratch.capacity < needed) {
     scratch.buffer = std::make_unique_for_overwrite<char[]>(needed);
@@ -542,7 +586,7 @@ JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Value
   std::memcpy(scratch.buffer.get(), text.data(), text.size());
   std::memset(scratch.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
 
-  Reader reader(scratch.items);
+  Reader reader(scratch.items, fill);
   ondemand::document document;
   reader.Attach(document, scratch.buffer.get() + text.size());
   if (const error_code code =
@@ -571,8 +615,9 @@ JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Value
     reader.Fail(wantArray ? "expected an array" : "expected an object");
     return reader.Result();
   }
-  const bool ok =
-      record != nullptr ? reader.Record(root, *record, value, 1) : reader.Value(root, *type, value, 1);
+  const bool ok = target.record != nullptr ? reader.Record(root, *target.record, target.value, 1)
+                  : target.type != nullptr ? reader.Value(root, *type, target.value, 1)
+                                           : reader.Members(root, target.members);
   if (!ok) return reader.Result();
   // The walk stops at the root's closing bracket; anything after it is trailing content.
   const char* rest = nullptr;
@@ -583,33 +628,38 @@ JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Value
   return {};
 }
 
-JsonReadResult Read(std::string_view text, const ValueType* type, const RecordType* record, void* value) {
+JsonReadResult Read(std::string_view text, const Target& target, bool fill) {
   thread_local Scratch cached;
   if (cached.busy || text.size() > Scratch::kKeepBytes) {
     Scratch fresh;
-    return ReadDocument(fresh, text, type, record, value);
+    return ReadDocument(fresh, text, target, fill);
   }
   struct Lease {
     Scratch& scratch;
     explicit Lease(Scratch& s) : scratch(s) { scratch.busy = true; }
     ~Lease() { scratch.busy = false; }
   } lease(cached);
-  JsonReadResult result = ReadDocument(cached, text, type, record, value);
+  JsonReadResult result = ReadDocument(cached, text, target, fill);
   if (cached.items.size() * sizeof(std::uint64_t) > Scratch::kKeepItems) cached.items = {};
   return result;
 }
 
 }  // namespace
 
-JsonReadResult ReadJson(std::string_view text, const ValueType& type, void* value) {
+JsonReadResult ReadJson(std::string_view text, const ValueType& type, void* value, JsonReadOptions options) {
   if (type.kind != ValueKind::Record && type.kind != ValueKind::List && type.kind != ValueKind::Map) {
     return {false, "a JSON document is read into a record, a list or a map"};
   }
-  return Read(text, &type, nullptr, value);
+  return Read(text, Target{&type, nullptr, value, {}}, options.fill);
 }
 
-JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* object) {
-  return Read(text, nullptr, &type, object);
+JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* object, JsonReadOptions options) {
+  return Read(text, Target{nullptr, &type, object, {}}, options.fill);
+}
+
+JsonReadResult ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
+                              JsonReadOptions options) {
+  return Read(text, Target{nullptr, nullptr, nullptr, members}, options.fill);
 }
 
 }  // namespace engine

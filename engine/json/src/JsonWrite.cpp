@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
 
 namespace engine {
 namespace {
@@ -40,9 +43,68 @@ class Output {
   std::size_t size_ = 0;
 };
 
+// The length of the well-formed UTF-8 sequence at the start of `text` (RFC 3629: no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0 when it starts with an
+// ill-formed one. REQUIRES: text is not empty.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// How many bytes the ill-formed subpart at the start of `text` spans: the lead byte and
+// the continuation bytes that still fitted it (the maximal subpart of Unicode's U+FFFD
+// substitution practice). REQUIRES: Utf8SequenceLength(text) == 0.
+std::size_t IllFormedLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 1;
+  std::size_t taken = 1;
+  while (taken < length && taken < text.size()) {
+    const auto next = static_cast<unsigned char>(text[taken]);
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (taken == 1) {
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (next < low || next > high) break;
+    ++taken;
+  }
+  return taken;
+}
+
 class Writer {
  public:
-  explicit Writer(int indent) : indent_(indent > 0 ? indent : 0) {}
+  explicit Writer(const JsonWriteOptions& options)
+      : indent_(options.indent > 0 ? options.indent : 0),
+        omitNull_(options.omitNullMembers),
+        validUtf8_(options.replaceInvalidUtf8) {}
 
   std::string Take() { return out_.Take(); }
 
@@ -82,16 +144,44 @@ class Writer {
       return;
     }
     out_.Put('{');
+    bool first = true;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) out_.Put(',');
+      const void* address = fields[i].Address(object);
+      if (omitNull_ && fields[i].type->kind == ValueKind::NullableString &&
+          !static_cast<const std::optional<std::string>*>(address)->has_value()) {
+        continue;
+      }
+      if (!first) out_.Put(',');
+      first = false;
       NewLine(level + 1);
       // Field names need no escaping (RecordType refuses any that would).
       out_.Put('"');
       out_.Put(fields[i].name);
       out_.Put(indent_ > 0 ? std::string_view("\": ") : std::string_view("\":"));
-      Value(*fields[i].type, fields[i].Address(object), level + 1);
+      Value(*fields[i].type, address, level + 1);
+    }
+    if (first) {
+      out_.Put('}');  // every member left out: "{}"
+      return;
     }
     NewLine(level);
+    out_.Put('}');
+  }
+
+  void Object(std::span<const JsonRecordMember> members) {
+    if (members.empty()) {
+      out_.Put("{}");
+      return;
+    }
+    out_.Put('{');
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i > 0) out_.Put(',');
+      NewLine(1);
+      String(members[i].name);
+      out_.Put(indent_ > 0 ? std::string_view(": ") : std::string_view(":"));
+      Record(*members[i].type, members[i].object, 1);
+    }
+    NewLine(0);
     out_.Put('}');
   }
 
@@ -187,6 +277,18 @@ class Writer {
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80 && validUtf8_) {
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length > 0) {
+          i += length - 1;
+          continue;
+        }
+        out_.Put(text.substr(runStart, i - runStart));
+        out_.Put("\xEF\xBF\xBD");  // U+FFFD REPLACEMENT CHARACTER
+        i += IllFormedLength(text.substr(i)) - 1;
+        runStart = i + 1;
+        continue;
+      }
       if (c >= 0x20 && c != '"' && c != '\\') continue;
       out_.Put(text.substr(runStart, i - runStart));
       runStart = i + 1;
@@ -204,19 +306,27 @@ class Writer {
 
   Output out_;
   int indent_;
+  bool omitNull_;
+  bool validUtf8_;
 };
 
 }  // namespace
 
 std::string WriteJson(const ValueType& type, const void* value, JsonWriteOptions options) {
-  Writer writer(options.indent);
+  Writer writer(options);
   writer.Value(type, value, 0);
   return writer.Take();
 }
 
 std::string WriteJson(const RecordType& type, const void* object, JsonWriteOptions options) {
-  Writer writer(options.indent);
+  Writer writer(options);
   writer.Record(type, object, 0);
+  return writer.Take();
+}
+
+std::string WriteJsonObject(std::span<const JsonRecordMember> members, JsonWriteOptions options) {
+  Writer writer(options);
+  writer.Object(members);
   return writer.Take();
 }
 

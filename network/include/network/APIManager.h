@@ -91,28 +91,19 @@ class APIManager : public Manager<APIManager> {
   // a callback.
   template <class T1, class T2>
   void Send(const T1& imessage, ResponseCallback<T2> onResponse = {}, ErrorCallback<T2> onError = {}) {
-    static_assert(std::is_base_of_v<google::protobuf::Message, T1> &&
-                      std::is_base_of_v<google::protobuf::Message, T2>,
-                  "Send takes protocol message classes");
-    Handlers handlers;
-    if constexpr (std::is_same_v<T2, google::protobuf::Message>) {
-      handlers.onResponse = std::move(onResponse);
-      handlers.onError = std::move(onError);
-    } else {
-      handlers.responsePrototype = &T2::default_instance();
-      if (onResponse) {
-        handlers.onResponse = [callback = std::move(onResponse)](const google::protobuf::Message& response) {
-          callback(static_cast<const T2&>(response));
-        };
-      }
-      if (onError) {
-        handlers.onError = [callback = std::move(onError)](ErrorCode code, const std::string& message,
-                                                           const google::protobuf::Message* response) {
-          callback(code, message, static_cast<const T2*>(response));
-        };
-      }
-    }
-    SendChecked(imessage, internal::MessageClassName<T1>(), internal::MessageClassName<T2>(), std::move(handlers));
+    SendChecked(imessage, nullptr, internal::MessageClassName<T1>(), internal::MessageClassName<T2>(),
+                MakeHandlers<T1, T2>(std::move(onResponse), std::move(onError)));
+  }
+
+  // As Send above, without copying the request: the client shares `imessage` until the
+  // request has ended. REQUIRES: nobody changes the message before one of the callbacks
+  // has run (or, for a request that gets none, before this behaviour is destroyed).
+  template <class T1, class T2>
+  void Send(std::shared_ptr<const T1> imessage, ResponseCallback<T2> onResponse = {},
+            ErrorCallback<T2> onError = {}) {
+    const T1& request = *imessage;
+    SendChecked(request, std::move(imessage), internal::MessageClassName<T1>(), internal::MessageClassName<T2>(),
+                MakeHandlers<T1, T2>(std::move(onResponse), std::move(onError)));
   }
 
   // The old untyped entry point: logs an error asking for Send<T1,T2>, then sends without
@@ -200,12 +191,39 @@ class APIManager : public Manager<APIManager> {
   };
   using RecordPtr = std::shared_ptr<RequestRecord>;
   using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
+  template <class T1, class T2>
+  static Handlers MakeHandlers(ResponseCallback<T2> onResponse, ErrorCallback<T2> onError) {
+    static_assert(std::is_base_of_v<google::protobuf::Message, T1> &&
+                      std::is_base_of_v<google::protobuf::Message, T2>,
+                  "Send takes protocol message classes");
+    Handlers handlers;
+    if constexpr (std::is_same_v<T2, google::protobuf::Message>) {
+      handlers.onResponse = std::move(onResponse);
+      handlers.onError = std::move(onError);
+    } else {
+      handlers.responsePrototype = &T2::default_instance();
+      if (onResponse) {
+        handlers.onResponse = [callback = std::move(onResponse)](const google::protobuf::Message& response) {
+          callback(static_cast<const T2&>(response));
+        };
+      }
+      if (onError) {
+        handlers.onError = [callback = std::move(onError)](ErrorCode code, const std::string& message,
+                                                           const google::protobuf::Message* response) {
+          callback(code, message, static_cast<const T2*>(response));
+        };
+      }
+    }
+    return handlers;
+  }
+
   struct PushHandler {
     const google::protobuf::Descriptor* type;
     std::function<void(const google::protobuf::Message&)> callback;
   };
 
-  void SendChecked(const google::protobuf::Message& imessage, std::string_view requestTypeName,
+  // `shared`, when given, is `imessage` itself, sent without a copy.
+  void SendChecked(const google::protobuf::Message& imessage, MessagePtr shared, std::string_view requestTypeName,
                    std::string_view responseTypeName, Handlers handlers);
   // The delivery wrappers: queue the callback unless the request already has one.
   void OnErrorWrapper(RequestRecord& record, ErrorCode code, std::string message, MessagePtr response);
@@ -214,8 +232,7 @@ class APIManager : public Manager<APIManager> {
   // The HTTP request routine; its first step runs inside the call that starts it. `route`
   // is the request's route when the caller has looked it up already; without it the
   // routine looks it up.
-  engine::Routine send(std::unique_ptr<google::protobuf::Message> req, RecordPtr record,
-                       std::optional<APIEntry> route);
+  engine::Routine send(MessagePtr req, RecordPtr record, std::optional<APIEntry> route);
   // Decodes a finished answer and queues its callback.
   void HandleAnswer(RequestRecord& record, engine::HttpResponse& response);
   // The answer to the record's request, read from its deciphered and inflated bytes: by
@@ -224,8 +241,7 @@ class APIManager : public Manager<APIManager> {
   // class exists.
   static MessagePtr ParseResponse(const RequestRecord& record, std::span<const std::uint8_t> plain);
   // The socket request routine, for a request whose route the caller has looked up.
-  engine::Routine sendWebsocketMessage(std::unique_ptr<google::protobuf::Message> req, RecordPtr record,
-                                       APIEntry route);
+  engine::Routine sendWebsocketMessage(MessagePtr req, RecordPtr record, APIEntry route);
   void HandleAck(RequestRecord& record, const std::vector<engine::SocketIoValue>& args);
 
   void RegisterPush(const google::protobuf::Descriptor* type, std::function<void(const google::protobuf::Message&)> handler);

@@ -1,6 +1,7 @@
 #include "tools/GameServer.h"
 
 #include "BodyCodec.h"
+#include "bi.pb.h"
 #include "GameServerImpl.h"
 #include "HttpSession.h"
 #include "others.pb.h"
@@ -47,7 +48,8 @@ RouteResult HeartBeat(const GameServer::Impl& server) {
 
 }  // namespace
 
-GameServer::Impl::Impl(GameServerOptions options) : options_(std::move(options)) {
+GameServer::Impl::Impl(GameServerOptions options)
+    : options_(std::move(options)), profiles_(options_.profilesFile) {
   Touch();
   handlers_["CHeartBeat"] = [this](const google::protobuf::Message&, const RequestContext&) {
     return HeartBeat(*this);
@@ -59,6 +61,21 @@ GameServer::Impl::Impl(GameServerOptions options) : options_(std::move(options))
     const auto found = clientConfigs_.find(config.route());
     response->mutable_config()->set_json(found == clientConfigs_.end() ? "{}" : found->second);
     return RouteResult{0, {}, std::move(response)};
+  };
+  handlers_["CGetProfile"] = [this](const google::protobuf::Message& request, const RequestContext& context) {
+    return profiles_.GetProfile(dynamic_cast<const Protocol::CGetProfile&>(request), context.token);
+  };
+  handlers_["CCreateProfile"] = [this](const google::protobuf::Message& request,
+                                       const RequestContext& context) {
+    return profiles_.CreateProfile(dynamic_cast<const Protocol::CCreateProfile&>(request), context.token);
+  };
+  handlers_["CUpdateProfile"] = [this](const google::protobuf::Message& request,
+                                       const RequestContext& context) {
+    return profiles_.UpdateProfile(dynamic_cast<const Protocol::CUpdateProfile&>(request), context.token);
+  };
+  handlers_["CSendEvents"] = [this](const google::protobuf::Message& request, const RequestContext&) {
+    events_.Store(dynamic_cast<const Protocol::CSendEvents&>(request));
+    return RouteResult{};
   };
   socketIo_ = std::make_unique<SocketIoServer>(options_.socketIo);
   socketIo_->SetEventHandler(
@@ -407,6 +424,19 @@ void GameServer::ReleaseHeld(std::string_view requestClass) {
 
 std::size_t GameServer::HeldCount() const { return impl_->heldCount_.load(); }
 
+void GameServer::SetProfile(std::string token, std::string json, std::uint64_t version, bool force) {
+  impl_->profiles_.Set(token, StoredProfile{std::move(json), version, force});
+}
+
+std::optional<StoredProfile> GameServer::GetProfile(const std::string& token) const {
+  return impl_->profiles_.Get(token);
+}
+
+void GameServer::ClearProfile(const std::string& token) { impl_->profiles_.Clear(token); }
+
+void GameServer::ClearProfiles() { impl_->profiles_.ClearAll(); }
+EventSink& GameServer::Events() { return impl_->events_; }
+
 std::size_t GameServer::RequestCount(std::string_view requestClass) const {
   std::lock_guard lock(impl_->mutex_);
   const auto found = impl_->counts_.find(requestClass);
@@ -418,6 +448,8 @@ std::vector<Header> GameServer::LastRequestHeaders(std::string_view requestClass
   const auto found = impl_->lastHeaders_.find(requestClass);
   return found == impl_->lastHeaders_.end() ? std::vector<Header>() : found->second;
 }
+
+std::size_t GameServer::ConnectionCount() const { return impl_->connections_.load(); }
 
 std::chrono::steady_clock::time_point GameServer::LastActivity() const {
   return std::chrono::steady_clock::time_point(

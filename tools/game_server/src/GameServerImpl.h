@@ -3,6 +3,7 @@
 // Internal to the game_server library.
 #pragma once
 
+#include "ProfileStore.h"
 #include "tools/GameServer.h"
 #include "tools/SocketIoServer.h"
 
@@ -87,6 +88,9 @@ struct GameServer::Impl {
   void CloseAll();
 
   const GameServerOptions options_;
+  // The players' profiles, behind the profile routes and the profile test calls.
+  internal::ProfileStore profiles_;
+  EventSink events_;
 
   // Held while a route handler runs, so that handlers never run concurrently.
   std::mutex handlerMutex_;

@@ -38,6 +38,8 @@ std::string GameServerHelp() {
          "  --secret-env VAR    read the API secret from the environment variable VAR\n"
          "                      (without either: the client's secret, from the settings file)\n"
          "  --resources DIR     built-in resources (default: $BRINDLE_RESOURCES, else resources/)\n"
+         "  --profiles FILE     keep the players' profiles in FILE across runs (default: in\n"
+         "                      memory only)\n"
          "  --lifetime S        stop after S seconds (default 3600)\n"
          "  --idle S            stop after S seconds without a connection or request\n"
          "                      (default: never)\n"
@@ -69,6 +71,9 @@ std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServ
     } else if (flag == "--resources") {
       if (!hasValue || args[i + 1].empty()) return "--resources needs a folder";
       options.resources = std::string(args[++i]);
+    } else if (flag == "--profiles") {
+      if (!hasValue || args[i + 1].empty()) return "--profiles needs a file";
+      options.profilesFile = std::filesystem::path(args[++i]);
     } else if (flag == "--lifetime") {
       if (!hasValue || !ParseNumber(args[++i], 1, 86400 * 7, number))
         return "--lifetime needs seconds from 1 to 604800";
@@ -135,6 +140,7 @@ int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std
   }
   GameServerOptions serverOptions;
   serverOptions.port = options.port;
+  serverOptions.profilesFile = options.profilesFile;
   const auto getEnv = [](std::string_view name) -> std::optional<std::string> {
     const char* value = std::getenv(std::string(name).c_str());
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
@@ -170,6 +176,10 @@ int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std
   boost::asio::io_context io;
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   GameServer server(std::move(serverOptions));
+  // One line per analytics batch, on the server's thread while the main thread only waits:
+  // counts by kind, never contents.
+  server.Events().SetBatchListener(
+      [&out](const SinkBatch& batch) { out << "analytics batch: " << EventSink::Summary(batch) << std::endl; });
   if (std::string error; !server.Start(error)) {
     err << kProgram << ": " << error << '\n';
     return 1;

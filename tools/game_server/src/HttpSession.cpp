@@ -177,7 +177,9 @@ void HttpSession::AfterHold() {
 
 void HttpSession::Respond() {
   if (admission_.fault && admission_.fault->drop) return Close();
-  Write(server_.Answer(request_, admission_));
+  HttpResponseMessage answer = server_.Answer(request_, admission_);
+  if (admission_.fault && admission_.fault->dropAfterServe) return Close();
+  Write(std::move(answer));
 }
 
 void HttpSession::Write(HttpResponseMessage response) {

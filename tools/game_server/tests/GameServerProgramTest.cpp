@@ -26,7 +26,8 @@ TEST(GameServerProgramTest, ParsesFlagsAndRejectsBadOnes) {
     const char* error;  // "" for success
   };
   const std::vector<Case> cases = {
-      {{"--port", "8080", "--secret-file", "s3.txt", "--lifetime", "60", "--idle", "5", "--resources", "res"},
+      {{"--port", "8080", "--secret-file", "s3.txt", "--lifetime", "60", "--idle", "5", "--resources", "res",
+        "--profiles", "data/profiles.json"},
        ""},
       {{"--secret-env", "SERVER_SECRET"}, ""},
       {{"--port", "65536"}, "--port needs a number from 0 to 65535"},
@@ -34,6 +35,8 @@ TEST(GameServerProgramTest, ParsesFlagsAndRejectsBadOnes) {
       {{"--lifetime", "0"}, "--lifetime needs seconds from 1 to 604800"},
       {{"--idle"}, "--idle needs seconds from 0 to 604800"},
       {{"--secret-file"}, "--secret-file needs a file"},
+      {{"--profiles"}, "--profiles needs a file"},
+      {{"--profiles", ""}, "--profiles needs a file"},
       {{"--secret-env", ""}, "--secret-env needs an environment variable name"},
       {{"--secret-file", "a", "--secret-env", "B"}, "give --secret-file or --secret-env, not both"},
       {{"--secret", "hidden-value"}, kSecretRefused},
@@ -54,6 +57,7 @@ TEST(GameServerProgramTest, ParsesFlagsAndRejectsBadOnes) {
   EXPECT_EQ(options.lifetime, std::chrono::seconds(60));
   EXPECT_EQ(options.idle, std::chrono::seconds(5));
   EXPECT_EQ(options.resources, "res");
+  EXPECT_EQ(options.profilesFile, std::filesystem::path("data/profiles.json"));
 }
 
 TEST(GameServerProgramTest, TakesTheSecretOfTheSettingsEnvironment) {

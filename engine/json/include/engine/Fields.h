@@ -42,8 +42,10 @@ enum class ValueKind : std::uint8_t {
   String,          // std::string
   NullableString,  // std::optional<std::string>
   Record,          // a type with a static Fields()
-  List,            // std::vector<E>, or std::optional<std::vector<E>> (a nullable list)
-  Map,             // std::map<K, V>, std::unordered_map<K, V> or OrderedMap<K, V>; K is text or an integer
+  List,            // std::vector<E>, std::optional<std::vector<E>> (a nullable list), or a
+                   // type that describes itself as a list
+  Map,             // std::map<K, V>, std::unordered_map<K, V> or OrderedMap<K, V> (K text or an
+                   // integer), or a type that describes itself as a map
 };
 
 // Operations on a list value by address. `list` is the address of the std::vector.
@@ -81,6 +83,9 @@ struct MapOps {
   // (sorted for std::map, unspecified for std::unordered_map).
   void (*forEach)(const void* map, void* context,
                   void (*visit)(void* context, const void* key, const void* value));
+  // Stores a fresh default-constructed value under `key`, replacing the value of a key
+  // already present, and returns its address.
+  void* (*replace)(void* map, const void* key);
 };
 
 // The description of one C++ value type; TypeOf gives the constant for each supported type.
@@ -98,10 +103,13 @@ struct ValueType {
 
 // One described field. `type` points at a TypeOf constant; `offset` is where the member
 // lies in an object of the record's type, in bytes from the object's address.
+// `attributes` is a word of flags that the record's own layer defines (a field that forces
+// a save, one without a property, ...); the engine's generic code never looks at it.
 struct FieldInfo {
   std::string name;  // the JSON member name
   const ValueType* type = nullptr;
   std::ptrdiff_t offset = 0;
+  std::uint32_t attributes = 0;
 
   void* Address(void* object) const { return static_cast<char*>(object) + offset; }
   const void* Address(const void* object) const { return static_cast<const char*>(object) + offset; }
@@ -210,6 +218,12 @@ concept DescribedRecord = requires {
   { T::Fields() } -> std::same_as<const RecordType&>;
 };
 
+// A container type of its own (not std::vector or std::map) that describes itself.
+template <class T>
+concept SelfDescribed = requires {
+  { T::DescribeType() } -> std::same_as<ValueType>;
+};
+
 template <class T>
 constexpr ValueKind IntegerKind() {
   constexpr bool isSigned = std::is_signed_v<T>;
@@ -297,7 +311,16 @@ struct MapOpsOf {
       visit(context, std::addressof(key), std::addressof(value));
     }
   }
-  static constexpr MapOps kOps{&Size, &Clear, &Insert, &ForEach};
+  static void* Replace(void* map, const void* key) {
+    auto& target = *static_cast<M*>(map);
+    if constexpr (std::is_same_v<Key, std::string>) {
+      return std::addressof(target.insert_or_assign(*static_cast<const std::string*>(key), typename M::mapped_type{})
+                                .first->second);
+    } else {
+      return std::addressof(target.insert_or_assign(LoadScalar<Key>(key), typename M::mapped_type{}).first->second);
+    }
+  }
+  static constexpr MapOps kOps{&Size, &Clear, &Insert, &ForEach, &Replace};
 };
 
 template <class V>
@@ -323,6 +346,10 @@ constexpr ValueType MakeValueType() {
     return {ValueKind::String};
   } else if constexpr (IsOptionalString<V>::value) {
     return {ValueKind::NullableString};
+  } else if constexpr (SelfDescribed<V>) {
+    static_assert(V::DescribeType().kind == ValueKind::List || V::DescribeType().kind == ValueKind::Map,
+                  "a type describes itself as a list or as a map");
+    return V::DescribeType();
   } else if constexpr (IsVector<V>::value) {
     static_assert(!std::is_same_v<typename V::value_type, bool>,
                   "std::vector<bool> has no element addresses");
@@ -345,8 +372,9 @@ constexpr ValueType MakeValueType() {
     static_assert(!sizeof(V),
                   "type cannot be described: use bool, integers, enums, float, double, "
                   "std::string, std::optional<std::string>, std::vector, "
-                  "std::optional<std::vector>, std::map, std::unordered_map, OrderedMap "
-                  "or a type with a static Fields()");
+                  "std::optional<std::vector>, std::map, std::unordered_map, OrderedMap, "
+                  "a type with a static Fields() or a container with a "
+                  "static constexpr DescribeType()");
   }
 }
 
@@ -376,6 +404,14 @@ std::ptrdiff_t MemberOffset() {
 // std::unordered_map<K, V> and OrderedMap<K, V> (K text or an integer; OrderedMap keeps
 // the document's member order), and any type with `static const RecordType& Fields()`.
 // An unsupported type fails to compile.
+//
+// A container of another type (a list or map that does more on its own operations, say)
+// describes itself with `static constexpr ValueType DescribeType()`: kind List with its
+// ListOps and element type, or kind Map with its MapOps, key and value types. Its ops work
+// on the plain contents and do nothing else; the reader, the writer and CopyFields use
+// them. The element addresses they hand out are those of values of the element type,
+// which need not be what the container stores (a container of shared pointers hands out
+// the records they point at). `assign` may be null.
 template <class V>
 constexpr const ValueType& TypeOf() {
   return internal::kValueType<V>;
@@ -387,14 +423,17 @@ struct TypedField {
   FieldInfo info;
 };
 
-// Describes the data member `Member` (written `&T::member`) under the JSON name `name`.
-// The member must be declared in T itself: a member inherited from a base class has the
-// base's member-pointer type and is refused by Record<T>.
+// Describes the data member `Member` (written `&T::member`) under the JSON name `name`,
+// with the layer's own `attributes` (FieldInfo). The member must be declared in T itself:
+// a member inherited from a base class has the base's member-pointer type and is refused
+// by Record<T>.
 template <auto Member>
-TypedField<typename internal::MemberOf<decltype(Member)>::Class> Field(std::string name) {
+TypedField<typename internal::MemberOf<decltype(Member)>::Class> Field(std::string name,
+                                                                      std::uint32_t attributes = 0) {
   using Traits = internal::MemberOf<decltype(Member)>;
   static_assert(!std::is_function_v<typename Traits::Value>, "Field takes a data member");
-  return {FieldInfo{std::move(name), &TypeOf<typename Traits::Value>(), internal::MemberOffset<Member>()}};
+  return {FieldInfo{std::move(name), &TypeOf<typename Traits::Value>(), internal::MemberOffset<Member>(),
+                    attributes}};
 }
 
 // Builds the descriptor of T from its fields, in the order given. Meant to be called once,

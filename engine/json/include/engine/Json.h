@@ -5,6 +5,7 @@
 
 #include "engine/Fields.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,27 @@ struct JsonWriteOptions {
   // 0 writes compact JSON; N > 0 writes one member or element per line, indented N spaces
   // per level.
   int indent = 0;
+  // Leaves out the members of records whose value is null (a nullopt nullable string). A
+  // null inside a list or a map is still written as null.
+  bool omitNullMembers = false;
+  // Writes every byte sequence of a string (map keys included) that is not well-formed
+  // UTF-8 as U+FFFD, one per maximal ill-formed subpart, so that the document is valid
+  // UTF-8 whatever the strings hold.
+  bool replaceInvalidUtf8 = false;
+};
+
+struct JsonReadOptions {
+  // Fills the value in place instead of replacing what the document gives: a list keeps
+  // its elements and the document's elements are appended after them; a map keeps its
+  // entries, and each entry of the document stores a fresh value under its key (replacing
+  // that key's value) read from the document; a record member that is null is skipped,
+  // nullable strings and lists included (a null inside a list or a map still reads as nullopt).
+  bool fill = false;
 };
 
 // Fills the value at `value` (of the type `type` describes) from the JSON document `text`.
-// The root must be a record (JSON object), list (array) or map (object).
+// The root must be a record (JSON object), list (array) or map (object). What follows is
+// the default reading; `options.fill` changes it as JsonReadOptions says.
 //
 // Records are filled by field name: unknown members are skipped (but still checked to be
 // well formed), members that are missing keep the object's current values, and `null`
@@ -49,19 +67,38 @@ struct JsonWriteOptions {
 // map. On failure the value may be partly filled; callers that must not expose partial
 // data read into a temporary and move it into place on success.
 // REQUIRES: `value` points at a live object of the described type.
-[[nodiscard]] JsonReadResult ReadJson(std::string_view text, const ValueType& type, void* value);
+[[nodiscard]] JsonReadResult ReadJson(std::string_view text, const ValueType& type, void* value,
+                                      JsonReadOptions options = {});
 
 // Same, for an object of the record type `type`.
-[[nodiscard]] JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* object);
+[[nodiscard]] JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* object,
+                                      JsonReadOptions options = {});
 
 // Same, for any described C++ value: a record, a list of records (a table), a map.
 template <class T>
-[[nodiscard]] JsonReadResult ReadJson(std::string_view text, T& out) {
+[[nodiscard]] JsonReadResult ReadJson(std::string_view text, T& out, JsonReadOptions options = {}) {
   static_assert(TypeOf<T>().kind == ValueKind::Record || TypeOf<T>().kind == ValueKind::List ||
                     TypeOf<T>().kind == ValueKind::Map,
                 "a JSON document is read into a record, a list or a map");
-  return ReadJson(text, TypeOf<T>(), static_cast<void*>(&out));
+  return ReadJson(text, TypeOf<T>(), static_cast<void*>(&out), options);
 }
+
+// One member of a JSON object whose members are records of different types, each its own
+// object in memory (a registry of records written as one document).
+struct JsonRecordMember {
+  std::string_view name;
+  const RecordType* type = nullptr;
+  void* object = nullptr;  // written only by ReadJsonObject
+};
+
+// Reads the JSON object `text` into several records: each member named like one of
+// `members` is read into that member's object, by ReadJson's rules and `options`; members
+// of the document that name none are skipped (still checked to be well formed); records
+// the document does not name are left alone. A null member is skipped. Fails as ReadJson
+// does; the error's path starts with the member's name. The root must be an object.
+// REQUIRES: the names of `members` differ; each object is live and of its type.
+[[nodiscard]] JsonReadResult ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
+                                            JsonReadOptions options = {});
 
 // Writes the value at `value` as JSON: record members in declaration order, lists as
 // arrays, maps as objects in the map's order (integer keys as decimal text), nullopt (a
@@ -81,5 +118,10 @@ template <class T>
 std::string WriteJson(const T& value, JsonWriteOptions options = {}) {
   return WriteJson(TypeOf<T>(), static_cast<const void*>(&value), options);
 }
+
+// Writes one JSON object whose members are the records of `members`, in the order given,
+// each under its name (escaped as strings are).
+// REQUIRES: each object is live and of its type.
+std::string WriteJsonObject(std::span<const JsonRecordMember> members, JsonWriteOptions options = {});
 
 }  // namespace engine

@@ -1,6 +1,8 @@
-// The calls the API client makes into analytics and attribution: exception reports, the
-// push channel's common game events, the heartbeat's attribution event. The analytics
-// manager connects them; until then they go to a stand-in that does nothing. Main thread.
+// The calls that lower code (the API client, the push channel, the save storage) makes
+// into analytics and attribution: exception reports, common game events, the heartbeat's
+// attribution event. By default they reach the analytics manager (BIManager) and, for the
+// attribution event, the plug-in hub's attribution plug-in when the hub holds one; tests
+// install recorders instead. Main thread.
 #pragma once
 
 #include "bi.pb.h"
@@ -8,7 +10,9 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace BrindleCore::Network::API::internal {
 
@@ -20,13 +24,20 @@ class IAnalyticsHooks {
   virtual void SendException(const std::exception& error, int depth, std::string_view protocol) = 0;
   // BIManager.SendCommonGameEvent with no parameters.
   virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type) = 0;
+  // BIManager.SendCommonGameEvent with the parameters `args`, in order. The default
+  // forwards to the form above when there are none, so recorders that only know that
+  // form still see every event.
+  virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type,
+                                   const std::vector<std::string>& args) {
+    if (args.empty()) SendCommonGameEvent(type);
+  }
   // The attribution plug-in's TrackEvent(name, secondsInUTC, info), when the plug-in hub
   // holds the plug-in.
   virtual void TrackAttributionEvent(std::string_view name, std::int64_t secondsInUTC, std::string_view info) = 0;
 };
 
-// Installs `hooks`; null puts the do-nothing stand-in back. Shared: the analytics manager
-// and this registry both hold it.
+// Installs `hooks`; null puts the analytics manager back. Shared: the installer and this
+// registry both hold it.
 void SetAnalyticsHooks(std::shared_ptr<IAnalyticsHooks> hooks);
 IAnalyticsHooks& GetAnalyticsHooks();
 

@@ -1,9 +1,11 @@
 // The local game server: the client's protocol (POST, route by path and "x-method", RC4
 // bodies under the API secret, gzip both ways, the "x-errno"/"x-errmsg"/"x-server-time"
-// headers) on one 127.0.0.1 port, with per-route fault injection for tests. Its own thread
-// serves the connections; every public method may be called from any thread.
+// headers) on one 127.0.0.1 port, with the players' profiles and per-route fault injection
+// for tests. Its own thread serves the connections; every public method may be called from
+// any thread.
 #pragma once
 
+#include "tools/EventSink.h"
 #include "tools/SocketIoServer.h"
 
 #include <google/protobuf/message.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,8 +62,11 @@ struct RouteFault {
   bool hang = false;
   // Wait this long before answering (cut short by Stop()).
   std::chrono::milliseconds latency{0};
-  // Close the connection instead of answering.
+  // Close the connection instead of answering; the request is not served.
   bool drop = false;
+  // Serve the request (its handler runs: an analytics batch is stored), then close the
+  // connection without answering: an answer lost on its way back.
+  bool dropAfterServe = false;
   // The HTTP status of the answer, 200 to 599 (others are ignored). 204 and 304 go out
   // without a body.
   int httpStatus = 200;
@@ -78,6 +84,16 @@ struct RouteFault {
   std::vector<std::string> omitHeaders;
   // How many requests the fault applies to; -1: all.
   std::int32_t times = -1;
+};
+
+// One player's profile on the server: the save as JSON text, its version, and whether the
+// client is to take it over without asking.
+struct StoredProfile {
+  std::string json;
+  std::uint64_t version = 0;
+  bool force = false;
+
+  bool operator==(const StoredProfile&) const = default;
 };
 
 struct GameServerOptions {
@@ -102,6 +118,12 @@ struct GameServerOptions {
   std::function<std::uint64_t()> nowMillis;
   // The Socket.IO endpoint on the same port, at its handshake path ("/socket.io/").
   SocketIoServerOptions socketIo;
+  // The file that keeps the profiles across runs; empty: they live in memory only. Read
+  // when the server is constructed, if it exists; rewritten after every change under a
+  // temporary name (the file's name + ".tmp"), flushed to the disk and renamed into place.
+  // A file that cannot be read is logged as an error, moved aside to the first free name
+  // of "<file>.corrupt", "<file>.corrupt-1", ..., and the server starts with no profiles.
+  std::filesystem::path profilesFile;
 };
 
 // Takes over an accepted connection whose first request is a websocket upgrade to the
@@ -113,9 +135,10 @@ using UpgradeHandler = std::function<void(boost::asio::ip::tcp::socket socket, s
 
 class GameServer {
  public:
-  // Serves CHeartBeat (SHeartBeat.timestamp = now) and CGetConfig (SGetConfig.config.json =
-  // the client configuration of the request's `route`, "{}" unless set), over HTTP and as
-  // socket requests, and hands websocket upgrades to its Socket.IO endpoint. Builds the
+  // Serves CHeartBeat (SHeartBeat.timestamp = now), CGetConfig (SGetConfig.config.json =
+  // the client configuration of the request's `route`, "{}" unless set), the profile routes
+  // (below) and CSendEvents (each batch stored in Events()), over HTTP and as socket
+  // requests, and hands websocket upgrades to its Socket.IO endpoint. Builds the
   // route table on the calling thread, so construct the server on the thread that owns the
   // runtime, if there is one.
   explicit GameServer(GameServerOptions options);
@@ -171,6 +194,31 @@ class GameServer {
   // Requests being held by a hang fault right now.
   std::size_t HeldCount() const;
 
+  // The profile routes keep one profile per login token (the "x-token" header; the routes
+  // need one, so a request without it is answered with errno 16). With v the stored version:
+  //   CGetProfile: none -> 49; v != old_version -> 50 with SGetProfile.profile = the stored
+  //     profile; else 0.
+  //   CCreateProfile: one exists -> 48; else stores the sent json and version (force false).
+  //   CUpdateProfile: none -> 49; old_version != v -> 50 with SUpdateProfile.profile = the
+  //     stored profile; else stores the sent json and version (force false) and answers
+  //     SUpdateProfile.profile = {version}.
+  // A request without its `profile` is answered with errno 2 and changes nothing. When the
+  // profiles file cannot be written, the request is answered with errno 1 and the stored
+  // profile stays as it was.
+  //
+  // The calls below read and change the same profiles, written to the profiles file like
+  // the routes' changes; when the file cannot be written they log the error and the change
+  // stays in memory.
+  using StoredProfile = tools::StoredProfile;
+  // Stores {json, version, force} as the profile of `token`, replacing any.
+  void SetProfile(std::string token, std::string json, std::uint64_t version, bool force);
+  // The profile of `token`, or nullopt.
+  std::optional<StoredProfile> GetProfile(const std::string& token) const;
+  void ClearProfile(const std::string& token);
+  void ClearProfiles();
+  // The analytics sink that CSendEvents stores into (unless its route is replaced).
+  EventSink& Events();
+
   // Requests received for `requestClass` since the start, over HTTP and as socket
   // requests; HTTP requests that match no route are counted under "<x-method> <path>"
   // ("GET /nope").
@@ -178,6 +226,9 @@ class GameServer {
   // The headers of the last HTTP request of `requestClass`, in the order received; empty
   // before the first one.
   std::vector<Header> LastRequestHeaders(std::string_view requestClass) const;
+  // HTTP connections open right now (a connection whose peer has gone is closed once the
+  // server has read to its end and served what it holds).
+  std::size_t ConnectionCount() const;
   // When the server last accepted a connection or read a request.
   std::chrono::steady_clock::time_point LastActivity() const;
 

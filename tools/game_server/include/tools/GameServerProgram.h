@@ -24,6 +24,8 @@ struct GameServerProgramOptions {
   std::optional<std::string> secretVariable;
   // Built-in resources; empty: $BRINDLE_RESOURCES, else "resources".
   std::filesystem::path resources;
+  // Where the players' profiles are kept across runs; empty: in memory only.
+  std::filesystem::path profilesFile;
   std::chrono::seconds lifetime{3600};
   std::chrono::seconds idle{0};  // 0: never stops for idleness
   bool help = false;
@@ -49,7 +51,8 @@ struct GameServerProgramOptions {
                                 const std::function<std::optional<std::string>(std::string_view)>& getEnv,
                                 std::string& secret, std::string& error);
 
-// Runs the server: prints "listening on http://127.0.0.1:<port>" to `out`, then serves
+// Runs the server: prints "listening on http://127.0.0.1:<port>" to `out` and, from the
+// server's thread, one line per analytics batch (its counts by kind), then serves
 // until SIGINT or SIGTERM, the lifetime, or `idle` without a request. Returns the exit
 // status: 0 after a normal stop, 1 when the server cannot start, 2 for a usage error.
 int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,47 @@
+// The client's save for one run: the storage's seams and the stand-in login installed, the
+// save roots registered and read, the profile checked with the game server after the login
+// (a conflict answered as the command line says), and the counters reported at quit. Main
+// thread.
+#pragma once
+
+#include "app/CommandLine.h"
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+
+namespace engine {
+class Runtime;
+}
+
+namespace app {
+
+class SaveSession {
+ public:
+  SaveSession() = default;
+  // Removes the seams and the login state again.
+  ~SaveSession();
+  SaveSession(const SaveSession&) = delete;
+  SaveSession& operator=(const SaveSession&) = delete;
+
+  // Installs the storage's seams and the login state of `options.token`, registers the
+  // save roots and reads the local save. Writes "save: fresh install", "save: L=<n> A=<n>
+  // S=<n>", or where an unreadable save was kept, to `out`.
+  void Open(const ClientOptions& options, std::ostream& out);
+
+  // Checks the server's profile (GetOrCreateProfile), running frames until it is answered,
+  // the run has `maxFrames` frames or `wait` passed. Writes "profile: created", "profile:
+  // in step", or the conflict and its answer, or the failure. Returns whether the profile
+  // ended in step.
+  bool SyncProfile(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
+                   std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+  // After the quit (which saved what changed): writes "save at quit: L=<n> A=<n> S=<n>".
+  void ReportAtQuit(std::ostream& out);
+
+ private:
+  bool resolveWithServer_ = true;
+  bool open_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,104 @@
+#include "app/SaveSession.h"
+
+#include "app/LocalLoginState.h"
+#include "app/ServerConnection.h"
+#include "core/EventManager.h"
+#include "core/SDKEvents/ProfileEvents.h"
+#include "engine/Preferences.h"
+#include "engine/Runtime.h"
+#include "storage/StorageCommon.h"
+#include "storage/StorageManager.h"
+#include "storage/StorageServices.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+namespace API = BrindleCore::Network::API;
+namespace SDKEvents = BrindleCore::SDKEvents;
+using BrindleCore::Storage::StorageManager;
+
+std::string Counters(const StorageManager& manager) {
+  return "L=" + std::to_string(manager.LocalVersion()) + " A=" + std::to_string(manager.RemoteVersionACK()) +
+         " S=" + std::to_string(manager.RemoteVersionSYN());
+}
+
+}  // namespace
+
+SaveSession::~SaveSession() {
+  if (!open_) return;
+  BrindleCore::Storage::UninstallStorageServices();
+  API::SetLoginState(nullptr);
+}
+
+void SaveSession::Open(const ClientOptions& options, std::ostream& out) {
+  open_ = true;
+  resolveWithServer_ = options.resolveWithServer;
+  BrindleCore::Storage::InstallStorageServices();
+  API::SetLoginState(std::make_shared<LocalLoginState>(options.token));
+  out << "brindle-client: LOGIN as " << options.token << " (stand-in login)" << std::endl;
+
+  StorageManager& manager = *StorageManager::Instance();
+  engine::Preferences& prefs = engine::Prefs();
+  const bool fresh = !prefs.HasKey(StorageManager::storageKey) && !prefs.HasKey(StorageManager::localVersionKey);
+  std::vector<std::unique_ptr<BrindleCore::Storage::StorageBase>> roots;
+  roots.push_back(std::make_unique<BrindleCore::Storage::StorageCommon>());
+  const BrindleCore::Storage::StorageReadResult read = manager.Init(std::move(roots));
+  if (!read.ok) {
+    out << "brindle-client: save: " << read.key << " could not be read (" << read.reason << "); kept under "
+        << read.keptUnder << ", starting over with " << Counters(manager) << std::endl;
+  } else if (fresh) {
+    out << "brindle-client: save: fresh install" << std::endl;
+  } else {
+    out << "brindle-client: save: " << Counters(manager) << std::endl;
+  }
+}
+
+bool SaveSession::SyncProfile(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
+                              std::chrono::milliseconds wait) {
+  StorageManager& manager = *StorageManager::Instance();
+  auto& events = BrindleCore::EventManager::Instance();
+  bool created = false;
+  const auto onCreated =
+      events.Subscribe<SDKEvents::ProfileCreatedEvent>([&](const SDKEvents::ProfileCreatedEvent&) { created = true; });
+  std::optional<bool> result;
+  manager.GetOrCreateProfile([&](bool ok) { result = ok; });
+  RunFramesUntil(runtime, [&] { return result.has_value() || manager.InConflict(); }, maxFrames, wait);
+  events.Unsubscribe(onCreated);
+
+  if (manager.InConflict() && manager.InConflictProfile() != nullptr) {
+    const BrindleCore::Storage::Profile profile = *manager.InConflictProfile();
+    out << "brindle-client: profile: conflict: the server holds version " << profile.version() << ", the save "
+        << Counters(manager) << std::endl;
+    if (!manager.ResolveProfileConfict(profile, resolveWithServer_)) {
+      out << "brindle-client: profile: the server's profile does not fit the save; the conflict stays open"
+          << std::endl;
+      return false;
+    }
+    out << "brindle-client: profile: " << (resolveWithServer_ ? "took the server's profile" : "kept the local save")
+        << ", " << Counters(manager) << std::endl;
+    return true;
+  }
+  if (!result.has_value()) {
+    out << "brindle-client: profile: no answer from the game server yet" << std::endl;
+    return false;
+  }
+  if (!*result) {
+    out << "brindle-client: profile: the check failed (see the log)" << std::endl;
+    return false;
+  }
+  out << "brindle-client: profile: " << (created ? "created" : "in step") << ", " << Counters(manager) << std::endl;
+  return true;
+}
+
+void SaveSession::ReportAtQuit(std::ostream& out) {
+  if (!open_) return;
+  out << "brindle-client: save at quit: " << Counters(*StorageManager::Instance()) << std::endl;
+}
+
+}  // namespace app

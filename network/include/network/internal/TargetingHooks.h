@@ -1,0 +1,29 @@
+// What analytics reads of the targeting services in this folder: whether the player is in
+// a remote-config target group and its A/B groups (ChangeableConfig.IsTargetPlayer and
+// GetGroups), and the configuration hub's status (ConfigHubManager.GetStatusInfo). The
+// targeting services connect them; until then: not a target player, no groups, no status.
+// Main thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace BrindleCore::Network::API::internal {
+
+class ITargetingHooks {
+ public:
+  virtual ~ITargetingHooks() = default;
+  virtual bool IsTargetPlayer() = 0;
+  // The A/B groups as the header's "abtests" text.
+  virtual std::string GetGroups() = 0;
+  // Module guid -> the chosen group id in decimal.
+  virtual std::map<std::string, std::string> GetStatusInfo() = 0;
+};
+
+// Installs `hooks`; null puts the stand-in back. Shared: the targeting services and this
+// registry both hold it.
+void SetTargetingHooks(std::shared_ptr<ITargetingHooks> hooks);
+std::shared_ptr<ITargetingHooks> GetTargetingHooks();
+
+}  // namespace BrindleCore::Network::API::internal

@@ -1,0 +1,300 @@
+// BIManager: the instance, queueing, the frame step, the batch step and the upload routine.
+// The backup and restore are in BIManagerBackup.cpp, the header and the SDK events in
+// BIManagerEvents.cpp, forwarding in BIManagerTracking.cpp.
+#include "network/BIManager.h"
+
+#include "EventEncoding.h"
+#include "core/Base64.h"
+#include "core/DebugUtil.h"
+#include "core/DeviceHelper.h"
+#include "core/ManagerBehaviour.h"
+#include "core/TimerManager.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "network/APIManager.h"
+#include "network/internal/BIManagerTestPoints.h"
+#include "network/internal/TargetingHooks.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace BrindleCore::Network::BI {
+
+namespace internal {
+namespace {
+std::atomic<BITestPointObserver> g_testPointObserver{nullptr};
+}  // namespace
+
+void SetBITestPointObserver(BITestPointObserver observer) { g_testPointObserver.store(observer); }
+
+void ReachBITestPoint(BITestPoint point) {
+  if (BITestPointObserver observer = g_testPointObserver.load(std::memory_order_relaxed)) observer(point);
+}
+}  // namespace internal
+
+namespace {
+
+std::mutex syslock;
+std::atomic<BIManager*> instance{nullptr};
+// Instances whose runtime has ended, kept so that late pointers to them stay valid.
+std::vector<std::unique_ptr<BIManager>>& Retired() {  // Guarded by syslock
+  static std::vector<std::unique_ptr<BIManager>> retired;
+  return retired;
+}
+
+std::uint64_t PackRef(engine::internal::ObjectRef ref) {
+  return (static_cast<std::uint64_t>(ref.generation) << 32) | ref.slot;
+}
+
+engine::internal::ObjectRef UnpackRef(std::uint64_t packed) {
+  return {static_cast<std::uint32_t>(packed), static_cast<std::uint32_t>(packed >> 32)};
+}
+
+}  // namespace
+
+BIManager* BIManager::Instance() {
+  BIManager* current = instance.load(std::memory_order_acquire);
+  if (current != nullptr && current->HostAlive()) return current;
+  std::lock_guard lock(syslock);
+  current = instance.load(std::memory_order_relaxed);
+  if (current != nullptr && current->HostAlive()) return current;
+  if (current != nullptr) Retired().emplace_back(current);
+  current = new BIManager();
+  instance.store(current, std::memory_order_release);
+  return current;
+}
+
+BIManager::BIManager() {
+  TimerManager* timers = TimerManager::Instance();
+  timers->AddDelegate([this](float delta) { Update(delta); });
+  tickHost_.store(PackRef(timers->Ref()), std::memory_order_release);
+  ManagerBehaviour* behaviour = ManagerBehaviour::Instance();
+  behaviour->AddApplicationFocusDelegate([this](bool focus) { OnFocus(focus); });
+  behaviour->AddApplicationPauseDelegate([this](bool pause) { OnPause(pause); });
+  behaviour->AddApplicationQuitDelegate([this] { OnQuit(); });
+}
+
+bool BIManager::HostAlive() const {
+  return engine::Handle<TimerManager>::FromRef(UnpackRef(tickHost_.load(std::memory_order_acquire))).Get() !=
+         nullptr;
+}
+
+// --- queueing ---
+
+void BIManager::Enqueue(std::string event) {
+  std::size_t dropped = 0;
+  {
+    std::lock_guard lock(queueLock);
+    while (eventQueue.size() >= MAX_QUEUE_SIZE) {
+      eventQueue.pop_front();
+      ++dropped;
+    }
+    eventQueue.push_back(std::move(event));
+    eventQueueDirty.store(true, std::memory_order_release);
+  }
+  // One warning per dropped event, written outside the lock.
+  for (std::size_t i = 0; i < dropped; ++i) DebugUtil::LogWarning("local bi queue full, removing old events");
+}
+
+void BIManager::SendEvent(std::string_view payloadType, std::string payload) {
+  Enqueue(internal::EncodeEvent(payloadType, payload));
+}
+
+void BIManager::SendEvent(std::string_view payloadType, std::span<const std::uint8_t> payload) {
+  Enqueue(internal::EncodeEvent(payloadType,
+                                std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
+}
+
+void BIManager::SendEvent(std::string_view payloadType, std::u8string_view text) {
+  Enqueue(internal::EncodeEvent(payloadType, std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
+}
+
+void BIManager::SendEvent(const google::protobuf::Message& message) {
+  Enqueue(internal::EncodeEvent(message.GetDescriptor()->name(), message));
+  onSendEvent(message);
+}
+
+std::size_t BIManager::QueuedCount() const {
+  std::lock_guard lock(queueLock);
+  return eventQueue.size();
+}
+
+std::size_t BIManager::InFlightCount() const {
+  std::size_t count = 0;
+  for (const auto& [id, batch] : inFlight_) count += static_cast<std::size_t>(batch->events->bi_events_size());
+  return count;
+}
+
+std::vector<BIManager::BatchProgress> BIManager::InFlightBatches() const {
+  std::vector<BatchProgress> progress;
+  for (const auto& [id, batch] : inFlight_) {
+    progress.push_back({static_cast<std::size_t>(batch->events->bi_events_size()), batch->sends, batch->failures});
+  }
+  return progress;
+}
+
+// --- the frame step ---
+
+void BIManager::Update(float delta) {
+  sessionTimer += delta;
+  if (sessionTimer >= SESSION_CHECK_INTERVAL) {
+    sessionTimer = 0;
+    sessionState_.Tick();
+  }
+
+  localBackupTimer += delta;
+  if (localBackupTimer > LOCAL_BACKUP_INTERVAL && eventQueueDirty.load(std::memory_order_acquire)) {
+    localBackupTimer = 0;
+    eventQueueDirty.store(false, std::memory_order_release);
+    SaveToLocal();
+  }
+
+  eventSendTimer += delta;
+  if (eventSendTimer <= EVENT_SENT_INTERVAL || QueuedCount() == 0) return;
+  // The save first: it has no side effects, while the API client is created on first use.
+  if (!API::GetCommonRecordSource()->Inited()) return;
+  API::APIManager* client = API::APIManager::Instance();
+  if (!client->HasNetwork() || !client->Inited()) return;
+  StartBatch();
+}
+
+Protocol::CSendEvents* BIManager::TakeBatch(google::protobuf::Arena& arena) {
+  const std::shared_ptr<API::ICommonRecordSource> save = API::GetCommonRecordSource();
+  const std::optional<API::CommonRecord> record = save->GetCommonRecord();
+
+  std::vector<std::string> taken;
+  {
+    std::lock_guard lock(queueLock);
+    const std::size_t count = std::min(BATCH_SIZE, eventQueue.size());
+    taken.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      taken.push_back(std::move(eventQueue.front()));
+      eventQueue.pop_front();
+    }
+  }
+  auto* batch = google::protobuf::Arena::CreateMessage<Protocol::CSendEvents>(&arena);
+  batch->mutable_bi_events()->Reserve(static_cast<int>(taken.size()));
+  // Queued by this manager (or parsed from a backup at the restore): they parse.
+  for (const std::string& event : taken) (void)batch->add_bi_events()->ParseFromString(event);
+  if (!record) return batch;
+
+  // The headers, outside the lock. An event that comes back (returned after its retries,
+  // or restored from an unacknowledged batch) keeps the header it first went out with.
+  // The facts of a header do not change within the batch's frame: the first new header is
+  // built in full, the others copy it and take their own sequence number and extras.
+  const std::shared_ptr<API::internal::ITargetingHooks> targeting = API::internal::GetTargetingHooks();
+  const bool targetPlayer = targeting->IsTargetPlayer();
+  const std::string groups = targetPlayer ? targeting->GetGroups() : std::string();
+  const Protocol::BiEvent::Common* first = nullptr;
+  bool firstBuilt = false;
+  for (Protocol::BiEvent& event : *batch->mutable_bi_events()) {
+    if (!event.has_common()) {
+      if (!firstBuilt) {
+        firstBuilt = true;
+        if (std::optional<Protocol::BiEvent::Common> common = getCommon(*save, record)) {
+          *event.mutable_common() = *common;
+          first = &event.common();
+        }
+      } else if (first != nullptr) {
+        Protocol::BiEvent::Common& common = *event.mutable_common();
+        common = *first;
+        common.set_sequence(sequence++);
+        if (extraCommonFiller) {
+          common.clear_common_extras();
+          extraCommonFiller(*common.mutable_common_extras());
+        }
+      }
+    }
+    Protocol::BiEvent::Common& common = *event.mutable_common();
+    common.set_player_id(record->playerId);
+    if (targetPlayer) common.set_abtests(groups);
+    auto& abtestMap = *common.mutable_abtest_map();
+    for (const auto& [test, group] : record->abtests) abtestMap.insert({test, group});
+  }
+  return batch;
+}
+
+void BIManager::StartBatch() {
+  eventSendTimer = 0;
+  const std::uint64_t batchId = nextBatchId_++;
+  Batch& batch = *(inFlight_[batchId] = std::make_shared<Batch>());
+  google::protobuf::ArenaOptions options;
+  options.start_block_size = 64 * 1024;
+  options.max_block_size = 1024 * 1024;
+  batch.arena = std::make_unique<google::protobuf::Arena>(options);
+  batch.events = TakeBatch(*batch.arena);
+  const std::string bytes = batch.events->SerializeAsString();
+  batch.backupText = Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  // Committed before the first send, so that an event the server may have stored goes out
+  // again with the same header after a crash.
+  eventQueueDirty.store(true, std::memory_order_release);
+  LocalBackupImmediately();
+  ManagerBehaviour::Instance()->StartRoutine(sendEventsWithRetry(batchId, 0));
+}
+
+// --- the upload routine ---
+
+engine::Routine BIManager::sendEventsWithRetry(std::uint64_t batchId, int retry) {
+  if (retry > 0) {
+    // Named locals: g++ 12 mishandles temporaries inside co_await.
+    engine::WaitForSeconds backOff{static_cast<float>(1 << retry)};
+    co_await backOff;
+  }
+  // Offline time spends no retries: check again every 2^max(1, retry) s.
+  while (!API::APIManager::Instance()->HasNetwork()) {
+    retry = std::max(1, retry);
+    engine::WaitForSeconds offline{static_cast<float>(1 << retry)};
+    co_await offline;
+  }
+  const auto found = inFlight_.find(batchId);
+  if (found == inFlight_.end()) co_return;
+  const std::shared_ptr<Batch> batch = found->second;
+  ++batch->sends;
+  // Changed only here, after the previous send has had its answer.
+  batch->events->set_sent_at(DeviceHelper::CurrentTimeMillis());
+  API::APIManager::Instance()->Send<Protocol::CSendEvents, Protocol::SSendEvents>(
+      std::shared_ptr<const Protocol::CSendEvents>(batch, batch->events), [this, batchId](const Protocol::SSendEvents&) { OnBatchAcknowledged(batchId); },
+      [this, batchId, retry](API::ErrorCode, const std::string&, const Protocol::SSendEvents*) {
+        OnBatchFailed(batchId, retry);
+      });
+}
+
+void BIManager::OnBatchAcknowledged(std::uint64_t batchId) {
+  internal::ReachBITestPoint(internal::BITestPoint::BatchAcknowledged);
+  const auto found = inFlight_.find(batchId);
+  if (found == inFlight_.end()) return;
+  acknowledgedCount_ += static_cast<std::size_t>(found->second->events->bi_events_size());
+  inFlight_.erase(found);
+  LocalBackupImmediately();
+}
+
+void BIManager::OnBatchFailed(std::uint64_t batchId, int retry) {
+  const auto found = inFlight_.find(batchId);
+  if (found == inFlight_.end()) return;
+  ++found->second->failures;
+  if (retry < SEND_MAX_RETRY) {
+    ManagerBehaviour::Instance()->StartRoutine(sendEventsWithRetry(batchId, retry + 1));
+  } else {
+    ReturnToQueue(batchId);
+  }
+}
+
+void BIManager::ReturnToQueue(std::uint64_t batchId) {
+  const auto found = inFlight_.find(batchId);
+  if (found == inFlight_.end()) return;
+  auto& events = *found->second->events->mutable_bi_events();
+  std::size_t dropped = 0;
+  {
+    std::lock_guard lock(queueLock);
+    for (auto event = events.rbegin(); event != events.rend(); ++event) eventQueue.push_front(event->SerializeAsString());
+    while (eventQueue.size() > MAX_QUEUE_SIZE) {
+      eventQueue.pop_front();
+      ++dropped;
+    }
+    eventQueueDirty.store(true, std::memory_order_release);
+  }
+  inFlight_.erase(found);
+  for (std::size_t i = 0; i < dropped; ++i) DebugUtil::LogWarning("local bi queue full, removing old events");
+}
+
+}  // namespace BrindleCore::Network::BI

@@ -1,0 +1,77 @@
+#include "EventEncoding.h"
+
+namespace BrindleCore::Network::BI::internal {
+namespace {
+
+// Field keys: (number << 3) | 2, length-delimited.
+constexpr char kBatchEventsKey = 0x0a;  // CSendEvents.bi_events = 1
+constexpr char kPayloadTypeKey = 0x12;  // BiEvent.payload_type = 2
+constexpr char kPayloadKey = 0x1a;      // BiEvent.payload = 3
+
+constexpr std::size_t kMaxVarint = 10;
+
+std::size_t VarintSize(std::uint64_t value) {
+  std::size_t size = 1;
+  while (value >= 0x80) {
+    value >>= 7;
+    ++size;
+  }
+  return size;
+}
+
+char* WriteVarint(char* at, std::uint64_t value) {
+  while (value >= 0x80) {
+    *at++ = static_cast<char>((value & 0x7f) | 0x80);
+    value >>= 7;
+  }
+  *at++ = static_cast<char>(value);
+  return at;
+}
+
+// A length-delimited field's key and length: its size, and writing them.
+std::size_t FieldHeadSize(std::size_t length) { return length == 0 ? 0 : 1 + VarintSize(length); }
+
+char* WriteFieldHead(char* at, char key, std::size_t length) {
+  *at++ = key;
+  return WriteVarint(at, length);
+}
+
+char* WriteField(char* at, char key, std::string_view value) {
+  if (value.empty()) return at;
+  at = WriteFieldHead(at, key, value.size());
+  value.copy(at, value.size());
+  return at + value.size();
+}
+
+}  // namespace
+
+// One allocation of the exact size, written in place: queueing runs on every sender's
+// thread.
+std::string EncodeEvent(std::string_view payloadType, std::string_view payload) {
+  std::string out(FieldHeadSize(payloadType.size()) + payloadType.size() + FieldHeadSize(payload.size()) +
+                      payload.size(),
+                  '\0');
+  char* at = WriteField(out.data(), kPayloadTypeKey, payloadType);
+  WriteField(at, kPayloadKey, payload);
+  return out;
+}
+
+std::string EncodeEvent(std::string_view payloadType, const google::protobuf::Message& payload) {
+  const std::size_t size = payload.ByteSizeLong();
+  std::string out(FieldHeadSize(payloadType.size()) + payloadType.size() + FieldHeadSize(size) + size, '\0');
+  char* at = WriteField(out.data(), kPayloadTypeKey, payloadType);
+  if (size > 0) {
+    at = WriteFieldHead(at, kPayloadKey, size);
+    payload.SerializeWithCachedSizesToArray(reinterpret_cast<std::uint8_t*>(at));
+  }
+  return out;
+}
+
+void AppendBatchElement(std::string& out, std::string_view encodedEvent) {
+  char head[1 + kMaxVarint];
+  const char* end = WriteFieldHead(head, kBatchEventsKey, encodedEvent.size());
+  out.append(head, static_cast<std::size_t>(end - head));
+  out.append(encodedEvent);
+}
+
+}  // namespace BrindleCore::Network::BI::internal

@@ -1,0 +1,161 @@
+// StorageCurrency, the save root of the player's resources (the amount of every resource,
+// item stocks, energy, the ends of unlimited buffs and energy), its records and the resource
+// ids. An amount is held as a StorageSafeCount pair; the amount itself is stored nowhere.
+// Main thread only.
+#pragma once
+
+#include "storage/StorageBase.h"
+#include "storage/StorageDictionary.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace BrindleCore::Storage {
+
+// The resource ids: the keys of StorageCurrency's userResourceDic.
+enum class ResourceId : std::int32_t {
+  None = 0,
+  Gem = 101,
+  Coin = 201,
+  Energy = 301,
+  Energy_Infinity = 302,
+  Star = 501,
+  Booster1 = 601,
+  Booster2 = 602,
+  Booster3 = 603,
+  PreBoostDoctor = 701,
+  PreBoostDevice = 702,
+  PreBoostAuto = 703,
+  PreBoostExtraCoin = 704,
+  PreBoostDoctor_Infinity = 711,
+  PreBoostDevice_Infinity = 712,
+  PreBoostAuto_Infinity = 713,
+  PreBoostExtraCoin_Infinity = 714,
+  BattlePass2Coin = 801,
+  BattlePassCoin = 802,
+  LaboratoryReagent = 901,
+  GashaponHammer = 902,
+  BoxKey = 1001,
+};
+
+// One resource amount (a signed 32-bit integer) held as two numbers: `_vc1`, a random part
+// between 0 and the amount, and `_vc0`, the rest times the scale factor k. The two fields
+// are saved and loaded like any record's, but have no property: Clear leaves them alone
+// (clearing a StorageSafeCount changes nothing), and the amount is read and written only
+// through GetValue and SetValue.
+#define BRINDLE_STORAGE_SAFE_COUNT_FIELDS(VALUE, NESTED) \
+  VALUE(_vc0, Vc0, kNoProperty, 0.0f, float)             \
+  VALUE(_vc1, Vc1, kNoProperty, 0, std::int32_t)
+
+class StorageSafeCount : public StorageBase {
+ public:
+  // The scale factor k: a power of two in (0, 1), so multiplying and dividing by it lose
+  // nothing. It is part of the stored form and never changes.
+  static constexpr float k = 1.0f / 16.0f;
+  // Amounts up to this one are split as single-precision numbers and read back exactly.
+  static constexpr std::int32_t kExactLimit = 1 << 24;
+
+  // A source of the r that SetValue draws: a float in [0, 1], both ends included. Values
+  // outside are taken as the nearer end, NaN as 0.
+  using RandomSource = std::function<float()>;
+
+  // The amount: float32(_vc0 / k) + float32(_vc1), summed in single precision, widened and
+  // rounded to the nearest integer, ties to even. A pair whose exact sum lies beyond 2^24 in
+  // magnitude is summed in double instead, so that the pairs SetValue writes for amounts
+  // above 2^24 read back exactly. A pair that no SetValue wrote (a damaged save, a hand-made
+  // profile) reads clamped to the int32 range, NaN as 0; the pair itself stays as it is.
+  std::int32_t GetValue() const;
+
+  // Stores `value`: nothing at all when it equals GetValue(); (0, 0) for a value of 0 or
+  // less; otherwise a new split drawn with r from the random source: up to 2^24, _vc1 =
+  // floor(float32(r * float32(value))); above it, _vc1 = value - 2^24 + floor(r * 2^24)
+  // (uniform in [value - 2^24, value]); then _vc0 = float32(value - _vc1) * k. Both stores
+  // count one change (StorageManager's LocalVersion += 1). Two calls with the same amount
+  // may leave different pairs.
+  void SetValue(std::int32_t value);
+
+  // Replaces the random source of every StorageSafeCount; an empty function restores the
+  // default, a uniform integer in 0..2^24 divided by 2^24.
+  static void SetRandomSource(RandomSource source);
+
+  // The record's table and overrides, as BRINDLE_STORAGE_RECORD makes them, less the
+  // properties.
+  static const ::engine::RecordType& Fields() {
+    using Self = StorageSafeCount;
+    static const ::engine::RecordType type = ::engine::Record<StorageSafeCount>(
+        "StorageSafeCount", {BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_ENTRY_, BRINDLE_STORAGE_ENTRY_)});
+    return type;
+  }
+  const ::engine::RecordType& Type() const override { return Fields(); }
+  std::unique_ptr<StorageBase> CreateEmpty() const override { return std::make_unique<StorageSafeCount>(); }
+  void SwapContents(StorageBase& other) override { SwapFields(static_cast<StorageSafeCount&>(other)); }
+  void SwapFields(StorageSafeCount& other) {
+    if (&other == this) return;
+    BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_SWAP_, BRINDLE_STORAGE_SWAP_)
+  }
+
+ private:
+  BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_VALUE_MEMBER_, BRINDLE_STORAGE_NESTED_MEMBER_)
+};
+
+inline std::int32_t StorageSafeCount::GetValue() const {
+  constexpr double kLimit = kExactLimit;
+  const float quotient = _vc0 / k;
+  const double exact = static_cast<double>(quotient) + static_cast<double>(_vc1);
+  const double sum =
+      std::fabs(exact) <= kLimit ? static_cast<double>(quotient + static_cast<float>(_vc1)) : exact;
+  if (std::isnan(sum)) return 0;
+  if (sum >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (sum <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  // Adding and taking away 1.5 * 2^52 rounds a double below 2^51 in magnitude to an integer
+  // in the default rounding mode, ties to even, without a call into the math library.
+  constexpr double kRound = 6755399441055744.0;
+  return static_cast<std::int32_t>((sum + kRound) - kRound);
+}
+
+// An item's stock.
+#define BRINDLE_STORAGE_ITEM_DATA_FIELDS(VALUE, NESTED) \
+  VALUE(id, Id, 0, 0, std::int32_t)                     \
+  VALUE(count, Count, 0, 0, std::int32_t)               \
+  VALUE(timestamp, Timestamp, 0, 0, std::uint64_t)
+
+class StorageItemData : public StorageBase {
+  BRINDLE_STORAGE_RECORD(StorageItemData, BRINDLE_STORAGE_ITEM_DATA_FIELDS)
+};
+
+// An item that is claimed automatically.
+#define BRINDLE_STORAGE_AUTO_CLAIM_ITEM_FIELDS(VALUE, NESTED) \
+  VALUE(id, Id, 0, 0, std::int32_t)                           \
+  VALUE(timestamp, Timestamp, 0, 0, std::uint64_t)            \
+  VALUE(isCD, IsCD, 0, false, bool)
+
+class StorageAutoClaimItem : public StorageBase {
+  BRINDLE_STORAGE_RECORD(StorageAutoClaimItem, BRINDLE_STORAGE_AUTO_CLAIM_ITEM_FIELDS)
+};
+
+// The root. userResourceDic holds the amount per ResourceId value; the unlimited periods end
+// at UTC seconds.
+#define BRINDLE_STORAGE_CURRENCY_FIELDS(VALUE, NESTED)                                                          \
+  VALUE(removeAd, RemoveAd, 0, false, bool)                                                                    \
+  NESTED(userResourceDic, UserResourceDic, 0, (), StorageDictionary<std::int32_t, std::shared_ptr<StorageSafeCount>>) \
+  NESTED(unlimitBuffEndUTCTimeInSecondsDict, UnlimitBuffEndUTCTimeInSecondsDict, 0, (),                          \
+         StorageDictionary<std::int32_t, std::int64_t>)                                                         \
+  VALUE(energy, Energy, 0, 0, std::int32_t)                                                                    \
+  VALUE(lastAddEnergyTime, LastAddEnergyTime, 0, 0, std::int64_t)                                              \
+  VALUE(unlimitEnergyEndUTCTimeInSeconds, UnlimitEnergyEndUTCTimeInSeconds, 0, 0, std::int64_t)                \
+  VALUE(isInit, IsInit, 0, false, bool)                                                                        \
+  NESTED(items, Items, 0, (), StorageDictionary<std::int32_t, std::shared_ptr<StorageItemData>>)                \
+  NESTED(autoClaimItems, AutoClaimItems, 0, (), StorageDictionary<std::int32_t, std::shared_ptr<StorageAutoClaimItem>>)
+
+class StorageCurrency : public StorageBase {
+  BRINDLE_STORAGE_RECORD(StorageCurrency, BRINDLE_STORAGE_CURRENCY_FIELDS)
+};
+
+}  // namespace BrindleCore::Storage

@@ -1,0 +1,270 @@
+#include "ProfileStore.h"
+
+#include "engine/Log.h"
+#include "error_code.pb.h"
+
+#include <boost/json.hpp>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tools::internal {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+namespace Protocol = BrindleCore::Network::API::Protocol;
+using Profiles = std::map<std::string, StoredProfile, std::less<>>;
+
+// The file: {"profiles":{"<token>":{"json":"...","version":7,"force":false},...}}. Texts
+// are written byte for byte (a token from a header need not be UTF-8) and read back so.
+std::string Encode(const Profiles& profiles) {
+  json::object byToken;
+  for (const auto& [token, profile] : profiles) {
+    byToken[token] =
+        json::object{{"json", profile.json}, {"version", profile.version}, {"force", profile.force}};
+  }
+  return json::serialize(json::object{{"profiles", std::move(byToken)}});
+}
+
+// Fills `profiles` from the text of the file; false with `error` set when it is not one.
+bool Decode(std::string_view text, Profiles& profiles, std::string& error) {
+  json::parse_options options;
+  options.allow_invalid_utf8 = true;
+  boost::system::error_code parseError;
+  const json::value document = json::parse(text, parseError, {}, options);
+  if (parseError) {
+    error = "not JSON: " + parseError.message();
+    return false;
+  }
+  const json::object* top = document.if_object();
+  const json::value* listed = top != nullptr ? top->if_contains("profiles") : nullptr;
+  if (listed == nullptr || !listed->is_object()) {
+    error = "no \"profiles\" object";
+    return false;
+  }
+  std::size_t position = 0;
+  for (const auto& [token, entry] : listed->get_object()) {
+    ++position;
+    const json::object* fields = entry.if_object();
+    const json::value* text = fields != nullptr ? fields->if_contains("json") : nullptr;
+    const json::value* version = fields != nullptr ? fields->if_contains("version") : nullptr;
+    const json::value* force = fields != nullptr ? fields->if_contains("force") : nullptr;
+    boost::system::error_code numberError;
+    const std::uint64_t number = version != nullptr ? version->to_number<std::uint64_t>(numberError) : 0;
+    if (text == nullptr || !text->is_string() || version == nullptr || version->is_double() || numberError ||
+        force == nullptr || !force->is_bool()) {
+      // The token is a player's login: not repeated in a log line.
+      error = "profile " + std::to_string(position) + " of " + std::to_string(listed->get_object().size()) +
+              " is not {json: text, version: unsigned integer, force: bool}";
+      return false;
+    }
+    profiles[std::string(token)] = {std::string(text->get_string()), number, force->get_bool()};
+  }
+  return true;
+}
+
+std::string SystemError(int number) { return std::error_code(number, std::generic_category()).message(); }
+
+// Writes `bytes` to `target` + ".tmp", flushes it to the disk and renames it over `target`,
+// so that `target` holds either its old or its new text after a crash at any point.
+bool WriteReplacing(const fs::path& target, std::string_view bytes, std::string& error) {
+  const fs::path temp = target.string() + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot create " + temp.string() + ": " + SystemError(errno);
+    return false;
+  }
+  std::string failure;
+  for (std::size_t written = 0; written < bytes.size() && failure.empty();) {
+    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count > 0) {
+      written += static_cast<std::size_t>(count);
+    } else if (count == 0) {
+      failure = "nothing written";
+    } else if (errno != EINTR) {
+      failure = SystemError(errno);
+    }
+  }
+  if (failure.empty() && ::fsync(fd) != 0) failure = SystemError(errno);
+  if (::close(fd) != 0 && failure.empty()) failure = SystemError(errno);
+  if (!failure.empty()) {
+    error = "cannot write " + temp.string() + ": " + failure;
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    error = "cannot rename " + temp.string() + " to " + target.string() + ": " + SystemError(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with its folder.
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+// The first of "<file>.corrupt", "<file>.corrupt-1", ... that does not exist.
+fs::path AsideName(const fs::path& file) {
+  fs::path aside = file.string() + ".corrupt";
+  for (int n = 1; fs::exists(fs::symlink_status(aside)); ++n) {
+    aside = file.string() + ".corrupt-" + std::to_string(n);
+  }
+  return aside;
+}
+
+Protocol::Profile ToMessage(const StoredProfile& profile) {
+  Protocol::Profile message;
+  message.set_json(profile.json);
+  message.set_version(profile.version);
+  message.set_force(profile.force);
+  return message;
+}
+
+std::string VersionMismatch(std::uint64_t stored, std::uint64_t old) {
+  return "the profile's version is " + std::to_string(stored) + ", not " + std::to_string(old);
+}
+
+}  // namespace
+
+ProfileStore::ProfileStore(fs::path file) : file_(std::move(file)) {
+  if (file_.empty()) return;
+  writeFile_ = true;
+  Load();
+}
+
+void ProfileStore::Load() {
+  std::error_code statusError;
+  const fs::file_status status = fs::status(file_, statusError);
+  if (status.type() == fs::file_type::not_found) return;
+  std::string reason;
+  if (statusError) {
+    reason = statusError.message();
+  } else {
+    std::ifstream in(file_, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Profiles loaded;
+    if (!in.is_open() || in.bad()) {
+      reason = "cannot read it";
+    } else if (Decode(text, loaded, reason)) {
+      std::lock_guard lock(mutex_);
+      profiles_ = std::move(loaded);
+      return;
+    }
+  }
+  const fs::path aside = AsideName(file_);
+  std::error_code renameError;
+  fs::rename(file_, aside, renameError);
+  if (renameError) {
+    writeFile_ = false;
+    engine::Log::Error("game server: the profiles file " + file_.string() + " is unreadable (" + reason +
+                       ") and cannot be moved aside (" + renameError.message() +
+                       "); starting with no profiles, kept in memory only");
+    return;
+  }
+  engine::Log::Error("game server: the profiles file " + file_.string() + " is unreadable (" + reason +
+                     "); kept as " + aside.string() + ", starting with no profiles");
+}
+
+bool ProfileStore::Write(std::string& error) const {
+  return !writeFile_ || WriteReplacing(file_, Encode(profiles_), error);
+}
+
+void ProfileStore::WriteOrLog() const {
+  if (std::string error; !Write(error))
+    engine::Log::Error("game server: profiles kept in memory only: " + error);
+}
+
+std::optional<StoredProfile> ProfileStore::Get(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  const auto found = profiles_.find(token);
+  return found == profiles_.end() ? std::nullopt : std::optional(found->second);
+}
+
+void ProfileStore::Set(const std::string& token, StoredProfile profile) {
+  std::lock_guard lock(mutex_);
+  profiles_[token] = std::move(profile);
+  WriteOrLog();
+}
+
+void ProfileStore::Clear(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  profiles_.erase(token);
+  WriteOrLog();
+}
+
+void ProfileStore::ClearAll() {
+  std::lock_guard lock(mutex_);
+  profiles_.clear();
+  WriteOrLog();
+}
+
+bool ProfileStore::Replace(const std::string& token, StoredProfile profile, std::string& error) {
+  std::optional<StoredProfile> old;
+  auto [entry, added] = profiles_.try_emplace(token);
+  if (!added) old = std::move(entry->second);
+  entry->second = std::move(profile);
+  if (Write(error)) return true;
+  if (old) {
+    entry->second = std::move(*old);
+  } else {
+    profiles_.erase(entry);
+  }
+  engine::Log::Error("game server: profile change refused: " + error);
+  return false;
+}
+
+RouteResult ProfileStore::GetProfile(const Protocol::CGetProfile& request, const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  const auto found = profiles_.find(token);
+  if (found == profiles_.end())
+    return {Protocol::PROFILE_NOT_EXISTS_ERROR, "no profile for this player", nullptr};
+  if (found->second.version == request.old_version()) return {};
+  auto answer = std::make_unique<Protocol::SGetProfile>();
+  *answer->mutable_profile() = ToMessage(found->second);
+  return {Protocol::PROFILE_VERSION_CONFLICTION_ERROR,
+          VersionMismatch(found->second.version, request.old_version()), std::move(answer)};
+}
+
+RouteResult ProfileStore::CreateProfile(const Protocol::CCreateProfile& request, const std::string& token) {
+  if (!request.has_profile()) return {Protocol::PARAMETER_ERROR, "CCreateProfile without a profile", nullptr};
+  std::lock_guard lock(mutex_);
+  if (profiles_.contains(token)) return {Protocol::PROFILE_EXISTS_ERROR, "the player has a profile", nullptr};
+  std::string error;
+  if (!Replace(token, StoredProfile{request.profile().json(), request.profile().version(), false}, error)) {
+    return {Protocol::UNKNOWN_ERROR, "cannot store the profile: " + error, nullptr};
+  }
+  return {};
+}
+
+RouteResult ProfileStore::UpdateProfile(const Protocol::CUpdateProfile& request, const std::string& token) {
+  if (!request.has_profile()) return {Protocol::PARAMETER_ERROR, "CUpdateProfile without a profile", nullptr};
+  std::lock_guard lock(mutex_);
+  const auto found = profiles_.find(token);
+  if (found == profiles_.end())
+    return {Protocol::PROFILE_NOT_EXISTS_ERROR, "no profile for this player", nullptr};
+  auto answer = std::make_unique<Protocol::SUpdateProfile>();
+  if (found->second.version != request.old_version()) {
+    *answer->mutable_profile() = ToMessage(found->second);
+    return {Protocol::PROFILE_VERSION_CONFLICTION_ERROR,
+            VersionMismatch(found->second.version, request.old_version()), std::move(answer)};
+  }
+  std::string error;
+  if (!Replace(token, StoredProfile{request.profile().json(), request.profile().version(), false}, error)) {
+    return {Protocol::UNKNOWN_ERROR, "cannot store the profile: " + error, nullptr};
+  }
+  answer->mutable_profile()->set_version(request.profile().version());
+  return {0, {}, std::move(answer)};
+}
+
+}  // namespace tools::internal
