@@ -204,18 +204,28 @@ void ResourceUpdate::Run(engine::Runtime& runtime, std::ostream& out, std::int64
   const auto deadline = started + wait;
   auto next = std::chrono::steady_clock::now();
   std::string shown;
+  // Piped output gets a line when a file finishes, and at most one a second while bytes
+  // arrive, so a long download shows its progress without a line per frame.
+  int shownFinished = 0;
+  auto shownAt = started;
   const auto draw = [&](bool last) {
     std::int64_t done = state.bytes;
     std::int64_t total = state.bytes;
     int finished = state.downloaded + state.failed;
+    // The bar moves by files, each running one counting by the share of its bytes that
+    // arrived, so that one long download moves it too.
+    double files = finished;
     for (const auto& info : state.running) {
       if (info->isFinished) continue;
       done += info->downloadedSize;
       total += info->downloadSize;
+      if (info->downloadSize > 0) {
+        files += std::clamp(static_cast<double>(info->downloadedSize) / static_cast<double>(info->downloadSize), 0.0, 1.0);
+      }
     }
     char line[160];
     const int width = 20;
-    const int filled = state.planned == 0 ? width : width * finished / state.planned;
+    const int filled = state.planned == 0 ? width : std::min(width, static_cast<int>(width * files / state.planned));
     std::snprintf(line, sizeof line, "resources [%s%s] %d/%d files, %lld/%lld bytes",
                   std::string(static_cast<std::size_t>(filled), '#').c_str(),
                   std::string(static_cast<std::size_t>(width - filled), '-').c_str(), finished, state.planned,
@@ -224,10 +234,16 @@ void ResourceUpdate::Run(engine::Runtime& runtime, std::ostream& out, std::int64
       // Drawn again in place on the same line; the last one ends it.
       if (line != shown) out << "\rbrindle-client: " << line << std::flush;
       if (last) out << "\n" << std::flush;
-    } else if (line != shown && (finished != 0 || last)) {
-      out << "brindle-client: " << line << std::endl;
+      shown = line;
+      return;
     }
-    shown = line;
+    const auto now = std::chrono::steady_clock::now();
+    if (line != shown && (last || finished != shownFinished || now - shownAt >= std::chrono::seconds(1))) {
+      out << "brindle-client: " << line << std::endl;
+      shown = line;
+      shownFinished = finished;
+      shownAt = now;
+    }
   };
   while (!runtime.HasQuit() && (maxFrames == 0 || runtime.Time().frameCount < maxFrames) &&
          std::chrono::steady_clock::now() < deadline) {

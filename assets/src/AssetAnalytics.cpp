@@ -1,6 +1,8 @@
-// The asset layer's analytics events. The analytics manager sits in network/ beside the
-// API client; until it is part of this build the events reach only the observer.
+// The asset layer's analytics events: each goes to the analytics manager as a common game
+// event with its parameters, after the observer has seen it.
 #include "assets/internal/AssetAnalytics.h"
+
+#include "network/BIManager.h"
 
 #include <utility>
 
@@ -16,6 +18,7 @@ std::function<void(CommonGameEventType, const std::vector<std::string>&)>& Obser
 
 void SendCommonGameEvent(CommonGameEventType type, std::vector<std::string> params) {
   if (Observer()) Observer()(type, params);
+  Network::BI::BIManager::Instance()->SendCommonGameEvent(type, params);
 }
 
 void SetAnalyticsObserver(std::function<void(CommonGameEventType, const std::vector<std::string>&)> observer) {

@@ -1,6 +1,11 @@
-// The resource version for the rest of the SDK. The common save record (storage/) is not
-// part of this build yet; until it is, the version is kept here for the process.
+// The resource version for the rest of the SDK: the common save record's resVersion, which
+// the common analytics header and the profile carry. Before the save registry holds the
+// common record (a start-up that has not read the save yet), only this process's copy
+// changes.
 #include "assets/internal/ResVersionRecord.h"
+
+#include "storage/StorageCommon.h"
+#include "storage/StorageManager.h"
 
 namespace BrindleCore::Asset::internal {
 namespace {
@@ -12,7 +17,12 @@ std::string& Recorded() {
 
 }  // namespace
 
-void RecordResVersion(const std::string& version) { Recorded() = version; }
+void RecordResVersion(const std::string& version) {
+  Recorded() = version;
+  if (Storage::StorageCommon* common = Manager<Storage::StorageManager>::Instance()->GetStorage<Storage::StorageCommon>()) {
+    common->SetResVersion(version);
+  }
+}
 
 std::string LastRecordedResVersion() { return Recorded(); }
 

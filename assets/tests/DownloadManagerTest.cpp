@@ -1,4 +1,5 @@
 #include "DownloadFixture.h"
+#include "network/BIManager.h"
 
 #include <fstream>
 
@@ -36,8 +37,11 @@ TEST_F(DownloadManagerTest, BundlesLandWholeAndEachCompletesOnceWithItsEvents) {
     SCOPED_TRACE(name);
     events.clear();
     fileEvents.clear();
+    const std::size_t queued = BrindleCore::Network::BI::BIManager::Instance()->QueuedCount();
     auto info = Download(name, Md5Of(name));
     EXPECT_EQ(info->result, DownloadResult::Success);
+    // Every event went on to the analytics queue.
+    EXPECT_EQ(BrindleCore::Network::BI::BIManager::Instance()->QueuedCount(), queued + events.size());
     EXPECT_TRUE(info->isFinished);
     EXPECT_EQ(info->downloadSize, static_cast<std::int64_t>(published[name].bytes.size()));
     EXPECT_TRUE(assettest::ReadFile(Saved(name)) == published[name].bytes);

@@ -2,6 +2,8 @@
 #include "assets/AssetConfigController.h"
 #include "assets/internal/ResVersionRecord.h"
 #include "network/APIManager.h"
+#include "storage/StorageCommon.h"
+#include "storage/StorageManager.h"
 #include "testsupport/CapturingLogSink.h"
 
 #include <gmock/gmock.h>
@@ -48,6 +50,17 @@ TEST_F(VersionManagerTest, ALoadedRemoteManifestStaysFreshForADayOfGameTime) {
   EXPECT_FALSE(Versions().IsVersionInfoValid());
   EXPECT_TRUE(LoadManifests());
   EXPECT_EQ(server->RequestCount(kRemotePath), 2);
+}
+
+TEST_F(VersionManagerTest, TheRemoteVersionGoesIntoTheCommonSaveRecord) {
+  std::vector<std::unique_ptr<BrindleCore::Storage::StorageBase>> roots;
+  roots.push_back(std::make_unique<BrindleCore::Storage::StorageCommon>());
+  auto& storage = *Manager<BrindleCore::Storage::StorageManager>::Instance();
+  ASSERT_TRUE(storage.Init(std::move(roots)).ok);
+  Publish("v1_0_7", {{"home/a.ab", {"remote a"}}});
+  Step(1, 5.0f);
+  EXPECT_TRUE(LoadManifests());
+  EXPECT_EQ(storage.GetStorage<BrindleCore::Storage::StorageCommon>()->ResVersion(), "v1_0_7");
 }
 
 TEST_F(VersionManagerTest, AFailedRemoteLoadFallsBackToTheBuiltInManifestAndTriesAgainNextTime) {
