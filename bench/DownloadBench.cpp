@@ -179,10 +179,13 @@ void RunCurlMulti(benchmark::State& state, Published& published) {
       curl_multi_add_handle(multi, easy);
       running[easy] = std::move(job);
     };
-    while (running.size() < 4 && !queue.empty()) {
-      start(Job{queue.front()});
+    const auto startNext = [&] {
+      Job job;
+      job.name = queue.front();
       queue.pop_front();
-    }
+      start(std::move(job));
+    };
+    while (running.size() < 4 && !queue.empty()) startNext();
     while (!running.empty()) {
       int active = 0;
       curl_multi_perform(multi, &active);
@@ -203,10 +206,7 @@ void RunCurlMulti(benchmark::State& state, Published& published) {
         } else {
           std::fclose(job.file);
           curl_easy_cleanup(easy);
-          if (!queue.empty()) {
-            start(Job{queue.front()});
-            queue.pop_front();
-          }
+          if (!queue.empty()) startNext();
         }
       }
       curl_multi_poll(multi, nullptr, 0, 100, nullptr);
