@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -158,9 +160,9 @@ TEST(ClientProcessTest, PreferencesThatCannotBeSavedAtQuitFailTheRun) {
   EXPECT_NE(output.find("the preferences could not be saved"), std::string::npos) << output;
 }
 
-// Runs the client to its end on `dataRoot` with `extra` flags; its output.
-std::string RunToEnd(const testsupport::TempDir& dataRoot, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"--frames", "60", "--data-root", dataRoot.Path().string()};
+// Runs the client for `frames` frames on `dataRoot` with `extra` flags; its output.
+std::string RunToEnd(const testsupport::TempDir& dataRoot, std::vector<std::string> extra = {}, int frames = 60) {
+  std::vector<std::string> args = {"--frames", std::to_string(frames), "--data-root", dataRoot.Path().string()};
   args.insert(args.end(), extra.begin(), extra.end());
   Child child = Spawn(args);
   const std::string output = ReadUntil(child.out, "");
@@ -237,38 +239,68 @@ TEST(ClientProcessTest, AnUnreadableSaveIsKeptAsideAndReported) {
   EXPECT_NE(output.find("starting over with L=0 A=0 S=0"), std::string::npos) << output;
   auto preferences = engine::Preferences::Open(temp.Path() / "persistent" / "preferences.db");
   EXPECT_EQ(preferences->GetString(sideKey), "not a save");
-// The number in the line "analytics: N event(s) restored from the last run", or -1.
-int RestoredEvents(const std::string& output) {
-  const std::size_t at = output.find("analytics: ");
-  if (at == std::string::npos || output.find(" restored from the last run", at) == std::string::npos) return -1;
-  return std::atoi(output.c_str() + at + 11);
 }
 
-// Events not uploaded yet stay in the committed backup: after a run that ends before its
-// first batch, and after a kill -9.
-TEST(ClientProcessTest, AnalyticsEventsOfAShortOrKilledRunAreRestoredByTheNext) {
+// The count in front of `label` in the output ("3 events" of "analytics: 3 events uploaded"),
+// or -1 when no line has the label after a count.
+int CountBefore(const std::string& output, const std::string& label) {
+  const std::size_t at = output.find(label);
+  if (at == std::string::npos) return -1;
+  std::size_t end = at;
+  for (const char* word : {" events", " event"}) {
+    const std::size_t length = std::string_view(word).size();
+    if (end >= length && output.compare(end - length, length, word) == 0) {
+      end -= length;
+      break;
+    }
+  }
+  std::size_t start = end;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(output[start - 1]))) --start;
+  return start == end ? -1 : std::atoi(output.c_str() + start);
+}
+
+// The client's analytics lines: what the start restored, what the run uploaded and kept, and
+// what the in-process server's sink counted (-1 for a line that is missing).
+struct AnalyticsLines {
+  explicit AnalyticsLines(const std::string& output)
+      : restored(CountBefore(output, " restored from the last run")),
+        uploaded(CountBefore(output, " uploaded, ")),
+        kept(CountBefore(output, " kept for the next run")),
+        sinkCounts(LineAfter(output, "the local server's analytics sink counted ")) {}
+  int restored;
+  int uploaded;
+  int kept;
+  std::string sinkCounts;
+};
+
+// With the save open, batches go out during the run (the first after 8 s). Events not
+// uploaded yet stay in the committed backup: a run that ends before its first batch (60
+// frames, 2 s of game time) keeps every event it queued, a kill -9 right after the start
+// loses none of them, and a run past its first batch uploads them, the first run's
+// session event among them.
+TEST(ClientProcessTest, AnalyticsEventsOfAShortOrKilledRunAreUploadedByTheNext) {
   testsupport::TempDir temp;
-  Child shortRun = Spawn({"--frames", "60", "--data-root", temp.Path().string()});
-  const std::string first = ReadUntil(shortRun.out, "");
-  close(shortRun.out);
-  ASSERT_EQ(Wait(shortRun.pid), 0) << first;
-  EXPECT_EQ(RestoredEvents(first), 0) << first;
-  EXPECT_NE(first.find("kept for the next run"), std::string::npos) << first;
-  EXPECT_NE(first.find("the local server's analytics sink counted"), std::string::npos) << first;
+  const std::string first = RunToEnd(temp);
+  const AnalyticsLines firstLines(first);
+  EXPECT_EQ(firstLines.restored, 0) << first;
+  EXPECT_EQ(firstLines.uploaded, 0) << first;
+  EXPECT_GE(firstLines.kept, 1) << first;  // the first session (0, 0) and the profile's events
+  EXPECT_EQ(firstLines.sinkCounts, "0 events") << first;
 
   Child killed = Spawn({"--realtime", "--data-root", temp.Path().string()});
   const std::string second = ReadUntil(killed.out, "restored from the last run");
-  const int restored = RestoredEvents(second);
-  EXPECT_GE(restored, 1) << second;
+  const int restored = AnalyticsLines(second).restored;
+  EXPECT_EQ(restored, firstLines.kept) << second;
   kill(killed.pid, SIGKILL);
   close(killed.out);
   Wait(killed.pid);
 
-  Child next = Spawn({"--frames", "12", "--data-root", temp.Path().string()});
-  const std::string third = ReadUntil(next.out, "");
-  close(next.out);
-  EXPECT_EQ(Wait(next.pid), 0) << third;
-  EXPECT_GE(RestoredEvents(third), restored) << third;
+  const std::string third = RunToEnd(temp, {}, 300);
+  const AnalyticsLines thirdLines(third);
+  EXPECT_GE(thirdLines.restored, restored) << third;
+  EXPECT_GE(thirdLines.uploaded, thirdLines.restored) << third;
+  EXPECT_EQ(thirdLines.sinkCounts.rfind(std::to_string(thirdLines.uploaded) + " events: ", 0), 0u) << third;
+  EXPECT_NE(thirdLines.sinkCounts.find("BiEventCommon.SessionEvent 1"), std::string::npos) << third;
 }
 
 TEST(ClientProcessTest, BadFlagsExitWithUsageError) {
