@@ -1,5 +1,6 @@
 #include "app/Client.h"
 
+#include "app/ResourceUpdate.h"
 #include "app/SaveSession.h"
 #include "app/ServerConnection.h"
 #include "core/SystemInfomation.h"
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ostream>
+
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -65,6 +68,8 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   runtimeOptions.targetFrameRate = options.fps;
 
   engine::Runtime runtime(std::move(runtimeOptions));
+  const std::filesystem::path package = options.packageRoot.empty() ? BRINDLE_APP_PACKAGE : options.packageRoot;
+  ResourceUpdate::InstallPackage(runtime, package);
   vendor::RegisterSimulatedPlatform();
   RegisterUiFrameworkTypes();
   BrindleCore::SystemInfomation::OnRuntimeLoad();
@@ -95,6 +100,15 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   out << "brindle-client: analytics: " << analytics.RestoredCount()
       << (analytics.RestoredCount() == 1 ? " event" : " events") << " restored from the last run" << std::endl;
   save.SyncProfile(runtime, out, options.frames);
+
+  // The first-run check and the resource update, within the same frames.
+  ResourceUpdate resources;
+  ResourceUpdateOptions resourceOptions{package, options.resServerUrl, BRINDLE_SAMPLE_SERVER};
+  if (resources.Open(runtime, resourceOptions, out, error)) {
+    resources.Run(runtime, out, options.frames, server.LocalServer(), isatty(STDOUT_FILENO) != 0);
+  } else {
+    out << "brindle-client: no resource update: " << error << std::endl;
+  }
 
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;

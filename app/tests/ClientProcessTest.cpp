@@ -120,6 +120,30 @@ TEST(ClientProcessTest, ReachesTheLocalGameServer) {
   EXPECT_NE(output.find("server time "), std::string::npos) << output;
 }
 
+// The first run installs the sample app package, ends protect mode and downloads the two
+// bundles the sample server's next version changed; the second finds nothing to download.
+TEST(ClientProcessTest, UpdatesTheSampleResourcesWithinItsFrames) {
+  testsupport::TempDir temp;
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"first run",
+            {"local resource server on http://127.0.0.1:", "resources [####################] 2/2 files",
+             "first install: protect mode ended", "resources v1.0.1: 2 bundles downloaded, 0 failed",
+             "app version check: Newest", "300 frames"}},
+           {"next run", {"resources v1.0.1: 0 bundles downloaded, 0 failed", "300 frames"}},
+       }) {
+    SCOPED_TRACE(c.name);
+    Child child = Spawn({"--frames", "300", "--data-root", temp.Path().string()});
+    const std::string output = ReadUntil(child.out, "");
+    close(child.out);
+    EXPECT_EQ(Wait(child.pid), 0);
+    for (const std::string& line : c.lines) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
 // A server that refuses connections is reported and the run still ends normally.
 TEST(ClientProcessTest, AnUnreachableServerIsReported) {
   testsupport::TempDir temp;

@@ -160,7 +160,8 @@ std::optional<std::filesystem::path> Resources::Locate(std::string_view path,
     LogRefused(path, reason);
     return std::nullopt;
   }
-  std::optional<Located> located = Find(root_, path, normalised, extensions);
+  std::optional<Located> located = overlay_.empty() ? std::nullopt : Find(overlay_, path, normalised, extensions);
+  if (!located) located = Find(root_, path, normalised, extensions);
   if (!located) return std::nullopt;
   return std::move(located->file);
 }
@@ -186,7 +187,8 @@ std::shared_ptr<Object> Resources::LoadAny(std::string_view path, std::type_inde
   }
 
   // Reading and building run unlocked, so a kind may load other resources while it builds.
-  std::optional<Located> located = Find(root_, path, normalised, extensions);
+  std::optional<Located> located = overlay_.empty() ? std::nullopt : Find(overlay_, path, normalised, extensions);
+  if (!located) located = Find(root_, path, normalised, extensions);
   if (!located) return nullptr;
   std::string bytes;
   if (!ReadWholeFile(located->canonical, bytes)) {

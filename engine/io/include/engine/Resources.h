@@ -120,6 +120,12 @@ class Resources {
 
   const std::filesystem::path& Root() const { return root_; }
 
+  // A folder searched before the root (an app package that adds or replaces resources);
+  // empty (the default) searches the root alone. The same path rules apply in both.
+  // REQUIRES: set before the first load, on the thread that creates the resources.
+  void SetOverlay(std::filesystem::path overlay) { overlay_ = std::move(overlay); }
+  const std::filesystem::path& Overlay() const { return overlay_; }
+
   // Loads the resource at `path` (relative, forward slashes, no extension) as a T, trying
   // the kind's extensions in order. T is TextAsset, SceneTemplate, a SettingsType, or any
   // other type with a ResourceKind specialisation.
@@ -153,6 +159,7 @@ class Resources {
   void RememberLocked(std::type_index kind, const std::string& path, const std::shared_ptr<Object>& asset);
 
   std::filesystem::path root_;
+  std::filesystem::path overlay_;
   std::mutex mutex_;
   // Weak, so the cache never keeps an asset alive by itself. Guarded by mutex_
   std::map<std::pair<std::type_index, std::string>, std::weak_ptr<Object>> cache_;
