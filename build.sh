@@ -28,7 +28,7 @@ PACKAGES=(
 # Flags the client gets when none are given: a short headless demo run.
 DEFAULT_CLIENT_FLAGS=(--frames 300)
 
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"  # JOBS=N in the environment sets the parallel jobs
 
 usage() {
   cat <<'EOF'
