@@ -34,6 +34,8 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
       {{"--frames", "1", "--server"}, "--server"},
       {{"--frames", "1", "--server", "ftp://host"}, "--server"},
       {{"--frames", "1", "--server", "http://host/?x-token=1"}, "--server"},
+      {{"--frames", "1", "--snapshot", "shot.png"}, nullptr},
+      {{"--frames", "1", "--snapshot"}, "--snapshot"},
       {{"--frames", "1", "--token", "p2", "--resolve", "local"}, nullptr},
       {{"--frames", "1", "--token", ""}, "--token"},
       {{"--frames", "1", "--resolve", "mine"}, "--resolve"},
@@ -65,8 +67,8 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
 
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {
   const std::string help = app::HelpText();
-  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--token",
-                           "--resolve", "--help"}) {
+  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--snapshot",
+                           "--token", "--resolve", "--help"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }
