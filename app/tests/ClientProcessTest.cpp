@@ -213,6 +213,8 @@ TEST(ClientProcessTest, AnUnreadableSaveIsKeptAsideAndReported) {
   EXPECT_NE(output.find("starting over with L=0 A=0 S=0"), std::string::npos) << output;
   auto preferences = engine::Preferences::Open(temp.Path() / "persistent" / "preferences.db");
   EXPECT_EQ(preferences->GetString(sideKey), "not a save");
+}
+
 // The number in the line "analytics: N event(s) restored from the last run", or -1.
 int RestoredEvents(const std::string& output) {
   const std::size_t at = output.find("analytics: ");
