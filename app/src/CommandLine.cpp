@@ -35,6 +35,8 @@ std::string HelpText() {
          "  --resolve server|local\n"
          "                      answer a conflict with the server's profile by taking the server's\n"
          "                      profile or by keeping the local save (default server)\n"
+         "  --print-save        print the save (every save root, as the server profile holds it)\n"
+         "                      as one line of JSON at quit\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
@@ -61,6 +63,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     std::string_view text;
     if (flag == "--help" || flag == "-h") {
       options.help = true;
+    } else if (flag == "--print-save") {
+      options.printSave = true;
     } else if (flag == "--realtime") {
       options.realtime = true;
     } else if (flag == "--frames") {
