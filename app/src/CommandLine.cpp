@@ -40,6 +40,8 @@ std::string HelpText() {
          "                      resource tree the build packed, served in-process on 127.0.0.1)\n"
          "  --package DIR       the app package: built-in manifest, asset settings, initial package\n"
          "                      (default: the one the build packed from resources/SampleContent)\n"
+         "  --print-save        print the save (every save root, as the server profile holds it)\n"
+         "                      as one line of JSON at quit\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
@@ -67,6 +69,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     std::string_view text;
     if (flag == "--help" || flag == "-h") {
       options.help = true;
+    } else if (flag == "--print-save") {
+      options.printSave = true;
     } else if (flag == "--realtime") {
       options.realtime = true;
     } else if (flag == "--frames") {

@@ -2,6 +2,7 @@
 #include "engine/Preferences.h"
 #include "testsupport/TempDir.h"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -322,6 +324,47 @@ TEST(ClientProcessTest, AnalyticsEventsOfAShortOrKilledRunAreUploadedByTheNext) 
   EXPECT_GE(thirdLines.uploaded, thirdLines.restored) << third;
   EXPECT_EQ(thirdLines.sinkCounts.rfind(std::to_string(thirdLines.uploaded) + " events: ", 0), 0u) << third;
   EXPECT_NE(thirdLines.sinkCounts.find("BiEventCommon.SessionEvent 1"), std::string::npos) << third;
+}
+
+// The member names of the JSON object `text`, in order; empty when it is no object.
+std::vector<std::string> MemberNames(const std::string& text) {
+  boost::system::error_code error;
+  const boost::json::value value = boost::json::parse(text, error);
+  std::vector<std::string> names;
+  if (error || !value.is_object()) return names;
+  for (const auto& member : value.as_object()) names.emplace_back(member.key());
+  return names;
+}
+
+// The client registers the seven save roots: its start line names them with the save's
+// size, --print-save shows the whole tree at quit, and the profile it created on the local
+// game server holds the same roots.
+TEST(ClientProcessTest, TheSaveAndTheServerProfileCarryTheSevenRoots) {
+  const std::vector<std::string> roots = {"StorageCommon",   "StorageGlobal",     "StorageCurrency", "StorageActivity",
+                                          "StorageModule",   "StorageDecoration", "StorageWardline"};
+  testsupport::TempDir temp;
+  const std::string output = RunToEnd(temp, {"--print-save"});
+  const std::string line = LineAfter(output, "brindle-client: save roots: ");
+  const std::string named =
+      "StorageCommon, StorageGlobal, StorageCurrency, StorageActivity, StorageModule, StorageDecoration, "
+      "StorageWardline (7), ";
+  ASSERT_EQ(line.rfind(named, 0), 0u) << output;
+  EXPECT_GT(std::atoi(line.c_str() + named.size()), 1000) << line;  // the new tree's JSON
+  EXPECT_NE(line.find(" bytes as JSON"), std::string::npos) << line;
+
+  const std::string printed = LineAfter(output, "brindle-client: save JSON at quit: ");
+  EXPECT_EQ(MemberNames(printed), roots) << printed;
+  EXPECT_NE(printed.find(R"("StorageCurrency":{"removeAd":false,"userResourceDic":{})"), std::string::npos) << printed;
+  EXPECT_EQ(LineAfter(RunToEnd(temp), "brindle-client: save JSON at quit: "), "");  // only when asked
+
+  std::ifstream file(temp / "data" / "local-game-server-profiles.json", std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  boost::system::error_code error;
+  const boost::json::value profiles = boost::json::parse(stored, error);
+  ASSERT_FALSE(error) << stored;
+  const boost::json::value* profile = profiles.at("profiles").as_object().if_contains("local-player");
+  ASSERT_NE(profile, nullptr) << stored;
+  EXPECT_EQ(MemberNames(std::string(profile->at("json").as_string())), roots) << stored;
 }
 
 TEST(ClientProcessTest, BadFlagsExitWithUsageError) {

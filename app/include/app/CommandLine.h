@@ -26,6 +26,8 @@ struct ClientOptions {
   // How a conflict with the server's profile is answered: take the server's profile, or
   // keep the local save.
   bool resolveWithServer = true;
+  // Print the save in profile form (every root as JSON) at quit.
+  bool printSave = false;
   bool help = false;
 };
 
