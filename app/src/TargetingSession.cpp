@@ -118,7 +118,7 @@ void TargetingSession::Run(engine::Runtime& runtime, std::ostream& out, std::int
   properties.Init([&](bool ok) { personas = ok; });
 
   RunFramesUntil(
-      runtime, [&] { return abtests.has_value() && hubUpdates >= 2 && personas.has_value(); }, maxFrames, wait);
+      runtime, [&] { return abtests.has_value() && hubUpdates >= 1 && personas.has_value(); }, maxFrames, wait);
   events.Unsubscribe(onTests);
   events.Unsubscribe(onHub);
 
