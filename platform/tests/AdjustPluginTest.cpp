@@ -134,5 +134,19 @@ TEST_F(AdjustPluginTest, AttributionArrivesThroughTheSdkNodeAndSetsTheInviteCode
   EXPECT_EQ(reported.back(), (Args{"adid-5"}));
 }
 
+TEST_F(AdjustPluginTest, TheSettingsFileAttributionArrivesItsDelayAfterStart) {
+  WriteResource("Settings/SimulatedAdjust.json",
+                R"({"attribution":{"trackerName":"Invite","clickLabel":"pal7","adid":"adid-from-settings"},
+                    "attributionAfterSeconds":2})");
+  AdjustPlugin& adjust = Start();
+  Step(10, 0.15f);  // 1.5 s
+  EXPECT_FALSE(adjust.GetTrackeeID().has_value());
+  Step(5, 0.15f);
+  EXPECT_EQ(adjust.GetTrackeeID(), "adid-from-settings");
+  EXPECT_EQ(adjust.GetInviteCode(), "pal7");
+  Step(20, 0.15f);  // delivered once
+  EXPECT_EQ(GameEvents(BiEventCommon::COMMON_GAME_EVENT_TYPE_ADJUST_ID_UPDATED).size(), 1u);
+}
+
 }  // namespace
 }  // namespace Ferrule

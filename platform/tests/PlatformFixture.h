@@ -18,7 +18,10 @@
 #include "vendor/DeepLinking.h"
 #include "vendor/Firebase.h"
 #include "vendor/FirebaseAnalytics.h"
+#include "vendor/NativeBridgePlugin.h"
+#include "vendor/NotificationCenter.h"
 #include "vendor/PerformanceTuner.h"
+#include "vendor/PlayReview.h"
 #include "vendor/SimulatedPlatform.h"
 #include "vendor/UserMessagingPlatform.h"
 
@@ -49,7 +52,13 @@ class PlatformTest : public testsupport::RuntimeTest {
     vendor::PerformanceTuner::ResetState();
     vendor::FirebaseApp::SetDependencyStatus(vendor::DependencyStatus::Available);
     vendor::ConsentInformation::SetScript({});
+    vendor::AndroidNotificationCenter::ResetState();
+    vendor::ReviewManager::ResetState();
+    // The demo's attribution and launch notification stay out unless a case writes its own.
+    RemoveResource("Settings/SimulatedAdjust.json");
+    RemoveResource("Settings/SimulatedNotifications.json");
     vendor::RegisterSimulatedPlatform();
+    vendor::NativeBridgePlugin::ResetState();
     BrindleCore::BrindleNativeBridge::ResetForTesting();
     BrindleCore::Network::BI::BIManager::Instance()->StartUp();
   }
@@ -87,6 +96,7 @@ class PlatformTest : public testsupport::RuntimeTest {
     UnregisterHubSeams();
     SetRemoteConfigAccess(nullptr);
     vendor::DeepLinkManager::ResetState();
+    vendor::AndroidNotificationCenter::ResetState();
   }
 
   std::filesystem::path Resources() const { return Temp() / "resources"; }
@@ -97,6 +107,9 @@ class PlatformTest : public testsupport::RuntimeTest {
         << BrindleCore::Asset::EncryptDecrypt::Encrypt("{\"m_Map\":" + mapJson + "}").value();
   }
   void RemoveResource(const std::string& file) { std::filesystem::remove(Resources() / file); }
+  void WriteResource(const std::string& file, const std::string& text) {
+    std::ofstream(Resources() / file, std::ios::binary) << text;
+  }
 
   // The recorded calls of one method, each as its arguments.
   static std::vector<std::vector<std::string>> Calls(std::string_view className, std::string_view method) {
