@@ -1,5 +1,6 @@
 #include "app/Client.h"
 
+#include "app/DeviceSession.h"
 #include "app/PluginSession.h"
 #include "app/ResourceUpdate.h"
 #include "app/SaveSession.h"
@@ -68,6 +69,9 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   // advance is virtual.
   runtimeOptions.virtualUtcStartMilliseconds = engine::SystemClock().UtcNowMilliseconds();
   runtimeOptions.targetFrameRate = options.fps;
+  // The client plays an Android device, whose operating-system text names its API level
+  // ("... / API-33 (...)"): the Java bridge, the device facts and the haptics read it there.
+  runtimeOptions.device.operatingSystem = "Android OS 13 / API-33 (" + runtimeOptions.device.operatingSystem + ")";
 
   engine::Runtime runtime(std::move(runtimeOptions));
   const std::filesystem::path package = options.packageRoot.empty() ? BRINDLE_APP_PACKAGE : options.packageRoot;
@@ -105,6 +109,9 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   // The plug-in hub, as the game logic starts it once the server is reachable.
   PluginSession plugins;
   plugins.Start(out);
+  // The device services the game logic uses once the hub runs.
+  DeviceSession device;
+  device.Start(out);
   // The targeting a login starts (the stand-in login is in place from the start).
   server.LoadTargetingFixtures(out);
   TargetingSession targeting;
@@ -133,6 +140,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   g_runtime.store(nullptr);
   save.ReportAtQuit(out);
   plugins.Report(out);
+  device.Report(out);
   server.ReportAnalytics(out);
 
   const auto& time = runtime.Time();

@@ -54,6 +54,9 @@ TEST_F(AdjustPluginTest, TracksEventsByTheirTokenWithPartnerParameters) {
       {"heartbeat", "heart_beat", "{}", Args{"hb0001"}, ""},
       {"members in order", "purchase", R"({"b":"text","a":2,"o":{"x":[1,true]},"n":null})",
        Args{"pu0001", "b=text", "a=2", R"(o={"x":[1,true]})", "n="}, ""},
+      {"numbers and flags as their plain text", "purchase",
+       R"({"d":312.5,"p":4.99,"big":1e21,"u":18446744073709551615,"f":false})",
+       Args{"pu0001", "d=312.5", "p=4.99", "big=1e+21", "u=18446744073709551615", "f=false"}, ""},
       {"from the tracking table", "GAME_EVENT_PASS_1_10", "{}", Args{"muaptt"}, ""},
       {"table ignores case and underscores", "GameEventPass110", "{}", Args{"muaptt"}, ""},
       // Not in the configuration (exact), so the table's token (lower case, no underscores).

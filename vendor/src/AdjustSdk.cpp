@@ -109,8 +109,14 @@ void Adjust::Update() {
 }
 
 void Adjust::trackEvent(const AdjustEvent& event) {
-  std::vector<std::string> arguments{event.eventToken};
-  for (const auto& [key, value] : event.partnerParameters) arguments.push_back(key + "=" + value);
+  std::vector<std::string> arguments;
+  arguments.reserve(event.partnerParameters.size() + 1);
+  arguments.push_back(event.eventToken);
+  for (const auto& [key, value] : event.partnerParameters) {
+    std::string& argument = arguments.emplace_back();
+    argument.reserve(key.size() + 1 + value.size());
+    argument.append(key).append(1, '=').append(value);
+  }
   Record("trackEvent", std::move(arguments));
 }
 
