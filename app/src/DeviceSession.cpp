@@ -87,11 +87,13 @@ void DeviceSession::Start(std::ostream& out) {
   if (!Quillmoor::Haptics::HapticsManager::Avaiable()) {
     out << "brindle-client: haptics: unavailable on this device" << std::endl;
   } else {
-    vendor::CallLog::Clear();
+    const std::size_t before = vendor::CallLog::CallsOf(vendor::Vibrator::kVibratorClass, "vibrate").size();
     Quillmoor::Haptics::HapticsManager::Haptics(Quillmoor::Haptics::HapticTypes::Success);
     Quillmoor::Haptics::HapticsManager::Vibrate(500);
     out << "brindle-client: haptics:";
-    for (const auto& call : vendor::CallLog::CallsOf(vendor::Vibrator::kVibratorClass, "vibrate")) {
+    const auto vibrations = vendor::CallLog::CallsOf(vendor::Vibrator::kVibratorClass, "vibrate");
+    for (std::size_t i = before; i < vibrations.size(); ++i) {
+      const vendor::RecordedCall& call = vibrations[i];
       const auto& a = call.arguments;
       if (a.size() == 4) {
         out << " Success as a waveform " << a[1] << " ms at amplitudes " << a[2] << ';';

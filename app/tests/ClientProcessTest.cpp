@@ -146,6 +146,29 @@ TEST(ClientProcessTest, UpdatesTheSampleResourcesWithinItsFrames) {
   }
 }
 
+// The plug-in hub and the device services end to end over the simulated platform: the
+// attribution of the settings arrives, the consent form is shown and answered, the app was
+// opened from a notification, the repeating one arrives during the run, a haptic kind
+// plays as a waveform and the review prompt is shown. 20 s of frames leave room for the
+// repeat however many frames the first server conversation took.
+TEST(ClientProcessTest, ShowsThePluginsAndDeviceServicesAtWork) {
+  testsupport::TempDir temp;
+  Child child = Spawn({"--frames", "600", "--data-root", temp.Path().string()});
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0);
+  for (const char* line : {"plug-ins started: FireBase Adjust AndroidPerformanceTuner",
+                           "the app was opened from notification 3 (user data \"gift=daily\")",
+                           "notifications scheduled: 7 in 4 s, repeating every 4 s; 8 in 24 h",
+                           "haptics: Success as a waveform [0,20,20,80] ms at amplitudes [0,40,0,255]; a "
+                           "vibration of 500 ms",
+                           "attribution id 5d8f3c2a9b7e41f6a0c4e2d1b3f5a7c9",
+                           "consent status Obtained (obtained) after the consent form was shown and answered",
+                           "notifications received while running: 7 (", "still scheduled: 7 8", "review prompt shown"}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
 // A server that refuses connections is reported and the run still ends normally.
 TEST(ClientProcessTest, AnUnreachableServerIsReported) {
   testsupport::TempDir temp;
