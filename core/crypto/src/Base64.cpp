@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <climits>
 
 namespace BrindleCore {
@@ -14,44 +13,30 @@ namespace {
 constexpr std::size_t kEncodeChunk = 3u << 24;  // bytes in, a multiple of 3
 constexpr std::size_t kDecodeChunk = 4u << 24;  // characters in, a multiple of 4
 
-// What each byte is to the decoder, looked up once per character.
-enum CharClass : std::uint8_t { kOther = 0, kAlphabet = 1, kBlank = 2 };
+// What each byte is to the decoder, as bits that one pass can gather.
+enum CharClass : std::uint8_t { kOther = 1, kAlphabet = 2, kBlank = 4, kFill = 8 };
 
-constexpr std::array<std::uint8_t, 256> MakeClasses() {
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
   std::array<std::uint8_t, 256> classes{};
+  classes.fill(kOther);
   for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = kAlphabet;
   for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = kAlphabet;
   for (int c = '0'; c <= '9'; ++c) classes[static_cast<std::size_t>(c)] = kAlphabet;
-  classes['+'] = kAlphabet;
-  classes['/'] = kAlphabet;
-  for (const char c : {' ', '\t', '\r', '\n'}) classes[static_cast<unsigned char>(c)] = kBlank;
+  classes['+'] = classes['/'] = kAlphabet;
+  classes[' '] = classes['\t'] = classes['\r'] = classes['\n'] = kBlank;
+  classes['='] = kFill;
   return classes;
-}
-constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
+}();
 
 std::uint8_t ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 bool IsBlank(char c) { return ClassOf(c) == kBlank; }
+bool IsAlphabet(char c) { return ClassOf(c) == kAlphabet; }
 
-// The padding of a text whose length is a multiple of 4: its trailing "=" or "==".
-std::size_t PaddingOf(std::string_view text) {
-  if (text.empty() || text.back() != '=') return 0;
-  return text[text.size() - 2] == '=' ? 2 : 1;
-}
-
-// Whether the text is whole groups of alphabet characters before its padding: the common
-// case, checked without a branch per character so that it costs little beside the decoding.
-bool IsPlainBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return false;
-  const std::size_t end = text.size() - PaddingOf(text);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  unsigned misses = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= end; i += 8) {
-    for (std::size_t k = 0; k < 8; ++k) misses |= kClasses[bytes[i + k]] ^ kAlphabet;
-    if (misses != 0) return false;
-  }
-  for (; i < end; ++i) misses |= kClasses[bytes[i]] ^ kAlphabet;
-  return misses == 0;
+// The classes of every character of `text`, or-ed together.
+std::uint8_t ClassesIn(std::string_view text) {
+  std::uint8_t seen = 0;
+  for (char c : text) seen |= ClassOf(c);
+  return seen;
 }
 
 }  // namespace
@@ -71,9 +56,9 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> Base64Decode(std::string_view text) {
-  const bool plain = IsPlainBase64(text);
   std::string compact;
-  if (!plain && std::any_of(text.begin(), text.end(), IsBlank)) {
+  const std::uint8_t seen = ClassesIn(text);
+  if ((seen & kBlank) != 0) {
     compact.reserve(text.size());
     for (char c : text) {
       if (!IsBlank(c)) compact.push_back(c);
@@ -84,9 +69,13 @@ std::vector<std::uint8_t> Base64Decode(std::string_view text) {
     throw Base64FormatError("Base64 text of " + std::to_string(text.size()) +
                             " characters is not a whole number of 4-character groups");
   }
-  const std::size_t padding = PaddingOf(text);
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  // Text of the alphabet alone, or with "=" only as the fill, needs no check by position.
+  const bool plain = (seen & ~(kAlphabet | kFill)) == 0 &&
+                     ((seen & kFill) == 0 || text.find('=') >= text.size() - padding);
   for (std::size_t i = 0; !plain && i < text.size() - padding; ++i) {
-    if (ClassOf(text[i]) != kAlphabet) {
+    if (!IsAlphabet(text[i])) {
       throw Base64FormatError("Base64 text holds a character outside the alphabet at position " +
                               std::to_string(i));
     }
