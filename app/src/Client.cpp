@@ -2,6 +2,7 @@
 
 #include "app/SaveSession.h"
 #include "app/ServerConnection.h"
+#include "app/TargetingSession.h"
 #include "core/SystemInfomation.h"
 
 #include "engine/Application.h"
@@ -92,6 +93,10 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   out << "brindle-client: analytics: " << analytics.RestoredCount()
       << (analytics.RestoredCount() == 1 ? " event" : " events") << " restored from the last run" << std::endl;
   save.SyncProfile(runtime, out, options.frames);
+  // The targeting a login starts (the stand-in login is in place from the start).
+  server.LoadTargetingFixtures(out);
+  TargetingSession targeting;
+  targeting.Run(runtime, out, options.frames);
 
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;

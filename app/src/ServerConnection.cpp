@@ -9,6 +9,7 @@
 #include "protocol/EnumText.h"
 #include "tools/EventSink.h"
 #include "tools/GameServer.h"
+#include "tools/GameServerProgram.h"
 
 #include <chrono>
 #include <cstdio>
@@ -90,6 +91,14 @@ bool ServerConnection::Open(engine::Runtime& runtime, const std::string& serverU
     settings_->API_Server_URL_Beta = url;
   }
   return true;
+}
+
+void ServerConnection::LoadTargetingFixtures(std::ostream& out) {
+  if (localServer_ == nullptr) return;
+  std::string error;
+  if (!localServer_->LoadFixtureFile(tools::DefaultFixtureFile(), error)) {
+    out << "brindle-client: the local server's targeting fixtures: " << error << std::endl;
+  }
 }
 
 bool ServerConnection::FetchClientConfig(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,

@@ -1,18 +1,24 @@
 #include "network/internal/TargetingHooks.h"
 
 #include "core/Registered.h"
+#include "network/ChangeableConfig.h"
+#include "network/ConfigHubManager.h"
 
 namespace BrindleCore::Network::API::internal {
 namespace {
 
-class NoTargeting final : public ITargetingHooks {
+// The targeting services of this folder: the remote configuration's group and the
+// configuration hub's modules.
+class RemoteTargeting final : public ITargetingHooks {
  public:
-  bool IsTargetPlayer() override { return false; }
-  std::string GetGroups() override { return {}; }
-  std::map<std::string, std::string> GetStatusInfo() override { return {}; }
+  bool IsTargetPlayer() override { return Asset::ChangeableConfig::Instance()->IsTargetPlayer(); }
+  std::string GetGroups() override { return Asset::ChangeableConfig::Instance()->GetGroups(); }
+  std::map<std::string, std::string> GetStatusInfo() override {
+    return Quillmoor::ConfigHub::ConfigHubManager::Instance()->GetStatusInfo();
+  }
 };
 
-using TargetingSlot = Registered<ITargetingHooks, NoTargeting>;
+using TargetingSlot = Registered<ITargetingHooks, RemoteTargeting>;
 
 }  // namespace
 

@@ -63,6 +63,9 @@ class RecordingHub final : public API::IPluginHub, public API::IFirebasePlugin, 
   void TrackEvent(std::string_view name, std::int64_t, std::string_view info) override {
     calls.push_back({"adjust", std::string(name), std::string(info)});
   }
+  void SetPartnerParameter(std::string_view key, std::string_view value) override {
+    calls.push_back({"adjust-partner", std::string(key), std::string(value)});
+  }
 
   bool firebaseReady = false;
   bool hasFirebase = true;

@@ -63,6 +63,10 @@ class ServerConnection {
   // in-process server, what that server's analytics sink counted by kind.
   void ReportAnalytics(std::ostream& out) const;
 
+  // With the in-process server: loads the repository's targeting fixtures into it (the
+  // player's A/B tests, the segmented modules, the test groups). Writes a line on failure.
+  void LoadTargetingFixtures(std::ostream& out);
+
  private:
   std::unique_ptr<tools::GameServer> localServer_;
   // Held for the run, so that the URL set in it stays in effect.

@@ -25,3 +25,30 @@ extern "C" int pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock,
                          0);
   return result;
 }
+
+// The same for the timed locks of std::shared_timed_mutex (try_lock_for and
+// try_lock_shared_for on the steady clock), which libstdc++ takes with
+// pthread_rwlock_clockwrlock and pthread_rwlock_clockrdlock.
+extern "C" int pthread_rwlock_clockwrlock(pthread_rwlock_t* lock, clockid_t clock,
+                                          const struct timespec* deadline) noexcept {
+  using Clocklock = int (*)(pthread_rwlock_t*, clockid_t, const struct timespec*);
+  static const auto real = reinterpret_cast<Clocklock>(dlsym(RTLD_NEXT, "pthread_rwlock_clockwrlock"));
+  __tsan_mutex_pre_lock(lock, __tsan_mutex_try_lock);
+  const int result = real(lock, clock, deadline);
+  __tsan_mutex_post_lock(lock, result == 0 ? __tsan_mutex_try_lock : __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed,
+                         0);
+  return result;
+}
+
+extern "C" int pthread_rwlock_clockrdlock(pthread_rwlock_t* lock, clockid_t clock,
+                                          const struct timespec* deadline) noexcept {
+  using Clocklock = int (*)(pthread_rwlock_t*, clockid_t, const struct timespec*);
+  static const auto real = reinterpret_cast<Clocklock>(dlsym(RTLD_NEXT, "pthread_rwlock_clockrdlock"));
+  __tsan_mutex_pre_lock(lock, __tsan_mutex_try_lock | __tsan_mutex_read_lock);
+  const int result = real(lock, clock, deadline);
+  __tsan_mutex_post_lock(lock,
+                         result == 0 ? __tsan_mutex_try_lock | __tsan_mutex_read_lock
+                                     : __tsan_mutex_try_lock | __tsan_mutex_read_lock | __tsan_mutex_try_lock_failed,
+                         0);
+  return result;
+}

@@ -1,8 +1,9 @@
-// What the network folder reads of the save: whether the save registry is ready, its three
-// version counters, and the members of the SDK's common save record that the analytics
-// header, the batches and the purchase-value tracking use. The save storage (a higher
-// folder) registers the real source at start-up; until then there is no save yet: not
-// inited, no record, every counter 0. Main thread.
+// What the network folder reads and writes of the save: whether the save registry is ready,
+// its three version counters, the members of the SDK's common save record that analytics
+// and the targeting services read, and the record's members that the targeting services
+// write (through the record's tracked setters). The save storage (a higher folder)
+// registers the real source at start-up; until then there is no save yet: not inited, no
+// record, every counter 0, every write refused. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,11 @@ struct CommonRecord {
   std::string adjustId;
   std::string country;
   std::string resVersion;
+  std::string naviveVersion;
+  std::string deviceId;
+  std::string marketingCampaign;  // marketing.campaign
   std::int32_t adsPredictUserGroup = 0;
+  bool adsUserGroupMarketingOverride = false;
   std::int32_t campaignTypeCode = 0;
   // A/B test key -> group.
   std::map<std::string, std::string> abtests;
@@ -39,6 +44,20 @@ struct CommonRecord {
   // non-empty e-mail.
   bool HasBindFacebook() const { return !facebookId.empty(); }
   bool HasBindEmail() const { return !email.empty(); }
+};
+
+// One level-2 entry of the configuration hub (StorageConfigHub): the module's guid, the
+// versions of the pinned data, the pinned group, when the pin was made (Utils.GetTimeStamp,
+// ms on the local clock) and its lifetime in ms (0 or less: never expires).
+struct ConfigHubPin {
+  std::string module;
+  std::int32_t versionIOS = 0;
+  std::int32_t versionAndroid = 0;
+  std::int32_t userGroup = 0;
+  std::int64_t createTime = 0;
+  std::int64_t duration = 0;
+
+  bool operator==(const ConfigHubPin&) const = default;
 };
 
 class ICommonRecordSource {
@@ -54,6 +73,25 @@ class ICommonRecordSource {
   // A copy of the registered common save record's members; nullopt while no record is
   // registered.
   virtual std::optional<CommonRecord> GetCommonRecord() const = 0;
+
+  // The writes of the targeting services, each through the record's tracked setter (a
+  // changed value counts one change of the save). Each returns false, changing nothing,
+  // while no record is registered; the defaults are those of a source without a record.
+  // StorageCommon.abtests[key] = group.
+  virtual bool SetAbtest(const std::string& /*key*/, const std::string& /*group*/) { return false; }
+  // StorageCommon.remoteGroupIdDatas[name] = group.
+  virtual bool SetRemoteGroupIdData(const std::string& /*name*/, std::uint32_t /*group*/) { return false; }
+  virtual bool SetCampaignTypeCode(std::int32_t /*code*/) { return false; }
+  virtual bool SetAdsPredictUserGroup(std::int32_t /*group*/) { return false; }
+  virtual bool SetAdsUserGroupMarketingOverride(bool /*value*/) { return false; }
+  // StorageCommon.configHub[guid]: the entry, or nullopt without one (or without a record).
+  virtual std::optional<ConfigHubPin> GetConfigHub(const std::string& /*guid*/) const {
+    return std::nullopt;
+  }
+  // Stores `pin` under `guid`, replacing any entry.
+  virtual bool PutConfigHub(const std::string& /*guid*/, const ConfigHubPin& /*pin*/) { return false; }
+  // Removes the entry of `guid`; whether there was one.
+  virtual bool RemoveConfigHub(const std::string& /*guid*/) { return false; }
 };
 
 // Installs `source`; null puts the "no save yet" stand-in back. Shared: the storage and

@@ -33,6 +33,8 @@ class IAdjustPlugin {
   // AdjustPlugin.TrackEvent: the attribution event `name` (the plug-in resolves its
   // token), with the members of the JSON object text `info` as partner parameters.
   virtual void TrackEvent(std::string_view name, std::int64_t secondsInUTC, std::string_view info) = 0;
+  // AdjustPlugin.SetPartnerParameter: adds the pair as a session partner parameter.
+  virtual void SetPartnerParameter(std::string_view key, std::string_view value) = 0;
 };
 
 class IPluginHub {

@@ -5,6 +5,10 @@
 #include "GameServerImpl.h"
 #include "HttpSession.h"
 #include "others.pb.h"
+#include "abtest_api.pb.h"
+#include "account.pb.h"
+#include "personas_api.pb.h"
+#include "remote_config.pb.h"
 #include "protocol/APIConfig.h"
 #include "protocol/MessageRegistry.h"
 #include "protocol/Pairing.h"
@@ -72,6 +76,24 @@ GameServer::Impl::Impl(GameServerOptions options)
   handlers_["CUpdateProfile"] = [this](const google::protobuf::Message& request,
                                        const RequestContext& context) {
     return profiles_.UpdateProfile(dynamic_cast<const Protocol::CUpdateProfile&>(request), context.token);
+  };
+  handlers_["CGetABTestConfig"] = [this](const google::protobuf::Message&, const RequestContext& context) {
+    return RouteResult{0, {}, std::make_unique<Protocol::SGetABTestConfig>(targeting_.ABTests(context.token))};
+  };
+  handlers_["CGetSegmentationConfig"] = [this](const google::protobuf::Message& request, const RequestContext&) {
+    return RouteResult{0, {}, std::make_unique<Protocol::SGetSegmentationConfig>(targeting_.Segmentation(
+                                  dynamic_cast<const Protocol::CGetSegmentationConfig&>(request)))};
+  };
+  handlers_["CGetPersonas"] = [this](const google::protobuf::Message&, const RequestContext& context) {
+    return RouteResult{0, {}, std::make_unique<Protocol::SGetPersonas>(targeting_.Personas(context.token))};
+  };
+  handlers_["CUpdatePersonas"] = [this](const google::protobuf::Message& request, const RequestContext& context) {
+    targeting_.StorePersonas(context.token, dynamic_cast<const Protocol::CUpdatePersonas&>(request));
+    return RouteResult{};
+  };
+  handlers_["CGetTestGroups"] = [this](const google::protobuf::Message& request, const RequestContext&) {
+    const auto& asked = dynamic_cast<const Protocol::CGetTestGroups&>(request);
+    return RouteResult{0, {}, std::make_unique<Protocol::SGetTestGroups>(targeting_.TestGroups(asked.group_id()))};
   };
   handlers_["CSendEvents"] = [this](const google::protobuf::Message& request, const RequestContext&) {
     events_.Store(dynamic_cast<const Protocol::CSendEvents&>(request));
@@ -436,6 +458,15 @@ void GameServer::ClearProfile(const std::string& token) { impl_->profiles_.Clear
 
 void GameServer::ClearProfiles() { impl_->profiles_.ClearAll(); }
 EventSink& GameServer::Events() { return impl_->events_; }
+
+TargetingData& GameServer::Targeting() { return impl_->targeting_; }
+
+bool GameServer::LoadFixtureFile(const std::filesystem::path& file, std::string& error) {
+  std::map<std::string, std::string> configs;
+  if (!impl_->targeting_.LoadFixtureFile(file, configs, error)) return false;
+  for (auto& [route, json] : configs) SetClientConfig(route, std::move(json));
+  return true;
+}
 
 std::size_t GameServer::RequestCount(std::string_view requestClass) const {
   std::lock_guard lock(impl_->mutex_);

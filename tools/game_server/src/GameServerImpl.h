@@ -6,6 +6,7 @@
 #include "ProfileStore.h"
 #include "tools/GameServer.h"
 #include "tools/SocketIoServer.h"
+#include "tools/TargetingData.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -91,6 +92,8 @@ struct GameServer::Impl {
   // The players' profiles, behind the profile routes and the profile test calls.
   internal::ProfileStore profiles_;
   EventSink events_;
+  // The A/B tests, segmentation, personas and test groups of the targeting routes.
+  TargetingData targeting_;
 
   // Held while a route handler runs, so that handlers never run concurrently.
   std::mutex handlerMutex_;

@@ -29,6 +29,8 @@ bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high, std
 
 }  // namespace
 
+std::filesystem::path DefaultFixtureFile() { return BRINDLE_GAME_SERVER_FIXTURES; }
+
 std::string GameServerHelp() {
   return "usage: brindle-game-server [flags]\n"
          "Serves the client's API protocol on 127.0.0.1.\n"
@@ -40,6 +42,9 @@ std::string GameServerHelp() {
          "  --resources DIR     built-in resources (default: $BRINDLE_RESOURCES, else resources/)\n"
          "  --profiles FILE     keep the players' profiles in FILE across runs (default: in\n"
          "                      memory only)\n"
+         "  --fixtures FILE     the A/B tests, segmented modules, test groups and client\n"
+         "                      configurations to serve (default: the repository's\n"
+         "                      tools/game_server/fixtures/targeting.json)\n"
          "  --lifetime S        stop after S seconds (default 3600)\n"
          "  --idle S            stop after S seconds without a connection or request\n"
          "                      (default: never)\n"
@@ -74,6 +79,9 @@ std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServ
     } else if (flag == "--profiles") {
       if (!hasValue || args[i + 1].empty()) return "--profiles needs a file";
       options.profilesFile = std::filesystem::path(args[++i]);
+    } else if (flag == "--fixtures") {
+      if (!hasValue || args[i + 1].empty()) return "--fixtures needs a file";
+      options.fixturesFile = std::filesystem::path(args[++i]);
     } else if (flag == "--lifetime") {
       if (!hasValue || !ParseNumber(args[++i], 1, 86400 * 7, number))
         return "--lifetime needs seconds from 1 to 604800";
@@ -180,6 +188,11 @@ int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std
   // counts by kind, never contents.
   server.Events().SetBatchListener(
       [&out](const SinkBatch& batch) { out << "analytics batch: " << EventSink::Summary(batch) << std::endl; });
+  const std::filesystem::path fixtures = options.fixturesFile.empty() ? DefaultFixtureFile() : options.fixturesFile;
+  if (std::string error; !server.LoadFixtureFile(fixtures, error)) {
+    err << kProgram << ": " << error << '\n';
+    return 1;
+  }
   if (std::string error; !server.Start(error)) {
     err << kProgram << ": " << error << '\n';
     return 1;

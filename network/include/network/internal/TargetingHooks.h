@@ -1,7 +1,7 @@
 // What analytics reads of the targeting services in this folder: whether the player is in
 // a remote-config target group and its A/B groups (ChangeableConfig.IsTargetPlayer and
-// GetGroups), and the configuration hub's status (ConfigHubManager.GetStatusInfo). The
-// targeting services connect them; until then: not a target player, no groups, no status.
+// GetGroups), and the configuration hub's status (ConfigHubManager.GetStatusInfo). Unless
+// a test installs its own, ChangeableConfig and ConfigHubManager of this folder answer.
 // Main thread.
 #pragma once
 
@@ -21,9 +21,10 @@ class ITargetingHooks {
   virtual std::map<std::string, std::string> GetStatusInfo() = 0;
 };
 
-// Installs `hooks`; null puts the stand-in back. Shared: the targeting services and this
+// Installs `hooks`; null puts the folder's own targeting back. Shared: the targeting services and this
 // registry both hold it.
 void SetTargetingHooks(std::shared_ptr<ITargetingHooks> hooks);
+// The installed hooks, or the folder's own targeting.
 std::shared_ptr<ITargetingHooks> GetTargetingHooks();
 
 }  // namespace BrindleCore::Network::API::internal

@@ -7,6 +7,7 @@
 
 #include "tools/EventSink.h"
 #include "tools/SocketIoServer.h"
+#include "tools/TargetingData.h"
 
 #include <google/protobuf/message.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -137,7 +138,7 @@ class GameServer {
  public:
   // Serves CHeartBeat (SHeartBeat.timestamp = now), CGetConfig (SGetConfig.config.json =
   // the client configuration of the request's `route`, "{}" unless set), the profile routes
-  // (below) and CSendEvents (each batch stored in Events()), over HTTP and as socket
+  // (below), the targeting routes (Targeting()) and CSendEvents (each batch stored in Events()), over HTTP and as socket
   // requests, and hands websocket upgrades to its Socket.IO endpoint. Builds the
   // route table on the calling thread, so construct the server on the thread that owns the
   // runtime, if there is one.
@@ -218,6 +219,13 @@ class GameServer {
   void ClearProfiles();
   // The analytics sink that CSendEvents stores into (unless its route is replaced).
   EventSink& Events();
+  // What the targeting routes answer: CGetABTestConfig, CGetSegmentationConfig,
+  // CGetPersonas, CUpdatePersonas and CGetTestGroups (each needs a login token). See
+  // TargetingData for the rules.
+  TargetingData& Targeting();
+  // Reads a fixture file into Targeting() and the client configurations (TargetingData::
+  // LoadFixtureFile); false with `error` set, changing nothing, when it cannot be read.
+  [[nodiscard]] bool LoadFixtureFile(const std::filesystem::path& file, std::string& error);
 
   // Requests received for `requestClass` since the start, over HTTP and as socket
   // requests; HTTP requests that match no route are counted under "<x-method> <path>"

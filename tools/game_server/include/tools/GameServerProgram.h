@@ -26,6 +26,8 @@ struct GameServerProgramOptions {
   std::filesystem::path resources;
   // Where the players' profiles are kept across runs; empty: in memory only.
   std::filesystem::path profilesFile;
+  // The targeting fixtures (GameServer::LoadFixtureFile); empty: DefaultFixtureFile().
+  std::filesystem::path fixturesFile;
   std::chrono::seconds lifetime{3600};
   std::chrono::seconds idle{0};  // 0: never stops for idleness
   bool help = false;
@@ -58,5 +60,10 @@ struct GameServerProgramOptions {
 int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
 std::string GameServerHelp();
+
+// The fixture file of the repository (tools/game_server/fixtures/targeting.json): a few A/B
+// tests for the player "local-player", three segmented modules, the test groups and the
+// "campaigns_group" table. The headless client's in-process server loads it too.
+std::filesystem::path DefaultFixtureFile();
 
 }  // namespace tools
