@@ -26,6 +26,10 @@ struct GameServerProgramOptions {
   std::filesystem::path resources;
   // Where the players' profiles are kept across runs; empty: in memory only.
   std::filesystem::path profilesFile;
+  // Where the players' accounts and sessions are kept across runs; empty: in memory only.
+  std::filesystem::path accountsFile;
+  // The lifetime of a login session.
+  std::chrono::seconds sessionLifetime{2 * 60 * 60};
   // The targeting fixtures (GameServer::LoadFixtureFile); empty: DefaultFixtureFile().
   std::filesystem::path fixturesFile;
   std::chrono::seconds lifetime{3600};
