@@ -20,7 +20,7 @@ cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")"
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config git ca-certificates
   libprotobuf-dev protobuf-compiler libsimdjson-dev libboost1.81-dev
-  libboost-json1.81-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libsqlite3-dev
+  libboost-json1.81-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libpng-dev libsqlite3-dev
   liblua5.4-dev libbox2d-dev libimgui-dev libfmt-dev libgtest-dev libgmock-dev
   googletest libbenchmark-dev libcpp-httplib-dev tzdata python3
 )
@@ -28,7 +28,7 @@ PACKAGES=(
 # Flags the client gets when none are given: a short headless demo run.
 DEFAULT_CLIENT_FLAGS=(--frames 300)
 
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"  # JOBS=N in the environment sets the parallel jobs
 
 usage() {
   cat <<'EOF'

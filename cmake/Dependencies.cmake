@@ -7,6 +7,7 @@ find_package(OpenSSL REQUIRED)
 find_package(fmt 9 REQUIRED CONFIG)
 find_package(Protobuf REQUIRED)
 find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
 find_package(CURL REQUIRED)
 find_package(PkgConfig REQUIRED)
 # cpp-httplib serves the loopback test servers in tools/ only.

@@ -1,5 +1,7 @@
 #include "app/Client.h"
 
+#include "app/PluginSession.h"
+#include "app/ResourceUpdate.h"
 #include "app/SaveSession.h"
 #include "app/ServerConnection.h"
 #include "app/TargetingSession.h"
@@ -9,7 +11,9 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
+#include "engine/ui/Snapshot.h"
 #include "network/BIManager.h"
+#include "ui/UiFrameworkTypes.h"
 #include "vendor/SimulatedPlatform.h"
 
 #include <atomic>
@@ -17,6 +21,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ostream>
+
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -64,7 +70,10 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   runtimeOptions.targetFrameRate = options.fps;
 
   engine::Runtime runtime(std::move(runtimeOptions));
+  const std::filesystem::path package = options.packageRoot.empty() ? BRINDLE_APP_PACKAGE : options.packageRoot;
+  ResourceUpdate::InstallPackage(runtime, package);
   vendor::RegisterSimulatedPlatform();
+  RegisterUiFrameworkTypes();
   BrindleCore::SystemInfomation::OnRuntimeLoad();
   for (const auto& [key, value] : options.preferences) runtime.GetPreferences().SetString(key, value);
 
@@ -93,10 +102,22 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   out << "brindle-client: analytics: " << analytics.RestoredCount()
       << (analytics.RestoredCount() == 1 ? " event" : " events") << " restored from the last run" << std::endl;
   save.SyncProfile(runtime, out, options.frames);
+  // The plug-in hub, as the game logic starts it once the server is reachable.
+  PluginSession plugins;
+  plugins.Start(out);
   // The targeting a login starts (the stand-in login is in place from the start).
   server.LoadTargetingFixtures(out);
   TargetingSession targeting;
   targeting.Run(runtime, out, options.frames);
+
+  // The first-run check and the resource update, within the same frames.
+  ResourceUpdate resources;
+  ResourceUpdateOptions resourceOptions{package, options.resServerUrl, BRINDLE_SAMPLE_SERVER};
+  if (resources.Open(runtime, resourceOptions, out, error)) {
+    resources.Run(runtime, out, options.frames, server.LocalServer(), isatty(STDOUT_FILENO) != 0);
+  } else {
+    out << "brindle-client: no resource update: " << error << std::endl;
+  }
 
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;
@@ -111,6 +132,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   }
   g_runtime.store(nullptr);
   save.ReportAtQuit(out);
+  plugins.Report(out);
   server.ReportAnalytics(out);
 
   const auto& time = runtime.Time();
@@ -118,11 +140,21 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   std::snprintf(seconds, sizeof seconds, "%.2f", time.unscaledTime);
   out << "brindle-client: " << time.frameCount << " frames, " << seconds << " s; quit by "
       << (g_signal != 0 ? (g_signal == SIGINT ? "SIGINT" : "SIGTERM") : "frame limit") << std::endl;
+  int status = 0;
+  if (!options.snapshotFile.empty()) {
+    std::string snapshotError;
+    if (engine::WriteSnapshotPng(options.snapshotFile, snapshotError)) {
+      out << "brindle-client: snapshot written to " << options.snapshotFile.string() << std::endl;
+    } else {
+      out << "brindle-client: the snapshot could not be written: " << snapshotError << std::endl;
+      status = 1;
+    }
+  }
   if (!runtime.PreferencesSavedAtQuit()) {
     out << "brindle-client: the preferences could not be saved" << std::endl;
     return 1;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace app

@@ -31,17 +31,25 @@ std::string HelpText() {
          "  --server URL        the game server, http://host[:port] or https://host[:port]\n"
          "                      (default: a local game server started in-process on 127.0.0.1, which\n"
          "                      keeps the players' profiles in the data folder)\n"
+         "  --snapshot FILE     write a PNG of the scene as it stands when the run ends\n"
          "  --token TOKEN       the login token of the local player (default local-player)\n"
          "  --resolve server|local\n"
          "                      answer a conflict with the server's profile by taking the server's\n"
          "                      profile or by keeping the local save (default server)\n"
+         "  --res-server URL    the resource server, http://host[:port]/ (default: the sample\n"
+         "                      resource tree the build packed, served in-process on 127.0.0.1)\n"
+         "  --package DIR       the app package: built-in manifest, asset settings, initial package\n"
+         "                      (default: the one the build packed from resources/SampleContent)\n"
+         "  --print-save        print the save (every save root, as the server profile holds it)\n"
+         "                      as one line of JSON at quit\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
          "preferences are saved.\n"
          "\n"
-         "Exit status: 0 after a normal run, 1 when the game server cannot be set up or the\n"
-         "preferences could not be saved at quit, 2 for a usage error.\n";
+         "Exit status: 0 after a normal run, 1 when the game server cannot be set up, the\n"
+         "preferences could not be saved at quit or the snapshot could not be written, 2 for a\n"
+         "usage error.\n";
 }
 
 ParseResult ParseCommandLine(int argc, const char* const* argv) {
@@ -61,6 +69,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     std::string_view text;
     if (flag == "--help" || flag == "-h") {
       options.help = true;
+    } else if (flag == "--print-save") {
+      options.printSave = true;
     } else if (flag == "--realtime") {
       options.realtime = true;
     } else if (flag == "--frames") {
@@ -88,6 +98,18 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
       }
       options.serverUrl = std::string(text);
       while (options.serverUrl.ends_with('/')) options.serverUrl.pop_back();
+    } else if (flag == "--snapshot") {
+      if (!value(text) || text.empty()) return fail("--snapshot needs a file");
+      options.snapshotFile = std::string(text);
+    } else if (flag == "--res-server") {
+      if (!value(text) || !(text.starts_with("http://") || text.starts_with("https://")) ||
+          text.find_first_of(" ?#") != std::string_view::npos) {
+        return fail("--res-server needs a URL http://host[:port]/ or https://host[:port]/");
+      }
+      options.resServerUrl = std::string(text);
+    } else if (flag == "--package") {
+      if (!value(text) || text.empty()) return fail("--package needs a folder");
+      options.packageRoot = std::string(text);
     } else if (flag == "--token") {
       if (!value(text) || text.empty() || text.find_first_of("\r\n") != std::string_view::npos) {
         return fail("--token needs a token on one line");

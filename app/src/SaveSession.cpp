@@ -6,10 +6,11 @@
 #include "core/SDKEvents/ProfileEvents.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
-#include "storage/StorageCommon.h"
 #include "storage/StorageManager.h"
+#include "storage/StorageRoots.h"
 #include "storage/StorageServices.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -39,6 +40,7 @@ SaveSession::~SaveSession() {
 void SaveSession::Open(const ClientOptions& options, std::ostream& out) {
   open_ = true;
   resolveWithServer_ = options.resolveWithServer;
+  printSave_ = options.printSave;
   BrindleCore::Storage::InstallStorageServices();
   API::SetLoginState(std::make_shared<LocalLoginState>(options.token));
   out << "brindle-client: LOGIN as " << options.token << " (stand-in login)" << std::endl;
@@ -46,9 +48,13 @@ void SaveSession::Open(const ClientOptions& options, std::ostream& out) {
   StorageManager& manager = *StorageManager::Instance();
   engine::Preferences& prefs = engine::Prefs();
   const bool fresh = !prefs.HasKey(StorageManager::storageKey) && !prefs.HasKey(StorageManager::localVersionKey);
-  std::vector<std::unique_ptr<BrindleCore::Storage::StorageBase>> roots;
-  roots.push_back(std::make_unique<BrindleCore::Storage::StorageCommon>());
+  std::vector<std::unique_ptr<BrindleCore::Storage::StorageBase>> roots = BrindleCore::Storage::CreateStorageRoots();
+  std::string names;
+  for (const auto& root : roots) names += (names.empty() ? "" : ", ") + root->Type().Name();
+  const std::size_t count = roots.size();
   const BrindleCore::Storage::StorageReadResult read = manager.Init(std::move(roots));
+  out << "brindle-client: save roots: " << names << " (" << count << "), " << manager.ToJson().size()
+      << " bytes as JSON" << std::endl;
   if (!read.ok) {
     out << "brindle-client: save: " << read.key << " could not be read (" << read.reason << "); kept under "
         << read.keptUnder << ", starting over with " << Counters(manager) << std::endl;
@@ -98,7 +104,9 @@ bool SaveSession::SyncProfile(engine::Runtime& runtime, std::ostream& out, std::
 
 void SaveSession::ReportAtQuit(std::ostream& out) {
   if (!open_) return;
-  out << "brindle-client: save at quit: " << Counters(*StorageManager::Instance()) << std::endl;
+  const StorageManager& manager = *StorageManager::Instance();
+  out << "brindle-client: save at quit: " << Counters(manager) << std::endl;
+  if (printSave_) out << "brindle-client: save JSON at quit: " << manager.ToJson() << std::endl;
 }
 
 }  // namespace app

@@ -2,14 +2,19 @@
 #include "engine/Preferences.h"
 #include "testsupport/TempDir.h"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +89,26 @@ TEST(ClientProcessTest, RunsTheGivenFramesAndQuits) {
   EXPECT_LE(start, after + 1) << output;
 }
 
+// --snapshot writes the scene at exit; an unwritable file fails the run.
+TEST(ClientProcessTest, SnapshotWritesThePngAtExit) {
+  testsupport::TempDir temp;
+  const std::filesystem::path file = temp.Path() / "scene.png";
+  for (const std::filesystem::path& target : {file, temp.Path() / "missing" / "scene.png"}) {
+    SCOPED_TRACE(target.string());
+    Child child = Spawn({"--frames", "3", "--data-root", (temp.Path() / "data").string(), "--snapshot", target.string()});
+    const std::string output = ReadUntil(child.out, "");
+    close(child.out);
+    const bool written = target == file;
+    EXPECT_EQ(Wait(child.pid), written ? 0 : 1) << output;
+    EXPECT_EQ(std::filesystem::exists(target), written);
+    EXPECT_NE(output.find(written ? "snapshot written to" : "the snapshot could not be written"), std::string::npos) << output;
+  }
+  std::ifstream in(file, std::ios::binary);
+  char signature[8] = {};
+  in.read(signature, sizeof signature);
+  EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
 // Without --server the client starts the local game server and reaches it before its frames
 // run out: the client configuration arrives and the server time comes from its answer.
 TEST(ClientProcessTest, ReachesTheLocalGameServer) {
@@ -95,6 +120,30 @@ TEST(ClientProcessTest, ReachesTheLocalGameServer) {
   EXPECT_NE(output.find("local game server on http://127.0.0.1:"), std::string::npos) << output;
   EXPECT_NE(output.find("client configuration \"campaigns_group\": {}"), std::string::npos) << output;
   EXPECT_NE(output.find("server time "), std::string::npos) << output;
+}
+
+// The first run installs the sample app package, ends protect mode and downloads the two
+// bundles the sample server's next version changed; the second finds nothing to download.
+TEST(ClientProcessTest, UpdatesTheSampleResourcesWithinItsFrames) {
+  testsupport::TempDir temp;
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"first run",
+            {"local resource server on http://127.0.0.1:", "resources [####################] 2/2 files",
+             "first install: protect mode ended", "resources v1.0.1: 2 bundles downloaded, 0 failed",
+             "app version check: Newest", "300 frames"}},
+           {"next run", {"resources v1.0.1: 0 bundles downloaded, 0 failed", "300 frames"}},
+       }) {
+    SCOPED_TRACE(c.name);
+    Child child = Spawn({"--frames", "300", "--data-root", temp.Path().string()});
+    const std::string output = ReadUntil(child.out, "");
+    close(child.out);
+    EXPECT_EQ(Wait(child.pid), 0);
+    for (const std::string& line : c.lines) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
 }
 
 // A server that refuses connections is reported and the run still ends normally.
@@ -134,9 +183,9 @@ TEST(ClientProcessTest, PreferencesThatCannotBeSavedAtQuitFailTheRun) {
   EXPECT_NE(output.find("the preferences could not be saved"), std::string::npos) << output;
 }
 
-// Runs the client to its end on `dataRoot` with `extra` flags; its output.
-std::string RunToEnd(const testsupport::TempDir& dataRoot, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"--frames", "60", "--data-root", dataRoot.Path().string()};
+// Runs the client for `frames` frames on `dataRoot` with `extra` flags; its output.
+std::string RunToEnd(const testsupport::TempDir& dataRoot, std::vector<std::string> extra = {}, int frames = 60) {
+  std::vector<std::string> args = {"--frames", std::to_string(frames), "--data-root", dataRoot.Path().string()};
   args.insert(args.end(), extra.begin(), extra.end());
   Child child = Spawn(args);
   const std::string output = ReadUntil(child.out, "");
@@ -213,38 +262,109 @@ TEST(ClientProcessTest, AnUnreadableSaveIsKeptAsideAndReported) {
   EXPECT_NE(output.find("starting over with L=0 A=0 S=0"), std::string::npos) << output;
   auto preferences = engine::Preferences::Open(temp.Path() / "persistent" / "preferences.db");
   EXPECT_EQ(preferences->GetString(sideKey), "not a save");
-// The number in the line "analytics: N event(s) restored from the last run", or -1.
-int RestoredEvents(const std::string& output) {
-  const std::size_t at = output.find("analytics: ");
-  if (at == std::string::npos || output.find(" restored from the last run", at) == std::string::npos) return -1;
-  return std::atoi(output.c_str() + at + 11);
 }
 
-// Events not uploaded yet stay in the committed backup: after a run that ends before its
-// first batch, and after a kill -9.
-TEST(ClientProcessTest, AnalyticsEventsOfAShortOrKilledRunAreRestoredByTheNext) {
+// The count in front of `label` in the output ("3 events" of "analytics: 3 events uploaded"),
+// or -1 when no line has the label after a count.
+int CountBefore(const std::string& output, const std::string& label) {
+  const std::size_t at = output.find(label);
+  if (at == std::string::npos) return -1;
+  std::size_t end = at;
+  for (const char* word : {" events", " event"}) {
+    const std::size_t length = std::string_view(word).size();
+    if (end >= length && output.compare(end - length, length, word) == 0) {
+      end -= length;
+      break;
+    }
+  }
+  std::size_t start = end;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(output[start - 1]))) --start;
+  return start == end ? -1 : std::atoi(output.c_str() + start);
+}
+
+// The client's analytics lines: what the start restored, what the run uploaded and kept, and
+// what the in-process server's sink counted (-1 for a line that is missing).
+struct AnalyticsLines {
+  explicit AnalyticsLines(const std::string& output)
+      : restored(CountBefore(output, " restored from the last run")),
+        uploaded(CountBefore(output, " uploaded, ")),
+        kept(CountBefore(output, " kept for the next run")),
+        sinkCounts(LineAfter(output, "the local server's analytics sink counted ")) {}
+  int restored;
+  int uploaded;
+  int kept;
+  std::string sinkCounts;
+};
+
+// With the save open, batches go out during the run (the first after 8 s). Events not
+// uploaded yet stay in the committed backup: a run that ends before its first batch (60
+// frames, 2 s of game time) keeps every event it queued, a kill -9 right after the start
+// loses none of them, and a run past its first batch uploads them, the first run's
+// session event among them.
+TEST(ClientProcessTest, AnalyticsEventsOfAShortOrKilledRunAreUploadedByTheNext) {
   testsupport::TempDir temp;
-  Child shortRun = Spawn({"--frames", "60", "--data-root", temp.Path().string()});
-  const std::string first = ReadUntil(shortRun.out, "");
-  close(shortRun.out);
-  ASSERT_EQ(Wait(shortRun.pid), 0) << first;
-  EXPECT_EQ(RestoredEvents(first), 0) << first;
-  EXPECT_NE(first.find("kept for the next run"), std::string::npos) << first;
-  EXPECT_NE(first.find("the local server's analytics sink counted"), std::string::npos) << first;
+  const std::string first = RunToEnd(temp);
+  const AnalyticsLines firstLines(first);
+  EXPECT_EQ(firstLines.restored, 0) << first;
+  EXPECT_EQ(firstLines.uploaded, 0) << first;
+  EXPECT_GE(firstLines.kept, 1) << first;  // the first session (0, 0) and the profile's events
+  EXPECT_EQ(firstLines.sinkCounts, "0 events") << first;
 
   Child killed = Spawn({"--realtime", "--data-root", temp.Path().string()});
   const std::string second = ReadUntil(killed.out, "restored from the last run");
-  const int restored = RestoredEvents(second);
-  EXPECT_GE(restored, 1) << second;
+  const int restored = AnalyticsLines(second).restored;
+  EXPECT_EQ(restored, firstLines.kept) << second;
   kill(killed.pid, SIGKILL);
   close(killed.out);
   Wait(killed.pid);
 
-  Child next = Spawn({"--frames", "12", "--data-root", temp.Path().string()});
-  const std::string third = ReadUntil(next.out, "");
-  close(next.out);
-  EXPECT_EQ(Wait(next.pid), 0) << third;
-  EXPECT_GE(RestoredEvents(third), restored) << third;
+  const std::string third = RunToEnd(temp, {}, 300);
+  const AnalyticsLines thirdLines(third);
+  EXPECT_GE(thirdLines.restored, restored) << third;
+  EXPECT_GE(thirdLines.uploaded, thirdLines.restored) << third;
+  EXPECT_EQ(thirdLines.sinkCounts.rfind(std::to_string(thirdLines.uploaded) + " events: ", 0), 0u) << third;
+  EXPECT_NE(thirdLines.sinkCounts.find("BiEventCommon.SessionEvent 1"), std::string::npos) << third;
+}
+
+// The member names of the JSON object `text`, in order; empty when it is no object.
+std::vector<std::string> MemberNames(const std::string& text) {
+  boost::system::error_code error;
+  const boost::json::value value = boost::json::parse(text, error);
+  std::vector<std::string> names;
+  if (error || !value.is_object()) return names;
+  for (const auto& member : value.as_object()) names.emplace_back(member.key());
+  return names;
+}
+
+// The client registers the seven save roots: its start line names them with the save's
+// size, --print-save shows the whole tree at quit, and the profile it created on the local
+// game server holds the same roots.
+TEST(ClientProcessTest, TheSaveAndTheServerProfileCarryTheSevenRoots) {
+  const std::vector<std::string> roots = {"StorageCommon",   "StorageGlobal",     "StorageCurrency", "StorageActivity",
+                                          "StorageModule",   "StorageDecoration", "StorageWardline"};
+  testsupport::TempDir temp;
+  const std::string output = RunToEnd(temp, {"--print-save"});
+  const std::string line = LineAfter(output, "brindle-client: save roots: ");
+  const std::string named =
+      "StorageCommon, StorageGlobal, StorageCurrency, StorageActivity, StorageModule, StorageDecoration, "
+      "StorageWardline (7), ";
+  ASSERT_EQ(line.rfind(named, 0), 0u) << output;
+  EXPECT_GT(std::atoi(line.c_str() + named.size()), 1000) << line;  // the new tree's JSON
+  EXPECT_NE(line.find(" bytes as JSON"), std::string::npos) << line;
+
+  const std::string printed = LineAfter(output, "brindle-client: save JSON at quit: ");
+  EXPECT_EQ(MemberNames(printed), roots) << printed;
+  EXPECT_NE(printed.find(R"("StorageCurrency":{"removeAd":false,"userResourceDic":{})"), std::string::npos) << printed;
+  EXPECT_EQ(LineAfter(RunToEnd(temp), "brindle-client: save JSON at quit: "), "");  // only when asked
+
+  std::ifstream file(temp / "data" / "local-game-server-profiles.json", std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  boost::system::error_code error;
+  const boost::json::value profiles = boost::json::parse(stored, error);
+  ASSERT_FALSE(error) << stored;
+  const boost::json::value* profile = profiles.at("profiles").as_object().if_contains("local-player");
+  ASSERT_NE(profile, nullptr) << stored;
+  EXPECT_EQ(MemberNames(std::string(profile->at("json").as_string())), roots) << stored;
 }
 
 TEST(ClientProcessTest, BadFlagsExitWithUsageError) {

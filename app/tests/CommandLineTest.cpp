@@ -34,9 +34,12 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
       {{"--frames", "1", "--server"}, "--server"},
       {{"--frames", "1", "--server", "ftp://host"}, "--server"},
       {{"--frames", "1", "--server", "http://host/?x-token=1"}, "--server"},
+      {{"--frames", "1", "--snapshot", "shot.png"}, nullptr},
+      {{"--frames", "1", "--snapshot"}, "--snapshot"},
       {{"--frames", "1", "--token", "p2", "--resolve", "local"}, nullptr},
       {{"--frames", "1", "--token", ""}, "--token"},
       {{"--frames", "1", "--resolve", "mine"}, "--resolve"},
+      {{"--frames", "1", "--print-save"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
@@ -57,6 +60,8 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
   EXPECT_EQ(full.options.serverUrl, "");
   EXPECT_EQ(full.options.token, "local-player");
   EXPECT_TRUE(full.options.resolveWithServer);
+  EXPECT_FALSE(full.options.printSave);
+  EXPECT_TRUE(Parse({"--frames", "1", "--print-save"}).options.printSave);
   const app::ParseResult chosen = Parse({"--frames", "1", "--token", "p2", "--resolve", "local"});
   EXPECT_EQ(chosen.options.token, "p2");
   EXPECT_FALSE(chosen.options.resolveWithServer);
@@ -65,8 +70,8 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
 
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {
   const std::string help = app::HelpText();
-  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--token",
-                           "--resolve", "--help"}) {
+  for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--snapshot",
+                           "--token", "--resolve", "--print-save", "--help"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

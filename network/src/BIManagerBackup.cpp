@@ -98,7 +98,10 @@ void BIManager::SaveToLocal() {
     std::size_t size = 0;
     for (const std::string& event : eventQueue) size += event.size() + 6;
     bytes.reserve(size);
-    for (const std::string& event : eventQueue) internal::AppendBatchElement(bytes, event);
+    // An empty event (no payload type, no payload) is left out, as it carries nothing.
+    for (const std::string& event : eventQueue) {
+      if (!event.empty()) internal::AppendBatchElement(bytes, event);
+    }
   }
   if (bytes.empty()) {
     if (prefs.HasKey(LOCAL_BI_LOG_KEY)) prefs.DeleteKey(LOCAL_BI_LOG_KEY);
@@ -132,9 +135,13 @@ void BIManager::RestoreFrom(std::string_view key) {
     failure = std::string("it is not Base64: ") + error.what();
   }
   if (failure.empty()) {
-    restoredCount_ += static_cast<std::size_t>(restored.bi_events_size());
     std::lock_guard lock(queueLock);
-    for (const Protocol::BiEvent& event : restored.bi_events()) eventQueue.push_back(event.SerializeAsString());
+    for (const Protocol::BiEvent& event : restored.bi_events()) {
+      std::string bytes = event.SerializeAsString();
+      if (bytes.empty()) continue;
+      eventQueue.push_back(std::move(bytes));
+      ++restoredCount_;
+    }
   } else {
     DebugUtil::LogError("BIManager: the analytics backup \"{0}\" cannot be read ({1}); moved to \"{2}\"", key,
                         failure, LOCAL_BI_UNREADABLE_KEY);

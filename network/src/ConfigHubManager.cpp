@@ -34,6 +34,7 @@ void ConfigHubManager::Register(ConfigManagerBase* module) {
   modules[guid] = module;
   modulesDebug.push_back(guid);
   module->registeredWith_ = engine::Handle<ConfigHubManager>(this);
+  module->registeredGuid_ = guid;
 }
 
 void ConfigHubManager::Unregister(ConfigManagerBase* module) {
@@ -223,6 +224,13 @@ void ConfigHubManager::onRemoteResponse(bool success,
   }
   BrindleCore::EventManager::Instance().Trigger<BrindleCore::SDKEvents::ConfigHubUpdatedEvent>().Trigger();
   if (isRemoteSpecify) getRemoteConfig(false);
+}
+
+void ConfigHubManager::forget(const ConfigManagerBase* module, const std::string& guid) {
+  const auto found = modules.find(guid);
+  if (found == modules.end() || found->second != module) return;
+  modules.erase(found);
+  std::erase(modulesDebug, guid);
 }
 
 ConfigManagerBase* ConfigHubManager::ModuleAt(int idx) const {

@@ -16,7 +16,7 @@ std::int64_t Now() { return BrindleCore::Utils::GetTimeStamp(); }
 }  // namespace
 
 ConfigManagerBase::~ConfigManagerBase() {
-  if (ConfigHubManager* hub = registeredWith_.Get(); hub != nullptr && hub->IsRegistered(this)) hub->Unregister(this);
+  if (ConfigHubManager* hub = registeredWith_.Get()) hub->forget(this, registeredGuid_);
 }
 
 MetaData ConfigManagerBase::GetMetaDataDefault() const {

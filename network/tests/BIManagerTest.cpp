@@ -288,6 +288,7 @@ TEST_F(BIManagerTest, QueuedEventsAreBackedUpInTheBytesLibprotobufWrites) {
   bi.SendEvent(rows[3].type, std::string(bytes20000));
   bi.SendEvent(P::BiEventCommon());
   bi.SendEvent(session);
+  bi.SendEvent("", std::string());  // an empty event carries nothing: left out of the backup
   bi.LocalBackupImmediately();
 
   const std::vector<std::uint8_t> stored =

@@ -19,6 +19,7 @@ class ConfigHubManagerTest : public TargetingTest {
  protected:
   void SetUp() override {
     TargetingTest::SetUp();
+    BI::BIManager::Instance()->StartUp();  // the queue the segmentation's game events go to
     subscription_ = BrindleCore::EventManager::Instance().Subscribe<SDKEvents::ConfigHubUpdatedEvent>(
         [this](const SDKEvents::ConfigHubUpdatedEvent&) { ++updates_; });
   }

@@ -103,6 +103,7 @@ TEST_F(PlayerPropertiesManagerTest, PushSendsOnlyTheFieldsThatAreSet) {
 }
 
 TEST_F(PlayerPropertiesManagerTest, RevenueMeansPaidWithoutAnOverrideRequest) {
+  (void)Personas();  // its frame step runs from its first use
   save_->record->revenueUSDCents = 99;
   save_->record->marketingCampaign = "Summer Promo US";
   Advance(120);
@@ -142,6 +143,7 @@ TEST_F(PlayerPropertiesManagerTest, NonIntegerMemberEndsTheOverrideWithAnError) 
 TEST_F(PlayerPropertiesManagerTest, FrameStepAppliesTheOverrideToThePredictionAndTheRecord) {
   save_->record->marketingCampaign = "Summer Promo US";
   server_->SetClientConfig("campaigns_group", R"({"summerpromo": 3})");
+  (void)Personas();
   Advance(120);
   ASSERT_TRUE(PumpFor([&] { return Personas().GetPlayerPurchaseType() == PlayerPurchaseType::LOW_POSSIBILITY_TO_PAY; }));
   EXPECT_EQ(save_->record->adsPredictUserGroup, 3);

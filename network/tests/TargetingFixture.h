@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AnalyticsFixture.h"
+#include "core/RijndaelManager.h"
 #include "network/ChangeableConfig.h"
 #include "network/CommonRecord.h"
 #include "testsupport/CapturingLogSink.h"
@@ -80,6 +81,10 @@ class TargetingTest : public LoopbackTest {
     vendor::FirebaseRemoteConfig::Reset();
     vendor::CallLog::Clear();
     BrindleCore::Asset::ChangeableConfig::Instance()->ResetForTesting();
+    // The loopback settings carry no cipher key: the payload and cache cipher gets its own.
+    auto* cipher = BrindleCore::Util::RijndaelManager::Instance();
+    cipher->SetRijndaelKey(std::vector<std::uint8_t>(32, 0x5a));
+    cipher->SetRijndaelIV(std::vector<std::uint8_t>(16, 0xa5));
   }
 
   void TearDown() override {

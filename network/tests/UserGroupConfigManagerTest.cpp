@@ -15,6 +15,7 @@ class UserGroupConfigManagerTest : public TargetingTest {
  protected:
   void SetUp() override {
     TargetingTest::SetUp();
+    BI::BIManager::Instance()->StartUp();  // the queue the game events go to
     for (const auto& [name, group] : std::vector<std::pair<std::string, std::uint32_t>>{{"a", 1}, {"b", 2}, {"c", 3}}) {
       tools::SegmentModule module;
       module.assignedGroup = group;

@@ -93,7 +93,9 @@ TEST_F(PluginsConfigTest, LoadsEachResourceAsTheTableSays) {
     for (const std::string& key : c.configured) EXPECT_TRUE(manager.UsePlugin(key)) << key;
     for (const std::string& key : c.notConfigured) EXPECT_FALSE(manager.UsePlugin(key)) << key;
     EXPECT_EQ(log.Contains(LogType::Warning, "Load Plugin Config Failed!!"), !c.loaded);
-    if (*c.errorFragment != '\0') EXPECT_TRUE(log.Contains(LogType::Error, c.errorFragment));
+    if (*c.errorFragment != '\0') {
+      EXPECT_TRUE(log.Contains(LogType::Error, c.errorFragment));
+    }
     EXPECT_EQ(log.Contains(LogType::Log, "Load PluginConfig.txt from Resources Complete!"),
               c.loaded && std::string(c.name) != "no m_Map");
     // A failure names the resource and the fault, never the text.

@@ -1,5 +1,6 @@
 #include "storage/StorageCurrency.h"
 
+#include <cstdint>
 #include <random>
 #include <utility>
 
@@ -7,10 +8,20 @@ namespace BrindleCore::Storage {
 namespace {
 
 // A uniform integer in 0..2^24 divided by 2^24: every r from 0 to 1, both ends included.
+// The integer is a 64-bit draw of SplitMix64 (seeded once from the system's source) scaled
+// to the 2^24 + 1 steps by a 128-bit multiply, so each step is as likely as another to
+// within 2^-40; a draw costs a few arithmetic steps, which keeps SetValue near the cost of
+// a plain setter.
 float DefaultDraw() {
-  static std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::int32_t> steps(0, StorageSafeCount::kExactLimit);
-  return static_cast<float>(steps(generator)) / static_cast<float>(StorageSafeCount::kExactLimit);
+  static std::uint64_t state = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  state += 0x9e3779b97f4a7c15ull;
+  std::uint64_t z = state;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  constexpr std::uint64_t kSteps = static_cast<std::uint64_t>(StorageSafeCount::kExactLimit) + 1;
+  const auto step = static_cast<std::uint32_t>((static_cast<unsigned __int128>(z) * kSteps) >> 64);
+  return static_cast<float>(step) / static_cast<float>(StorageSafeCount::kExactLimit);
 }
 
 StorageSafeCount::RandomSource& Source() {

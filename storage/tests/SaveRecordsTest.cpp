@@ -103,7 +103,14 @@ TYPED_TEST(SaveRecordsTest, BothJsonFormsRoundTrip) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(this->L(), before);
     walk::ExpectSameRecord(table, &filled, &read, table.Name(), c.nullMembers);
-    if (!c.nullMembers) {
+    if (c.nullMembers) {
+      // Read as a document rather than filled: the profile form carries a null member's
+      // null, the local form has left it out, so there it reads as the new record's "".
+      TypeParam document;
+      const engine::JsonReadResult whole = engine::ReadJson(text, table, &document);
+      ASSERT_TRUE(whole.ok) << whole.error;
+      walk::ExpectSameRecord(table, &filled, &document, table.Name(), c.form.omitNullMembers);
+    } else {
       EXPECT_EQ(engine::WriteJson(table, &read, c.form), text);
       EXPECT_EQ(engine::WriteJson(table, &read), engine::WriteJson(table, &filled));
     }

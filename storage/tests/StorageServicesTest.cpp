@@ -1,23 +1,39 @@
-// Storage's side of the network seams: what the targeting services read of the common
-// record, and their writes going through its tracked setters.
-#include "StorageFixture.h"
-
-#include "network/CommonRecord.h"
+// What the save gives the network folder once its services are installed: the registry's
+// state, counters and common record as analytics reads them, and the save's own game events
+// reaching the analytics queue with their parameters, under a header built from the record;
+// and what the targeting services write into the common record through its tracked setters.
+#include "storage/StorageCommon.h"
+#include "storage/StorageManager.h"
 #include "storage/StorageServices.h"
 
+#include "core/BrindleNativeBridge.h"
+#include "network/BIManager.h"
+#include "network/CommonRecord.h"
+
+#include "StorageFixture.h"
+
+#include <google/protobuf/arena.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace storagetest {
 namespace {
 
-namespace API = BrindleCore::Network::API;
-using storagetest::StorageFixture;
+namespace P = API::Protocol;
 
 class StorageServicesTest : public StorageFixture {
  protected:
   void SetUp() override {
     StorageFixture::SetUp();
-    BrindleCore::Storage::InstallStorageServices();
+    API::internal::SetAnalyticsHooks(nullptr);  // the analytics manager itself
+    Storage::InstallStorageServices();
   }
   void TearDown() override {
-    BrindleCore::Storage::UninstallStorageServices();
+    Storage::UninstallStorageServices();
     StorageFixture::TearDown();
   }
 };
@@ -70,4 +86,89 @@ TEST_F(StorageServicesTest, ConfigHubPinsArePutReadAndRemoved) {
   EXPECT_EQ(source->GetConfigHub("config_adbox"), std::nullopt);
 }
 
+TEST_F(StorageServicesTest, TheRecordSourceFollowsTheRegistryAndTheBindingsFollowTheRecord) {
+  const auto source = API::GetCommonRecordSource();
+  EXPECT_FALSE(source->Inited());
+  EXPECT_FALSE(source->GetCommonRecord().has_value());
+  EXPECT_FALSE(API::HasBindFacebook());
+  EXPECT_FALSE(API::HasBindEmail());
+
+  ASSERT_TRUE(InitCommon().ok);
+  Settle();
+  EXPECT_TRUE(source->Inited());
+  ASSERT_TRUE(source->GetCommonRecord().has_value());
+
+  struct Case {
+    const char* facebookId;
+    const char* email;
+    bool facebook;
+    bool bindsEmail;
+  };
+  for (const Case& c : {Case{"", "", false, false}, Case{"fb-1", "", true, false}, Case{"", "a@b.example", false, true},
+                        Case{"fb-1", "a@b.example", true, true}}) {
+    SCOPED_TRACE(std::string(c.facebookId) + " / " + c.email);
+    Common().SetFacebookId(std::string(c.facebookId));
+    Common().SetEmail(std::string(c.email));
+    EXPECT_EQ(API::HasBindFacebook(), c.facebook);
+    EXPECT_EQ(API::HasBindEmail(), c.bindsEmail);
+  }
+
+  Common().SetPlayerId(4242);
+  Common().SetRevenueUSDCents(1999);
+  Common().SetAdsPredictUserGroup(-1);
+  Common().Abtests().Add("exp_a", std::string("2"));
+  Manager().SetRemoteVersionACK(7);
+  const std::optional<API::CommonRecord> record = source->GetCommonRecord();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->playerId, 4242u);
+  EXPECT_EQ(record->revenueUSDCents, 1999u);
+  EXPECT_EQ(record->adsPredictUserGroup, -1);
+  EXPECT_EQ(record->abtests, (std::map<std::string, std::string>{{"exp_a", "2"}}));
+  EXPECT_EQ(source->LocalVersion(), Manager().LocalVersion());
+  EXPECT_EQ(source->RemoteVersionACK(), 7u);
+  EXPECT_EQ(source->RemoteVersionSYN(), Manager().RemoteVersionSYN());
+
+  Storage::UninstallStorageServices();
+  EXPECT_FALSE(API::GetCommonRecordSource()->Inited());
+  EXPECT_FALSE(API::HasBindFacebook());
+}
+
+// The native version's change is queued as common game event 22 with the old and new
+// version; the batch that takes it gives it the record's player, bindings, A/B tests and the
+// registry's counters.
+TEST_F(StorageServicesTest, TheSavesGameEventsReachTheAnalyticsQueueWithTheirParameters) {
+  ASSERT_TRUE(InitCommon().ok);
+  Settle();
+  BrindleCore::Network::BI::BIManager& analytics = *BrindleCore::Network::BI::BIManager::Instance();
+  google::protobuf::Arena arena;
+  (void)analytics.TakeBatch(arena);  // what the start has queued so far
+
+  Common().SetPlayerId(31337);
+  Common().SetEmail(std::string("player@example.com"));
+  Common().Abtests().Add("exp_b", std::string("1"));
+  Common().SetNaviveVersion(std::string("99"));
+  Manager().UpdateStorageCommon();
+  const std::string current = std::to_string(BrindleCore::BrindleNativeBridge::GetVersionCode());
+
+  const P::CSendEvents& batch = *analytics.TakeBatch(arena);
+  ASSERT_EQ(batch.bi_events_size(), 1);
+  const P::BiEvent& event = batch.bi_events(0);
+  EXPECT_EQ(event.payload_type(), "BiEventCommon");
+  P::BiEventCommon common;
+  ASSERT_TRUE(common.ParseFromString(event.payload()));
+  EXPECT_EQ(common.common_game_event().common_game_event_type(),
+            P::BiEventCommon::COMMON_GAME_EVENT_TYPE_NATIVE_VERSION_CHANGED);
+  EXPECT_EQ(std::vector<std::string>(common.common_game_event().params().begin(),
+                                     common.common_game_event().params().end()),
+            (std::vector<std::string>{"99", current}));
+
+  ASSERT_TRUE(event.has_common());
+  EXPECT_EQ(event.common().player_id(), 31337u);
+  EXPECT_EQ(event.common().player_type(), P::PLAYER_TYPE_EMAIL);
+  EXPECT_EQ(event.common().player_email(), "player@example.com");
+  EXPECT_EQ(event.common().local_version(), Manager().LocalVersion());
+  EXPECT_EQ(event.common().abtest_map().at("exp_b"), "1");
+}
+
 }  // namespace
+}  // namespace storagetest

@@ -25,8 +25,10 @@ class SaveSession {
   SaveSession& operator=(const SaveSession&) = delete;
 
   // Installs the storage's seams and the login state of `options.token`, registers the
-  // save roots and reads the local save. Writes "save: fresh install", "save: L=<n> A=<n>
-  // S=<n>", or where an unreadable save was kept, to `out`.
+  // seven save roots and reads the local save. Writes to `out` the roots and the size of
+  // the save as profile JSON ("save roots: StorageCommon, ... (7), <n> bytes as JSON"),
+  // then "save: fresh install", "save: L=<n> A=<n> S=<n>", or where an unreadable save was
+  // kept.
   void Open(const ClientOptions& options, std::ostream& out);
 
   // Checks the server's profile (GetOrCreateProfile), running frames until it is answered,
@@ -36,11 +38,13 @@ class SaveSession {
   bool SyncProfile(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
                    std::chrono::milliseconds wait = std::chrono::seconds(10));
 
-  // After the quit (which saved what changed): writes "save at quit: L=<n> A=<n> S=<n>".
+  // After the quit (which saved what changed): writes "save at quit: L=<n> A=<n> S=<n>",
+  // and with --print-save the save in profile form on the line "save JSON at quit: ".
   void ReportAtQuit(std::ostream& out);
 
  private:
   bool resolveWithServer_ = true;
+  bool printSave_ = false;
   bool open_ = false;
 };
 

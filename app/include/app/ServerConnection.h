@@ -56,6 +56,9 @@ class ServerConnection {
   bool FetchClientConfig(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
                          std::chrono::milliseconds wait = std::chrono::seconds(10));
 
+  // The in-process game server, or null when the run uses another one.
+  tools::GameServer* LocalServer() const { return localServer_.get(); }
+
   // Runs frames, paced by the wall clock, until no analytics batch is in flight or `wait`
   // has passed. REQUIRES: the runtime has not quit.
   void FinishUploads(engine::Runtime& runtime, std::chrono::milliseconds wait = std::chrono::seconds(3));

@@ -28,6 +28,10 @@ void InputState::SetTouches(std::vector<Touch> touches) { pendingTouches_ = std:
 
 void InputState::SetPointer(Vector2 position) { pendingPointer_ = position; }
 
+void InputState::AddScrollDelta(Vector2 delta) { pendingScroll_ += delta; }
+
+void InputState::TypeText(std::string_view text) { pendingText_ += text; }
+
 std::optional<KeyCode> InputState::PointerKey(int button, const char* caller) {
   std::optional<KeyCode> key = ButtonKey(button);
   if (!key) {
@@ -78,6 +82,8 @@ void InputState::BeginFrame() {
   pendingTouches_.reset();
   if (pendingPointer_) pointer_ = *pendingPointer_;
   pendingPointer_.reset();
+  scrollDelta_ = std::exchange(pendingScroll_, Vector2{});
+  inputString_ = std::exchange(pendingText_, std::string());
 }
 
 bool InputState::GetKeyDown(KeyCode key) const { return down_.contains(key); }

@@ -1,6 +1,7 @@
 #include "engine/Resources.h"
 
 #include "engine/Log.h"
+#include "engine/Texture.h"
 
 #include <algorithm>
 #include <fstream>
@@ -159,7 +160,8 @@ std::optional<std::filesystem::path> Resources::Locate(std::string_view path,
     LogRefused(path, reason);
     return std::nullopt;
   }
-  std::optional<Located> located = Find(root_, path, normalised, extensions);
+  std::optional<Located> located = overlay_.empty() ? std::nullopt : Find(overlay_, path, normalised, extensions);
+  if (!located) located = Find(root_, path, normalised, extensions);
   if (!located) return std::nullopt;
   return std::move(located->file);
 }
@@ -185,7 +187,8 @@ std::shared_ptr<Object> Resources::LoadAny(std::string_view path, std::type_inde
   }
 
   // Reading and building run unlocked, so a kind may load other resources while it builds.
-  std::optional<Located> located = Find(root_, path, normalised, extensions);
+  std::optional<Located> located = overlay_.empty() ? std::nullopt : Find(overlay_, path, normalised, extensions);
+  if (!located) located = Find(root_, path, normalised, extensions);
   if (!located) return nullptr;
   std::string bytes;
   if (!ReadWholeFile(located->canonical, bytes)) {
@@ -193,7 +196,8 @@ std::shared_ptr<Object> Resources::LoadAny(std::string_view path, std::type_inde
     return nullptr;
   }
   const std::string_view name = std::string_view(normalised).substr(normalised.rfind('/') + 1);
-  ResourceFile file{normalised, name, located->file, std::move(bytes)};
+  ResourceFile file{normalised, name, located->file, std::move(bytes),
+                    [this](std::string_view texturePath) { return Load<Texture>(texturePath); }};
   std::shared_ptr<Object> asset = build(file);
   if (asset == nullptr) return nullptr;
 

@@ -34,6 +34,10 @@ void CopyValue(const ValueType& type, const void* from, void* to) {
     case ValueKind::Record: CopyFields(type.record(), from, to); return;
     case ValueKind::List: {
       const ListOps& ops = *type.list;
+      if (ops.isNull != nullptr && ops.isNull(from)) {
+        ops.setNull(to);
+        return;
+      }
       const std::size_t count = ops.size(from);
       ops.resize(to, count);
       for (std::size_t i = 0; i < count; ++i) CopyValue(*type.element, ops.atConst(from, i), ops.at(to, i));

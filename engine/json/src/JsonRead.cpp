@@ -123,6 +123,14 @@ class Reader {
     if (value.is_null().get(isNull) == simdjson::SUCCESS && isNull) return true;
     return Fail(std::string(expected));
   }
+  // A list given as null: a nullable list becomes null, any other is left unchanged; when
+  // filling, every list is left unchanged.
+  [[gnu::cold, gnu::noinline]] bool NullList(ondemand::value& value, error_code code, const ListOps& ops,
+                                             void* list) {
+    if (!NullOr(value, code, "expected an array")) return false;
+    if (ops.setNull != nullptr && !fill_) ops.setNull(list);
+    return true;
+  }
   [[gnu::cold, gnu::noinline]] bool TooDeep() {
     return Fail("nested deeper than " + std::to_string(kJsonMaxDepth) + " levels");
   }
@@ -354,7 +362,7 @@ bool Reader::List(ondemand::value& value, const ValueType& type, void* list, int
   if (depth > kJsonMaxDepth) return TooDeep();
   ondemand::array elements;
   if (const error_code code = value.get_array().get(elements)) {
-    return NullOr(value, code, "expected an array");
+    return NullList(value, code, *type.list, list);
   }
   const ListOps& ops = *type.list;
   const ValueType& element = *type.element;

@@ -188,6 +188,10 @@ class Writer {
  private:
   void List(const ValueType& type, const void* list, int level) {
     const ListOps& ops = *type.list;
+    if (ops.isNull != nullptr && ops.isNull(list)) {
+      out_.Put("null");
+      return;
+    }
     const std::size_t count = ops.size(list);
     if (count == 0) {
       out_.Put("[]");

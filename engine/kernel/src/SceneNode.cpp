@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/Scene.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -68,6 +69,43 @@ int SceneNode::SiblingIndex() const {
   return 0;
 }
 
+std::size_t SceneNode::SiblingCount() const {
+  if (parent_ != nullptr) return parent_->children_.size();
+  return scene_ != nullptr ? scene_->roots_.size() : 0;
+}
+
+void SceneNode::SetSiblingIndex(int index) {
+  std::vector<std::unique_ptr<SceneNode>>* list =
+      parent_ != nullptr ? &parent_->children_ : (scene_ != nullptr ? &scene_->roots_ : nullptr);
+  if (list == nullptr || list->empty()) return;
+  const int current = SiblingIndex();
+  const int last = static_cast<int>(list->size()) - 1;
+  const int target = std::clamp(index, 0, last);
+  if (target == current) return;
+  std::unique_ptr<SceneNode> self = std::move((*list)[static_cast<std::size_t>(current)]);
+  list->erase(list->begin() + current);
+  list->insert(list->begin() + target, std::move(self));
+  if (parent_ != nullptr) parent_->NotifyChildrenChanged();
+}
+
+void SceneNode::NotifyChildrenChanged() {
+  if (IsDestroyed() || !activeInHierarchy_) return;
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    auto* behaviour = dynamic_cast<Behaviour*>(components_[i].get());
+    if (behaviour == nullptr || !behaviour->live_) continue;
+    internal::GuardedHook(*behaviour, "OnTransformChildrenChanged", [&] { behaviour->OnTransformChildrenChanged(); });
+  }
+}
+
+void SceneNode::NotifyParentChanged() {
+  if (IsDestroyed() || !activeInHierarchy_) return;
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    auto* behaviour = dynamic_cast<Behaviour*>(components_[i].get());
+    if (behaviour == nullptr || !behaviour->live_) continue;
+    internal::GuardedHook(*behaviour, "OnTransformParentChanged", [&] { behaviour->OnTransformParentChanged(); });
+  }
+}
+
 bool SceneNode::IsChildOf(const SceneNode* ancestor) const {
   for (const SceneNode* node = this; node != nullptr; node = node->parent_) {
     if (node == ancestor) return true;
@@ -103,6 +141,21 @@ Vector3 SceneNode::TransformPoint(Vector3 local) const {
 Vector3 SceneNode::InverseTransformPoint(Vector3 world) const {
   const Vector3 inParent = parent_ != nullptr ? parent_->InverseTransformPoint(world) : world;
   return SafeDivide(Quaternion::Inverse(localRotation_) * (inParent - localPosition_), localScale_);
+}
+
+Vector3 SceneNode::TransformVector(Vector3 local) const {
+  const Vector3 inParent = localRotation_ * Vector3::Scale(localScale_, local);
+  return parent_ != nullptr ? parent_->TransformVector(inParent) : inParent;
+}
+
+Vector3 SceneNode::InverseTransformVector(Vector3 world) const {
+  const Vector3 inParent = parent_ != nullptr ? parent_->InverseTransformVector(world) : world;
+  return SafeDivide(Quaternion::Inverse(localRotation_) * inParent, localScale_);
+}
+
+Matrix4x4 SceneNode::LocalToWorldMatrix() const {
+  const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  return parent_ != nullptr ? parent_->LocalToWorldMatrix() * local : local;
 }
 
 Vector3 SceneNode::Position() const {
@@ -169,6 +222,7 @@ void SceneNode::SetParent(SceneNode* parent, bool worldPositionStays) {
   const Quaternion worldRotation = Rotation();
   const Vector3 worldScale = LossyScale();
   Scene* scene = GetScene();
+  SceneNode* oldParent = parent_;
   std::unique_ptr<SceneNode> self = DetachFromOwner();
   if (self == nullptr) return;  // not owned by anything (being destroyed)
   if (parent != nullptr) {
@@ -182,7 +236,11 @@ void SceneNode::SetParent(SceneNode* parent, bool worldPositionStays) {
     SetRotation(worldRotation);
     localScale_ = SafeDivide(worldScale, parent_ != nullptr ? parent_->LossyScale() : Vector3::One());
   }
+  const Handle<SceneNode> alive(this);
   RefreshActivity();
+  if (oldParent != nullptr) oldParent->NotifyChildrenChanged();
+  if (parent_ != nullptr) parent_->NotifyChildrenChanged();
+  if (alive) NotifyParentChanged();
 }
 
 void SceneNode::DontDestroyOnLoad() {
@@ -202,6 +260,7 @@ void SceneNode::SetActive(bool active) {
   if (activeSelf_ == active || IsDestroyed()) return;
   activeSelf_ = active;
   RefreshActivity();
+  if (parent_ != nullptr) parent_->NotifyChildrenChanged();
 }
 
 void SceneNode::RefreshActivity() {
@@ -337,7 +396,9 @@ void SceneNode::DestroyNow() {
     }
     node->MarkDestroyed();
   }
+  SceneNode* parent = parent_;
   if (std::unique_ptr<SceneNode> self = DetachFromOwner()) world.Bury(std::move(self));
+  if (parent != nullptr) parent->NotifyChildrenChanged();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "GuardedHook.h"
 #include "RoutineScheduler.h"
 #include "engine/ComponentTypes.h"
+#include "engine/References.h"
 #include "engine/Resources.h"
 #include "engine/SceneNode.h"
 #include "engine/SceneTemplate.h"
@@ -25,6 +26,7 @@ World::World(Resources& resources, FrameClock& clock)
 
 World::~World() {
   Shutdown();
+  extensions_.clear();
   graveyard_.clear();
   scenes_.clear();
   survivors_.reset();
@@ -89,10 +91,22 @@ void World::FixedUpdate() {
   ForEachLive([](Behaviour& b) { b.FixedUpdate(); }, "FixedUpdate");
 }
 
+void World::RunPhase(Delegate<void()>& phase, const char* name) {
+  try {
+    phase.Invoke();
+  } catch (const std::exception& error) {
+    Log::Exception(std::string(name) + ": " + error.what());
+  } catch (...) {
+    Log::Exception(std::string(name) + ": unknown exception");
+  }
+}
+
 void World::Update() {
+  RunPhase(beforeUpdate, "beforeUpdate");
   ForEachLive([](Behaviour& b) { b.Update(); }, "Update");
   routines_->AfterUpdate();
   ForEachLive([](Behaviour& b) { b.LateUpdate(); }, "LateUpdate");
+  RunPhase(afterLateUpdate, "afterLateUpdate");
 }
 
 void World::EndOfFrame() {
@@ -192,6 +206,7 @@ void World::LoadScene(const std::string& name) {
   if (auto content = resources_.Load<SceneTemplate>("Scenes/" + name)) {
     // A scene template's top level node holds the scene's top-level nodes as children.
     std::unique_ptr<SceneNode> holder = BuildNode(content->Root());
+    ResolveTemplateReferences(*holder);
     while (holder->ChildCount() > 0) {
       std::unique_ptr<SceneNode> root = std::move(holder->children_.front());
       holder->children_.erase(holder->children_.begin());
@@ -221,8 +236,111 @@ void World::DestroyAllNodes() {
 
 // --- instantiation ---
 
-std::unique_ptr<SceneNode> World::CopyTree(const SceneNode& original) {
+namespace {
+
+// Moves references into the copied subtree to the copies.
+class CopyRemapper final : public ReferenceVisitor {
+ public:
+  explicit CopyRemapper(const std::unordered_map<const Object*, Object*>& copies)
+      : ReferenceVisitor(Reason::Copy), copies_(copies) {}
+
+  void Visit(NodeRef& reference) override {
+    if (Object* copy = Find(reference.Get())) reference.Set(static_cast<SceneNode*>(copy));
+  }
+  void Visit(ComponentRefBase& reference) override {
+    if (Object* copy = Find(reference.GetComponentBase())) reference.SetComponentBase(static_cast<Component*>(copy));
+  }
+  void Visit(AssetRefBase&) override {}
+
+ private:
+  Object* Find(const Object* original) const {
+    if (original == nullptr) return nullptr;
+    auto it = copies_.find(original);
+    return it != copies_.end() ? it->second : nullptr;
+  }
+  const std::unordered_map<const Object*, Object*>& copies_;
+};
+
+// Resolves the paths of a freshly built template tree.
+class TemplateResolver final : public ReferenceVisitor {
+ public:
+  TemplateResolver(Resources& resources) : ReferenceVisitor(Reason::Template), resources_(resources) {}
+
+  void Resolve(Component& component) {
+    component_ = &component;
+    component.VisitReferences(*this);
+  }
+
+  void Visit(NodeRef& reference) override {
+    if (reference.Path().empty()) return;
+    SceneNode* node = FindRelativeNode(component_->Node(), reference.Path());
+    if (node == nullptr) Missing(reference.Path());
+    reference.Set(node);
+  }
+  void Visit(ComponentRefBase& reference) override {
+    if (reference.Path().empty()) return;
+    SceneNode* node = FindRelativeNode(component_->Node(), reference.Path());
+    Component* target = node != nullptr ? reference.FindOn(*node) : nullptr;
+    if (target == nullptr) Missing(reference.Path());
+    reference.SetComponentBase(target);
+  }
+  void Visit(AssetRefBase& reference) override {
+    if (reference.Path().empty()) return;
+    if (!reference.Load(resources_)) {
+      Log::Error("template node " + component_->Node()->Name() + ", component " + std::string(component_->TypeName()) +
+                 ": no asset at '" + reference.Path() + "'");
+    }
+  }
+
+ private:
+  void Missing(const std::string& path) {
+    Log::Error("template node " + component_->Node()->Name() + ", component " + std::string(component_->TypeName()) +
+               ": nothing at '" + path + "'");
+  }
+  Resources& resources_;
+  Component* component_ = nullptr;
+};
+
+void CollectComponents(SceneNode& node, std::vector<Component*>& out) {
+  for (std::size_t i = 0; i < node.ComponentCount(); ++i) out.push_back(node.ComponentAt(i));
+  for (std::size_t i = 0; i < node.ChildCount(); ++i) CollectComponents(*node.Child(i), out);
+}
+
+}  // namespace
+
+SceneNode* FindRelativeNode(SceneNode* from, std::string_view path) {
+  SceneNode* node = from;
+  while (node != nullptr && !path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view step = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (step.empty() || step == ".") continue;
+    node = step == ".." ? node->Parent() : node->Find(step);
+  }
+  return node;
+}
+
+void World::ResolveTemplateReferences(SceneNode& root) {
+  std::vector<Component*> components;
+  CollectComponents(root, components);
+  TemplateResolver resolver(resources_);
+  for (Component* component : components) resolver.Resolve(*component);
+}
+
+std::unique_ptr<SceneNode> World::CopyWithReferences(const SceneNode& original) {
+  std::unordered_map<const Object*, Object*> copies;
+  std::unique_ptr<SceneNode> copy = CopyTree(original, copies);
+  std::vector<Component*> components;
+  CollectComponents(*copy, components);
+  CopyRemapper remapper(copies);
+  for (Component* component : components) component->VisitReferences(remapper);
+  return copy;
+}
+
+std::unique_ptr<SceneNode> World::CopyTree(const SceneNode& original,
+                                           std::unordered_map<const Object*, Object*>& copies) {
   std::unique_ptr<SceneNode> copy(new SceneNode(original.Name()));
+  copies.emplace(&original, copy.get());
   copy->activeSelf_ = original.activeSelf_;
   copy->activeInHierarchy_ = false;  // woken once placed
   copy->layer_ = original.layer_;
@@ -237,13 +355,14 @@ std::unique_ptr<SceneNode> World::CopyTree(const SceneNode& original) {
       continue;
     }
     std::unique_ptr<Component> clone = component->cloner_(*component);
+    copies.emplace(component.get(), clone.get());
     clone->node_ = copy.get();
     clone->cloner_ = component->cloner_;
     copy->components_.push_back(std::move(clone));
   }
   for (const auto& child : original.children_) {
     if (child->IsDestroyed()) continue;
-    std::unique_ptr<SceneNode> childCopy = CopyTree(*child);
+    std::unique_ptr<SceneNode> childCopy = CopyTree(*child, copies);
     childCopy->parent_ = copy.get();
     copy->children_.push_back(std::move(childCopy));
   }
@@ -283,45 +402,64 @@ std::unique_ptr<SceneNode> World::BuildNode(const TemplateNode& node) {
   return built;
 }
 
-SceneNode* World::Place(std::unique_ptr<SceneNode> node, SceneNode* parent,
-                        const std::optional<std::pair<Vector3, Quaternion>>& pose) {
+SceneNode* World::Place(std::unique_ptr<SceneNode> node, SceneNode* parent, const std::optional<Pose>& pose,
+                        bool fromTemplate) {
   SceneNode* raw = node.get();
-  if (parent != nullptr && !parent->IsDestroyed()) {
+  const bool underParent = parent != nullptr && !parent->IsDestroyed();
+  if (underParent) {
     parent->AdoptAsLastChild(std::move(node));
   } else {
     raw->scene_ = &ActiveScene();
     ActiveScene().roots_.push_back(std::move(node));
   }
   if (pose) {
-    raw->SetPosition(pose->first);
-    raw->SetRotation(pose->second);
+    raw->SetPosition(pose->position);
+    raw->SetRotation(pose->rotation);
+    if (pose->lossyScale) {
+      const Vector3 parentScale = underParent ? parent->LossyScale() : Vector3::One();
+      const Vector3 s = *pose->lossyScale;
+      raw->localScale_ = {parentScale.x != 0 ? s.x / parentScale.x : 0, parentScale.y != 0 ? s.y / parentScale.y : 0,
+                          parentScale.z != 0 ? s.z / parentScale.z : 0};
+    }
   }
+  // A template's references resolve once the tree sits in its place (a rect's anchored
+  // position reads its parent) and before anything wakes.
+  if (fromTemplate) ResolveTemplateReferences(*raw);
+  const Handle<SceneNode> alive(raw);
   raw->RefreshActivity();
+  if (underParent && alive) parent->NotifyChildrenChanged();
   return raw;
 }
 
 SceneNode* World::Instantiate(const SceneNode& original, SceneNode* parent) {
-  std::unique_ptr<SceneNode> copy = CopyTree(original);
+  std::unique_ptr<SceneNode> copy = CopyWithReferences(original);
   copy->SetName(original.Name() + "(Clone)");
   return Place(std::move(copy), parent);
 }
 
-SceneNode* World::Instantiate(const SceneNode& original, Vector3 position, Quaternion rotation, SceneNode* parent) {
-  std::unique_ptr<SceneNode> copy = CopyTree(original);
+SceneNode* World::Instantiate(const SceneNode& original, SceneNode* parent, bool worldPositionStays) {
+  if (!worldPositionStays) return Instantiate(original, parent);
+  std::unique_ptr<SceneNode> copy = CopyWithReferences(original);
   copy->SetName(original.Name() + "(Clone)");
-  return Place(std::move(copy), parent, std::pair{position, rotation});
+  return Place(std::move(copy), parent, Pose{original.Position(), original.Rotation(), original.LossyScale()});
+}
+
+SceneNode* World::Instantiate(const SceneNode& original, Vector3 position, Quaternion rotation, SceneNode* parent) {
+  std::unique_ptr<SceneNode> copy = CopyWithReferences(original);
+  copy->SetName(original.Name() + "(Clone)");
+  return Place(std::move(copy), parent, Pose{position, rotation, std::nullopt});
 }
 
 SceneNode* World::Instantiate(const SceneTemplate& tmpl, SceneNode* parent) {
   std::unique_ptr<SceneNode> built = BuildNode(tmpl.Root());
   built->SetName(tmpl.Root().name + "(Clone)");
-  return Place(std::move(built), parent);
+  return Place(std::move(built), parent, std::nullopt, true);
 }
 
 SceneNode* World::Instantiate(const SceneTemplate& tmpl, Vector3 position, Quaternion rotation, SceneNode* parent) {
   std::unique_ptr<SceneNode> built = BuildNode(tmpl.Root());
   built->SetName(tmpl.Root().name + "(Clone)");
-  return Place(std::move(built), parent, std::pair{position, rotation});
+  return Place(std::move(built), parent, Pose{position, rotation, std::nullopt}, true);
 }
 
 }  // namespace engine

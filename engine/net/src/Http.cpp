@@ -117,6 +117,16 @@ std::string HttpRequest::ErrorText() const {
   return errorText_;
 }
 
+std::size_t HttpRequest::StreamedBytesWaiting() const {
+  std::lock_guard lock(mutex_);
+  return streamQueuedBytes_;
+}
+
+bool HttpRequest::IsStreamPaused() const {
+  std::lock_guard lock(mutex_);
+  return streamPaused_;
+}
+
 float HttpRequest::Progress() const {
   std::lock_guard lock(mutex_);
   if (IsFinal(state_)) return 1.0f;
@@ -151,8 +161,16 @@ void HttpRequest::Send() {
   plan.url = url_;
   plan.headers = headers_;
   plan.body = body_;
-  plan.timeout = timeout_;
-  plan.connectTimeout = connectTimeout_;
+  const double scale = HttpClient::Instance().TimeoutScale();
+  const auto scaled = [scale](std::chrono::milliseconds value) {
+    if (value.count() <= 0 || scale == 1.0) return value;
+    return std::chrono::milliseconds(std::max<std::int64_t>(1, static_cast<std::int64_t>(value.count() * scale)));
+  };
+  plan.timeout = scaled(timeout_);
+  plan.connectTimeout = scaled(connectTimeout_);
+  plan.stallTimeout = scaled(stallTimeout_);
+  plan.streamBufferLimit = streamBufferLimit_;
+  plan.keepReceivedOnFailure = keepReceivedOnFailure_;
   if (range_) {
     plan.range =
         std::to_string(range_->first) + "-" + (range_->second ? std::to_string(*range_->second) : "");
@@ -204,26 +222,40 @@ void HttpRequest::Internal::PushFragments(const std::shared_ptr<HttpRequest>& re
                                           std::vector<std::vector<std::uint8_t>> fragments, bool post) {
   {
     std::lock_guard lock(request->mutex_);
-    for (auto& fragment : fragments) request->streamQueue_.push_back(std::move(fragment));
+    for (auto& fragment : fragments) {
+      request->streamQueuedBytes_ += fragment.size();
+      request->streamQueue_.push_back(std::move(fragment));
+    }
     if (!post || request->streamDeliveryPosted_ || request->streamQueue_.empty()) return;
     request->streamDeliveryPosted_ = true;
   }
   MainThread::Post([self = request] {
     std::vector<std::vector<std::uint8_t>> batch;
     std::unique_ptr<HttpResponse> head;
+    bool resume = false;
     {
       std::lock_guard lock(self->mutex_);
       self->streamDeliveryPosted_ = false;
       if (IsFinal(self->state_)) return;  // aborted meanwhile; the final completion says so
       batch.swap(self->streamQueue_);
+      self->streamQueuedBytes_ = 0;
+      resume = std::exchange(self->streamPaused_, false);
       head = std::move(self->streamHead_);
     }
+    if (resume) internal::ResumeTransfer(self.get());
     if (head) self->streamingResponse_ = std::move(head);
     if (!self->streamingResponse_ || batch.empty() || MainThread::Generation() != self->ownerGeneration_) return;
     auto& pending = self->streamingResponse_->pendingFragments_;
     for (auto& fragment : batch) pending.push_back(std::move(fragment));
     if (self->onFinished_) self->onFinished_(*self, self->streamingResponse_.get());
   });
+}
+
+bool HttpRequest::Internal::HasStreamRoom(HttpRequest& request, std::size_t limit) {
+  std::lock_guard lock(request.mutex_);
+  if (request.streamQueuedBytes_ < limit) return true;
+  request.streamPaused_ = true;
+  return false;
 }
 
 void HttpRequest::Internal::MarkProcessing(HttpRequest& request) {
@@ -257,6 +289,23 @@ void HttpRequest::Internal::PostOutcome(std::shared_ptr<HttpRequest> request, in
     if (req.completed_) return;
     // Sent under a runtime that has gone since: drop it silently.
     if (MainThread::Generation() != req.ownerGeneration_) return;
+    if (shared->state != HttpRequestState::Finished && req.fragmentSize_ > 0 && req.keepReceivedOnFailure_) {
+      // A streamed transfer that failed: what arrived before the failure is handed over
+      // first, in one more batch, so a caller that resumes loses nothing it received.
+      std::vector<std::vector<std::uint8_t>> received;
+      {
+        std::lock_guard lock(req.mutex_);
+        if (IsFinal(req.state_)) return;
+        received.swap(req.streamQueue_);
+        req.streamQueuedBytes_ = 0;
+        if (req.streamHead_) req.streamingResponse_ = std::move(req.streamHead_);
+      }
+      if (!received.empty() && req.streamingResponse_ && req.onFinished_) {
+        for (auto& fragment : received) req.streamingResponse_->pendingFragments_.push_back(std::move(fragment));
+        req.onFinished_(req, req.streamingResponse_.get());
+        if (req.completed_) return;
+      }
+    }
     std::vector<std::vector<std::uint8_t>> rest;
     std::unique_ptr<HttpResponse> head;
     {
@@ -265,6 +314,7 @@ void HttpRequest::Internal::PostOutcome(std::shared_ptr<HttpRequest> request, in
       req.state_ = shared->state;
       req.errorText_ = shared->errorText;
       rest.swap(req.streamQueue_);
+      req.streamQueuedBytes_ = 0;
       head = std::move(req.streamHead_);
     }
     req.completed_ = true;

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -43,6 +44,10 @@ struct Transfer {
   bool firstWrite = true;
   bool keepForCache = false;  // streamed 200 answer copied into `data` for the cache
   std::optional<HttpCachedAnswer> cached;
+  // When a byte of the answer last arrived (or the transfer started or was resumed), for
+  // the stall time-out; and whether the transfer waits for room in the stream queue.
+  std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+  bool paused = false;
 
   ~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
@@ -64,6 +69,8 @@ struct ClientState {
   std::string userAgent = "Brindle";        // Guarded by mutex
   std::vector<HttpTransferPlan> incoming;   // Guarded by mutex
   std::vector<const HttpRequest*> cancels;  // Guarded by mutex
+  std::vector<const HttpRequest*> resumes;  // Guarded by mutex
+  std::atomic<double> timeoutScale{1.0};
   struct Maintenance {
     std::filesystem::path folder;
     std::chrono::seconds maxAge;
@@ -100,6 +107,7 @@ ClientState& State() {
 
 size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
+  transfer.lastActivity = std::chrono::steady_clock::now();
   const std::string_view line(buffer, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
     transfer.responseHeaders.clear();  // a new answer (after a redirect or 100 Continue)
@@ -147,6 +155,14 @@ void Deliver(Transfer& transfer, const std::uint8_t* bytes, std::size_t length) 
 
 size_t OnBody(char* buffer, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
+  // No room for more fragments: curl keeps these bytes and hands them over again once
+  // ResumeTransfer has continued the transfer.
+  if (transfer.plan.streamBufferLimit > 0 && transfer.Streaming() &&
+      !HttpRequest::Internal::HasStreamRoom(*transfer.plan.request, transfer.plan.streamBufferLimit)) {
+    transfer.paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  transfer.lastActivity = std::chrono::steady_clock::now();
   const std::size_t length = size * count;
   std::int64_t expected = -1;
   if (transfer.firstWrite) {
@@ -270,6 +286,15 @@ bool SetUp(Transfer& transfer, std::vector<CURL*>& idle) {
   return true;
 }
 
+// A streamed transfer that ends in failure and keeps what it received: the fragment it was
+// filling goes out with the ones queued, so the caller gets every byte that arrived.
+void HandOverPartialFragment(Transfer& transfer) {
+  if (!transfer.Streaming() || !transfer.plan.keepReceivedOnFailure || transfer.fragment.empty()) return;
+  std::vector<std::vector<std::uint8_t>> last;
+  last.push_back(std::move(transfer.fragment));
+  HttpRequest::Internal::PushFragments(transfer.plan.request, std::move(last), false);
+}
+
 HttpOutcome Conclude(Transfer& transfer, CURLcode code) {
   HttpOutcome outcome;
   const HttpTransferPlan& plan = transfer.plan;
@@ -318,7 +343,38 @@ HttpOutcome Conclude(Transfer& transfer, CURLcode code) {
     outcome.state = HttpRequestState::Error;
   }
   outcome.errorText = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(code);
+  HandOverPartialFragment(transfer);
   return outcome;
+}
+
+// Ends the transfers that have received nothing for their stall time-out, and returns how
+// long the worker may wait for sockets before the next one could stall (at most 1 s).
+template <class End>
+int EndStalled(std::map<const HttpRequest*, std::unique_ptr<Transfer>>& transfers, End& end) {
+  using std::chrono::milliseconds;
+  const auto now = std::chrono::steady_clock::now();
+  milliseconds wait(1000);
+  std::vector<const HttpRequest*> stalled;
+  for (const auto& [key, transfer] : transfers) {
+    const milliseconds limit = transfer->plan.stallTimeout;
+    if (limit.count() <= 0 || transfer->paused) continue;
+    const auto idle = std::chrono::duration_cast<milliseconds>(now - transfer->lastActivity);
+    if (idle >= limit) {
+      stalled.push_back(key);
+    } else {
+      wait = std::min(wait, limit - idle);
+    }
+  }
+  for (const HttpRequest* key : stalled) {
+    Transfer& transfer = *transfers.at(key);
+    HandOverPartialFragment(transfer);
+    HttpOutcome outcome;
+    outcome.state = HttpRequestState::TimedOut;
+    outcome.errorText = "no data received for " + std::to_string(transfer.plan.stallTimeout.count()) + " ms";
+    HttpRequest::Internal::PostOutcome(transfer.plan.request, std::move(outcome));
+    end(key);
+  }
+  return static_cast<int>(std::max<std::int64_t>(1, wait.count()));
 }
 
 void ClientState::StartLocked() {
@@ -377,6 +433,7 @@ void ClientState::Run(CURLM* m) {
   for (;;) {
     std::vector<HttpTransferPlan> added;
     std::vector<const HttpRequest*> cancelled;
+    std::vector<const HttpRequest*> resumed;
     std::vector<Maintenance> chores;
     {
       std::lock_guard lock(mutex);
@@ -384,9 +441,19 @@ void ClientState::Run(CURLM* m) {
       wakePending = false;
       added.swap(incoming);
       cancelled.swap(cancels);
+      resumed.swap(resumes);
       chores.swap(maintenance);
     }
     for (const HttpRequest* request : cancelled) end(request);
+    for (const HttpRequest* request : resumed) {
+      const auto found = transfers.find(request);
+      if (found == transfers.end() || !found->second->paused) continue;
+      Transfer& transfer = *found->second;
+      transfer.paused = false;
+      transfer.lastActivity = std::chrono::steady_clock::now();
+      // May hand the held bytes over at once, and pause again when they do not fit.
+      curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+    }
     for (auto& plan : added) {
       const HttpRequest* key = plan.request.get();
       auto transfer = std::make_unique<Transfer>();
@@ -423,7 +490,7 @@ void ClientState::Run(CURLM* m) {
       HttpRequest::Internal::PostOutcome(transfer->plan.request, std::move(outcome));
       end(transfer->plan.request.get());
     }
-    curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+    curl_multi_poll(m, nullptr, 0, EndStalled(transfers, end), nullptr);
   }
   // Stopped: whatever is still on the wire is dropped (Shutdown has aborted it).
   for (auto& [key, transfer] : transfers) curl_multi_remove_handle(m, transfer->easy);
@@ -433,6 +500,7 @@ void ClientState::Run(CURLM* m) {
   live.clear();
   incoming.clear();
   cancels.clear();
+  resumes.clear();
 }
 
 }  // namespace
@@ -463,6 +531,14 @@ void EnqueueCacheMaintenance(std::filesystem::path folder, std::chrono::seconds 
   state.WakeLocked();
 }
 
+void ResumeTransfer(const HttpRequest* request) {
+  ClientState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!state.thread.joinable()) return;
+  state.resumes.push_back(request);
+  state.WakeLocked();
+}
+
 std::string CurrentUserAgent() {
   ClientState& state = State();
   std::lock_guard lock(state.mutex);
@@ -486,6 +562,10 @@ HttpDiskCache& HttpClient::DiskCache() {
   static HttpDiskCache cache;
   return cache;
 }
+
+void HttpClient::SetTimeoutScale(double scale) { internal::State().timeoutScale.store(scale > 0 ? scale : 1.0); }
+
+double HttpClient::TimeoutScale() const { return internal::State().timeoutScale.load(); }
 
 void HttpClient::Shutdown() {
   internal::ClientState& state = internal::State();

@@ -27,6 +27,9 @@ struct HttpTransferPlan {
   std::vector<std::uint8_t> body;
   std::chrono::milliseconds timeout{0};
   std::chrono::milliseconds connectTimeout{0};
+  std::chrono::milliseconds stallTimeout{0};
+  std::size_t streamBufferLimit = 0;
+  bool keepReceivedOnFailure = false;
   std::string range;  // "first-last" / "first-", or empty
   std::size_t fragmentSize = 0;
   // The client's User-Agent; empty when the request sets its own header.
@@ -45,6 +48,8 @@ struct HttpOutcome {
 // The worker (HttpClient.cpp). Any thread.
 void EnqueueTransfer(HttpTransferPlan plan);
 void CancelTransfer(const HttpRequest* request);
+// Continues a transfer the worker paused for lack of room in the stream queue.
+void ResumeTransfer(const HttpRequest* request);
 void EnqueueCacheMaintenance(std::filesystem::path folder, std::chrono::seconds maxAge,
                              std::uint64_t maxBytes);
 std::string CurrentUserAgent();
@@ -83,6 +88,9 @@ struct HttpRequest::Internal {
   // Worker: hands over complete fragments and queues a delivery unless one is queued.
   static void PushFragments(const std::shared_ptr<HttpRequest>& request,
                             std::vector<std::vector<std::uint8_t>> fragments, bool post);
+  // Worker: whether fragments may be handed over now; false (and the request marked as
+  // paused, so that the next delivery resumes it) while `limit` bytes or more wait.
+  static bool HasStreamRoom(HttpRequest& request, std::size_t limit);
   // Worker: the transfer is on the wire.
   static void MarkProcessing(HttpRequest& request);
   static void AddReceived(HttpRequest& request, std::uint64_t bytes, std::int64_t expected);

@@ -1,6 +1,7 @@
-// The common analytics game events that higher folders report (the save's profile events),
-// handed to the analytics manager through the hooks it registers; until it does, they go
-// nowhere. Main thread.
+// The common analytics game events that higher folders report (the save's profile and
+// native-version events), handed through the analytics hooks to the analytics manager,
+// which queues them with their parameters (tests may install recorders instead). Main
+// thread.
 #pragma once
 
 #include "bi.pb.h"

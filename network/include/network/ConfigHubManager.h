@@ -75,6 +75,9 @@ class ConfigHubManager : public Manager<ConfigHubManager> {
   void onRemoteResponse(bool success, const BrindleCore::Network::API::Protocol::SGetSegmentationConfig* reply,
                         bool isRemoteSpecify);
   ConfigManagerBase* ModuleAt(int idx) const;
+  // Drops a module that is being destroyed (its virtual calls no longer work).
+  void forget(const ConfigManagerBase* module, const std::string& guid);
+  friend class ConfigManagerBase;
 
   std::map<std::string, ConfigManagerBase*> modules;
   std::vector<std::string> modulesDebug;

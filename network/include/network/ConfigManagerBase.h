@@ -113,6 +113,7 @@ class ConfigManagerBase {
   std::string cacheLine(const BrindleCore::Network::API::ConfigHubPin& pin);
 
   engine::Handle<ConfigHubManager> registeredWith_;
+  std::string registeredGuid_;  // the guid it was registered under
 };
 
 }  // namespace Quillmoor::ConfigHub

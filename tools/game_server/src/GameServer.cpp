@@ -79,6 +79,17 @@ GameServer::Impl::Impl(GameServerOptions options)
                                        const RequestContext& context) {
     return profiles_.UpdateProfile(dynamic_cast<const Protocol::CUpdateProfile&>(request), context.PlayerKey());
   };
+  handlers_["CBindFirebase"] = [this](const google::protobuf::Message& request, const RequestContext& context) {
+    const auto& bind = dynamic_cast<const Protocol::CBindFirebase&>(request);
+    if (bind.firebase_instance_id().empty()) return RouteResult{2, "the messaging token is empty", nullptr};
+    std::lock_guard lock(mutex_);
+    if (context.playerId != 0) {
+      RouteResult kept = accounts_.BindMessaging(bind, context.playerId);
+      if (kept.errnoValue != 0) return kept;
+    }
+    firebaseTokens_.insert_or_assign(context.PlayerKey(), bind.firebase_instance_id());
+    return RouteResult{};
+  };
   handlers_["CGetABTestConfig"] = [this](const google::protobuf::Message&, const RequestContext& context) {
     return RouteResult{0, {}, std::make_unique<Protocol::SGetABTestConfig>(targeting_.ABTests(context.PlayerKey()))};
   };
@@ -118,9 +129,6 @@ GameServer::Impl::Impl(GameServerOptions options)
   });
   handlers_["CUnbindApple"] = needsPlayer([this](const google::protobuf::Message&, const RequestContext& context) {
     return accounts_.UnbindApple(context.playerId);
-  });
-  handlers_["CBindFirebase"] = needsPlayer([this](const google::protobuf::Message& request, const RequestContext& context) {
-    return accounts_.BindMessaging(dynamic_cast<const Protocol::CBindFirebase&>(request), context.playerId);
   });
   handlers_["CSendEvents"] = [this](const google::protobuf::Message& request, const RequestContext&) {
     events_.Store(dynamic_cast<const Protocol::CSendEvents&>(request));
@@ -499,6 +507,13 @@ void GameServer::SetProfile(std::string token, std::string json, std::uint64_t v
 
 std::optional<StoredProfile> GameServer::GetProfile(const std::string& token) const {
   return impl_->profiles_.Get(token);
+}
+
+std::optional<std::string> GameServer::FirebaseToken(const std::string& token) const {
+  std::lock_guard lock(impl_->mutex_);
+  const auto found = impl_->firebaseTokens_.find(token);
+  if (found == impl_->firebaseTokens_.end()) return std::nullopt;
+  return found->second;
 }
 
 void GameServer::ClearProfile(const std::string& token) { impl_->profiles_.Clear(token); }

@@ -104,6 +104,7 @@ struct GameServer::Impl {
   // Guarded by mutex_
   std::map<std::string, RouteHandler, std::less<>> handlers_;
   std::map<std::string, std::string, std::less<>> clientConfigs_;        // Guarded by mutex_
+  std::map<std::string, std::string, std::less<>> firebaseTokens_;       // Guarded by mutex_
   std::map<std::string, RouteFault, std::less<>> faults_;                // Guarded by mutex_
   std::map<std::string, std::size_t, std::less<>> counts_;               // Guarded by mutex_
   std::map<std::string, std::vector<Header>, std::less<>> lastHeaders_;  // Guarded by mutex_

@@ -1,10 +1,12 @@
-// Registers every simulated vendor class with the engine's Java bridge. Main thread, at
-// start-up (the app) or in a test's set-up.
+// Registers every simulated vendor class with the engine's Java bridge, and the scene
+// components of the SDKs that have one (Adjust). Main thread, at start-up (the app) or in a
+// test's set-up.
 #pragma once
 
 namespace vendor {
 
-// Registers the maker's plugin class and the activity's notification methods. Calling it
+// Registers the maker's plugin class, the activity's notification methods and the Adjust
+// component with its message handlers. Calling it
 // again replaces the registrations with equal ones and keeps the simulations' state.
 void RegisterSimulatedPlatform();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/Device.h"
+#include "engine/FileEnv.h"
 #include "engine/Input.h"
 
 #include <atomic>
@@ -70,6 +71,12 @@ class Environment {
   InputState& Input() { return input_; }
   Preferences& GetPreferences() { return *preferences_; }
   Resources& GetResources() { return *resources_; }
+  // The file system that the folders above the engine write their files through: the
+  // real one, unless a test installed a wrapper. Any thread once set up.
+  FileEnv& Files() { return *files_; }
+  // Installs `files` (kept alive by the caller while installed); nullptr restores the
+  // real file system. Main thread, before the files are used.
+  void SetFiles(FileEnv* files) { files_ = files != nullptr ? files : FileEnv::Default(); }
 
  private:
   static Environment* current_;
@@ -82,6 +89,7 @@ class Environment {
   InputState input_;
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<Resources> resources_;
+  FileEnv* files_ = FileEnv::Default();
 };
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -61,6 +63,12 @@ class InputState {
   // 0..kPointerButtonCount-1 is logged as a warning and ignored.
   void PressPointer(int button);
   void ReleasePointer(int button);
+  // The scroll wheel's movement of the next frame only (y up, in lines); deltas queued
+  // before one frame add up.
+  void AddScrollDelta(Vector2 delta);
+  // Text typed before the next frame (UTF-8), seen in that frame only; texts queued
+  // before one frame join.
+  void TypeText(std::string_view text);
 
   // Runtime use, at the start of each frame: queued injections become this frame's state.
   void BeginFrame();
@@ -78,6 +86,8 @@ class InputState {
   bool GetMouseButton(int button) const;
   bool GetMouseButtonDown(int button) const;
   bool GetMouseButtonUp(int button) const;
+  Vector2 MouseScrollDelta() const { return scrollDelta_; }
+  const std::string& InputString() const { return inputString_; }
 
  private:
   struct KeyEvent {
@@ -91,12 +101,16 @@ class InputState {
   std::vector<KeyEvent> pendingKeys_;  // in queue order
   std::optional<std::vector<Touch>> pendingTouches_;
   std::optional<Vector2> pendingPointer_;
+  Vector2 pendingScroll_;
+  std::string pendingText_;
 
   std::set<KeyCode> held_;
   std::set<KeyCode> down_;  // went down this frame
   std::set<KeyCode> up_;    // went up this frame
   std::vector<Touch> touches_;
   Vector2 pointer_;
+  Vector2 scrollDelta_;
+  std::string inputString_;
 };
 
 }  // namespace engine

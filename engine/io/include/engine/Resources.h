@@ -12,6 +12,7 @@
 #include <array>
 #include <concepts>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@
 #include <utility>
 
 namespace engine {
+
+class Texture;
 
 // A file's content, as bytes and as text.
 class TextAsset : public Object {
@@ -60,6 +63,9 @@ struct ResourceFile {
   std::string_view name;              // its last segment, given to the asset as its name
   const std::filesystem::path& file;  // the file found, for messages
   std::string bytes;                  // the file's exact content; Build may take it
+  // Loads a texture that the file names (a sprite's, a material's) from the same source
+  // as the file; null when there is none.
+  std::function<std::shared_ptr<Texture>(std::string_view path)> loadTexture;
 };
 
 // A kind of resource. Each specialisation gives
@@ -114,6 +120,12 @@ class Resources {
 
   const std::filesystem::path& Root() const { return root_; }
 
+  // A folder searched before the root (an app package that adds or replaces resources);
+  // empty (the default) searches the root alone. The same path rules apply in both.
+  // REQUIRES: set before the first load, on the thread that creates the resources.
+  void SetOverlay(std::filesystem::path overlay) { overlay_ = std::move(overlay); }
+  const std::filesystem::path& Overlay() const { return overlay_; }
+
   // Loads the resource at `path` (relative, forward slashes, no extension) as a T, trying
   // the kind's extensions in order. T is TextAsset, SceneTemplate, a SettingsType, or any
   // other type with a ResourceKind specialisation.
@@ -147,6 +159,7 @@ class Resources {
   void RememberLocked(std::type_index kind, const std::string& path, const std::shared_ptr<Object>& asset);
 
   std::filesystem::path root_;
+  std::filesystem::path overlay_;
   std::mutex mutex_;
   // Weak, so the cache never keeps an asset alive by itself. Guarded by mutex_
   std::map<std::pair<std::type_index, std::string>, std::weak_ptr<Object>> cache_;

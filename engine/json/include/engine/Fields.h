@@ -4,6 +4,8 @@
 // built and may be read from any thread; the objects they describe follow their owners' rules.
 #pragma once
 
+#include "engine/OrderedMap.h"
+
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -40,9 +42,10 @@ enum class ValueKind : std::uint8_t {
   String,          // std::string
   NullableString,  // std::optional<std::string>
   Record,          // a type with a static Fields()
-  List,            // std::vector<E>, or a type that describes itself as a list
-  Map,             // std::map<K, V> or std::unordered_map<K, V> (K text or an integer), or a
-                   // type that describes itself as a map
+  List,            // std::vector<E>, std::optional<std::vector<E>> (a nullable list), or a
+                   // type that describes itself as a list
+  Map,             // std::map<K, V>, std::unordered_map<K, V> or OrderedMap<K, V> (K text or an
+                   // integer), or a type that describes itself as a map
 };
 
 // Operations on a list value by address. `list` is the address of the std::vector.
@@ -61,6 +64,11 @@ struct ListOps {
   // Replaces the elements with the `count` elements of the array `items` (of the element
   // type). Null unless the elements are numbers or enums.
   void (*assign)(void* list, const void* items, std::size_t count);
+  // A nullable list (std::optional<std::vector<E>>) tells null from empty: isNull says
+  // which it holds, setNull makes it null; every other operation reads null as empty and
+  // makes it an empty list before changing it. Both are null for a plain std::vector.
+  bool (*isNull)(const void* list) = nullptr;
+  void (*setNull)(void* list) = nullptr;
 };
 
 // Operations on a map value by address. Keys are passed by the address of an object of
@@ -192,7 +200,14 @@ template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {};
 
 template <class T>
+struct IsOptionalVector : std::false_type {};
+template <class E, class A>
+struct IsOptionalVector<std::optional<std::vector<E, A>>> : std::true_type {};
+
+template <class T>
 struct IsMap : std::false_type {};
+template <class K, class V>
+struct IsMap<OrderedMap<K, V>> : std::true_type {};
 template <class K, class V, class C, class A>
 struct IsMap<std::map<K, V, C, A>> : std::true_type {};
 template <class K, class V, class H, class E, class A>
@@ -245,6 +260,37 @@ struct ListOpsOf {
   }
   static constexpr ListOps kOps{&Size,   &Clear, &Resize,  &Reserve,
                                 &Append, &At,    &AtConst, kNumbers ? &Assign : nullptr};
+};
+
+// A nullable list by the address of its std::optional.
+template <class O>
+struct NullableListOpsOf {
+  using L = typename O::value_type;
+  using Inner = ListOpsOf<L>;
+  static L& Engaged(void* list) {
+    auto& optional = *static_cast<O*>(list);
+    if (!optional) optional.emplace();
+    return *optional;
+  }
+  static std::size_t Size(const void* list) {
+    const auto& optional = *static_cast<const O*>(list);
+    return optional ? optional->size() : 0;
+  }
+  static void Clear(void* list) { Engaged(list).clear(); }
+  static void Resize(void* list, std::size_t count) { Engaged(list).resize(count); }
+  static void Reserve(void* list, std::size_t count) { Engaged(list).reserve(count); }
+  static void* Append(void* list) { return std::addressof(Engaged(list).emplace_back()); }
+  static void* At(void* list, std::size_t index) { return std::addressof(Engaged(list)[index]); }
+  static const void* AtConst(const void* list, std::size_t index) {
+    return std::addressof((**static_cast<const O*>(list))[index]);
+  }
+  static void Assign(void* list, const void* items, std::size_t count) { Inner::Assign(&Engaged(list), items, count); }
+  static bool IsNull(const void* list) { return !static_cast<const O*>(list)->has_value(); }
+  static void SetNull(void* list) { static_cast<O*>(list)->reset(); }
+  static constexpr ListOps kOps{&Size,    &Clear,   &Resize,
+                                &Reserve, &Append,  &At,
+                                &AtConst, Inner::kNumbers ? &Assign : nullptr,
+                                &IsNull,  &SetNull};
 };
 
 template <class M>
@@ -308,6 +354,11 @@ constexpr ValueType MakeValueType() {
     static_assert(!std::is_same_v<typename V::value_type, bool>,
                   "std::vector<bool> has no element addresses");
     return {ValueKind::List, nullptr, &kValueType<typename V::value_type>, nullptr, &ListOpsOf<V>::kOps};
+  } else if constexpr (IsOptionalVector<V>::value) {
+    static_assert(!std::is_same_v<typename V::value_type::value_type, bool>,
+                  "std::vector<bool> has no element addresses");
+    return {ValueKind::List, nullptr, &kValueType<typename V::value_type::value_type>, nullptr,
+            &NullableListOpsOf<V>::kOps};
   } else if constexpr (IsMap<V>::value) {
     using Key = typename V::key_type;
     static_assert(std::is_same_v<Key, std::string> ||
@@ -320,8 +371,9 @@ constexpr ValueType MakeValueType() {
   } else {
     static_assert(!sizeof(V),
                   "type cannot be described: use bool, integers, enums, float, double, "
-                  "std::string, std::optional<std::string>, std::vector, std::map, "
-                  "std::unordered_map, a type with a static Fields() or a container with a "
+                  "std::string, std::optional<std::string>, std::vector, "
+                  "std::optional<std::vector>, std::map, std::unordered_map, OrderedMap, "
+                  "a type with a static Fields() or a container with a "
                   "static constexpr DescribeType()");
   }
 }
@@ -348,8 +400,10 @@ std::ptrdiff_t MemberOffset() {
 
 // The description of a supported C++ type: bool, integers, enums (as their underlying
 // integer), float, double, std::string, std::optional<std::string>, std::vector<V>,
-// std::map<K, V> and std::unordered_map<K, V> (K text or an integer), and any type with
-// `static const RecordType& Fields()`. An unsupported type fails to compile.
+// std::optional<std::vector<V>> (null told from empty), std::map<K, V>,
+// std::unordered_map<K, V> and OrderedMap<K, V> (K text or an integer; OrderedMap keeps
+// the document's member order), and any type with `static const RecordType& Fields()`.
+// An unsupported type fails to compile.
 //
 // A container of another type (a list or map that does more on its own operations, say)
 // describes itself with `static constexpr ValueType DescribeType()`: kind List with its

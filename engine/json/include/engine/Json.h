@@ -45,7 +45,7 @@ struct JsonReadOptions {
   // its elements and the document's elements are appended after them; a map keeps its
   // entries, and each entry of the document stores a fresh value under its key (replacing
   // that key's value) read from the document; a record member that is null is skipped,
-  // nullable strings included (a null inside a list or a map still reads as nullopt).
+  // nullable strings and lists included (a null inside a list or a map still reads as nullopt).
   bool fill = false;
 };
 
@@ -55,7 +55,7 @@ struct JsonReadOptions {
 //
 // Records are filled by field name: unknown members are skipped (but still checked to be
 // well formed), members that are missing keep the object's current values, and `null`
-// leaves a value unchanged except a nullable string, which becomes nullopt. A list or a map
+// leaves a value unchanged except a nullable string or list, which becomes null. A list or a map
 // that is given is replaced by the document's elements or entries. Integers keep all 64
 // bits; a number with an integral value (3.0) is accepted for an integer. Floats are read
 // as double and narrowed. Floats and doubles also accept the strings "NaN", "Infinity" and
@@ -101,7 +101,8 @@ struct JsonRecordMember {
                                             JsonReadOptions options = {});
 
 // Writes the value at `value` as JSON: record members in declaration order, lists as
-// arrays, maps as objects (integer keys as decimal text), nullopt as null. Floats use the
+// arrays, maps as objects in the map's order (integer keys as decimal text), nullopt (a
+// null string or list) as null. Floats use the
 // shortest text that reads back as the same float, doubles the shortest that reads back
 // as the same double; NaN and the infinities are written as the strings "NaN", "Infinity"
 // and "-Infinity". Strings are escaped (quote, backslash, control characters as \u00XX);

@@ -109,6 +109,8 @@ class Input {
   static bool GetMouseButton(int button) { return I().GetMouseButton(button); }
   static bool GetMouseButtonDown(int button) { return I().GetMouseButtonDown(button); }
   static bool GetMouseButtonUp(int button) { return I().GetMouseButtonUp(button); }
+  static Vector2 MouseScrollDelta() { return I().MouseScrollDelta(); }
+  static const std::string& InputString() { return I().InputString(); }
 
  private:
   static InputState& I() { return Runtime::Current()->Input(); }

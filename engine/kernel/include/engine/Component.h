@@ -19,6 +19,7 @@
 
 namespace engine {
 
+class ReferenceVisitor;
 class SceneNode;
 class World;
 
@@ -40,6 +41,12 @@ class Component : public Object {
   // Copies a component of the concrete type (for Instantiate); null for a type that
   // cannot be copied.
   using Cloner = std::unique_ptr<Component> (*)(const Component&);
+
+  // Shows each reference field (NodeRef, ComponentRef, AssetRef; References.h) to the
+  // visitor, so that a template's paths are resolved once its tree is built and a copy's
+  // references into the copied subtree are moved to the copy. A type with reference
+  // fields overrides it (and calls its base's).
+  virtual void VisitReferences(ReferenceVisitor& /*visitor*/) {}
 
  protected:
   // Called once, when the component is first active in the hierarchy.
@@ -92,6 +99,11 @@ class Behaviour : public Component {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
   virtual void OnApplicationQuit() {}
+  // A child of the node was added, removed, moved among its siblings, or switched on or
+  // off (its own active flag). Called on live behaviours only.
+  virtual void OnTransformChildrenChanged() {}
+  // The node was moved under another parent. Called on live behaviours only.
+  virtual void OnTransformParentChanged() {}
 
  private:
   friend class SceneNode;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Component.h"
+#include "engine/FieldReader.h"
 #include "engine/Json.h"
 
 #include <functional>
@@ -26,7 +27,8 @@ class ComponentTypes {
  public:
   // Registers T under `name` (replacing an earlier registration of the name). T must be
   // default-constructible; when it declares `static const RecordType& Fields()`, a
-  // template's serialised fields are read into it by field name.
+  // template's serialised fields are read into it by field name; otherwise, when it has
+  // `void ReadFields(FieldReader&)`, that reads them.
   template <class T>
   static void Register(std::string name) {
     static_assert(std::is_base_of_v<Component, T>, "T must derive from engine::Component");
@@ -38,6 +40,12 @@ class ComponentTypes {
       type.readFields = [](std::string_view json, Component& component) -> std::string {
         JsonReadResult result = ReadJson(json, static_cast<T&>(component));
         return result.ok ? std::string() : result.error;
+      };
+    } else if constexpr (requires(T& component, FieldReader& reader) { component.ReadFields(reader); }) {
+      type.readFields = [](std::string_view json, Component& component) -> std::string {
+        FieldReader reader(json);
+        static_cast<T&>(component).ReadFields(reader);
+        return reader.Error();
       };
     }
     Add(std::move(type));

@@ -117,6 +117,9 @@ class Runtime final : private FramePhases {
   SceneNode* Instantiate(const SceneNode& original, SceneNode* parent = nullptr) {
     return world_->Instantiate(original, parent);
   }
+  SceneNode* Instantiate(const SceneNode& original, SceneNode* parent, bool worldPositionStays) {
+    return world_->Instantiate(original, parent, worldPositionStays);
+  }
   SceneNode* Instantiate(const SceneNode& original, Vector3 position, Quaternion rotation,
                          SceneNode* parent = nullptr) {
     return world_->Instantiate(original, position, rotation, parent);

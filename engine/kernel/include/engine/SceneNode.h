@@ -18,6 +18,10 @@ namespace engine {
 class Scene;
 class World;
 
+// The coordinate space an operation reads or writes: the world, or the node's own
+// (local) frame.
+enum class Space { World = 0, Self = 1 };
+
 class SceneNode final : public Object {
  public:
   // Creates a node at the top level of the active scene of the current runtime.
@@ -50,6 +54,11 @@ class SceneNode final : public Object {
   // REQUIRES: index < ChildCount().
   SceneNode* Child(std::size_t index) const { return children_[index].get(); }
   int SiblingIndex() const;
+  // Moves the node to `index` among its siblings (the top-level nodes of its scene for a
+  // top-level node); an index past the end makes it the last, below 0 the first.
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingCount())); }
   // Moves the node under `parent` (null: the top level of its scene), as the last child.
   // With `worldPositionStays` the world placement is kept and the local one recomputed;
   // otherwise the local placement is kept. Refused (logged) when `parent` is the node
@@ -82,6 +91,20 @@ class SceneNode final : public Object {
   // From this node's local space to world space, and back.
   Vector3 TransformPoint(Vector3 local) const;
   Vector3 InverseTransformPoint(Vector3 world) const;
+  // A vector (rotated and scaled, not moved) and a direction (rotated only), to world
+  // space and back. A zero scale component reads back as 0 on that axis.
+  Vector3 TransformVector(Vector3 local) const;
+  Vector3 InverseTransformVector(Vector3 world) const;
+  Vector3 TransformDirection(Vector3 local) const { return Rotation() * local; }
+  Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(Rotation()) * world; }
+  // The node's axes in world space (unit length).
+  Vector3 Right() const { return Rotation() * Vector3::Right(); }
+  Vector3 Up() const { return Rotation() * Vector3::Up(); }
+  Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+  // From local to world space as a matrix (the chain of translation * rotation * scale),
+  // and its inverse.
+  Matrix4x4 LocalToWorldMatrix() const;
+  Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
 
   // --- components ---
   // Constructs a T on this node. On an active node its Awake (and OnEnable) run before
@@ -177,6 +200,10 @@ class SceneNode final : public Object {
 
   void DestroyNow() override;
   void RemoveComponent(Component* component);
+  std::size_t SiblingCount() const;
+  // The hierarchy hooks of the live behaviours of this node.
+  void NotifyChildrenChanged();
+  void NotifyParentChanged();
   // Wakes a component whose node is active: Awake once, then OnEnable when enabled. With
   // `propagate` exceptions from the hooks reach the caller (AddComponent); otherwise they
   // are logged.

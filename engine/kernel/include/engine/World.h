@@ -9,9 +9,12 @@
 #include "engine/Scene.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -26,6 +29,13 @@ struct TemplateNode;
 namespace internal {
 class RoutineScheduler;
 }  // namespace internal
+
+// State that a higher room keeps per world (the UI layer's registries); see
+// World::Extension.
+class WorldExtension {
+ public:
+  virtual ~WorldExtension() = default;
+};
 
 class World final : private internal::DeferredDestroyer {
  public:
@@ -67,15 +77,37 @@ class World final : private internal::DeferredDestroyer {
   // `parent` (null: the top level of the active scene) with the original's local
   // placement, or at `position` and `rotation` in the world. The copy's components wake
   // once the whole copy is assembled.
+  // References of the copy's components that point into the original subtree point to
+  // the matching copies (References.h); others are kept.
   SceneNode* Instantiate(const SceneNode& original, SceneNode* parent = nullptr);
+  // The same, keeping the original's world placement (position, rotation and scale)
+  // under `parent` when `worldPositionStays`, else its local placement.
+  SceneNode* Instantiate(const SceneNode& original, SceneNode* parent, bool worldPositionStays);
   SceneNode* Instantiate(const SceneNode& original, Vector3 position, Quaternion rotation,
                          SceneNode* parent = nullptr);
   // A new node tree from a template; components by registered type name (an unknown
-  // type becomes a MissingComponent and is logged). Named after the template's root plus
-  // "(Clone)".
+  // type becomes a MissingComponent and is logged), their references resolved before
+  // anything wakes (a path that finds nothing, or an asset that does not load, is logged
+  // and leaves the reference empty). Named after the template's root plus "(Clone)".
   SceneNode* Instantiate(const SceneTemplate& tmpl, SceneNode* parent = nullptr);
   SceneNode* Instantiate(const SceneTemplate& tmpl, Vector3 position, Quaternion rotation,
                          SceneNode* parent = nullptr);
+
+  // --- per-world state of higher rooms ---
+  // The world's T, made on first use with T(World&); destroyed with the world, after its
+  // nodes. T derives from WorldExtension.
+  template <class T>
+  T& Extension() {
+    std::unique_ptr<WorldExtension>& slot = extensions_[std::type_index(typeid(T))];
+    if (slot == nullptr) slot = std::make_unique<T>(*this);
+    return static_cast<T&>(*slot);
+  }
+
+  // Phases for systems outside the behaviour list, once a frame: before the behaviours'
+  // Update (input modules) and after their LateUpdate (canvas updates, tweens). A handler
+  // that throws is logged and the others still run.
+  Delegate<void()> beforeUpdate;
+  Delegate<void()> afterLateUpdate;
 
   // --- the frame's passes over the behaviours ---
   // Start of the behaviours that became live and have not started, in wake order.
@@ -111,11 +143,22 @@ class World final : private internal::DeferredDestroyer {
   void CompactBehaviours();
   // Builds a node tree from a template without waking anything.
   std::unique_ptr<SceneNode> BuildNode(const TemplateNode& node);
-  std::unique_ptr<SceneNode> CopyTree(const SceneNode& original);
-  // Puts a built tree under `parent` (null: the top level of the active scene), at
-  // `position` and `rotation` when given, and wakes it.
-  SceneNode* Place(std::unique_ptr<SceneNode> node, SceneNode* parent,
-                   const std::optional<std::pair<Vector3, Quaternion>>& pose = std::nullopt);
+  // Copies a subtree without waking anything; `copies` maps each original node and
+  // component to its copy.
+  std::unique_ptr<SceneNode> CopyTree(const SceneNode& original, std::unordered_map<const Object*, Object*>& copies);
+  std::unique_ptr<SceneNode> CopyWithReferences(const SceneNode& original);
+  // Resolves the template references of every component in a built tree.
+  void ResolveTemplateReferences(SceneNode& root);
+  struct Pose {
+    Vector3 position;
+    Quaternion rotation;
+    std::optional<Vector3> lossyScale;
+  };
+  // Puts a built tree under `parent` (null: the top level of the active scene), at the
+  // world `pose` when given, resolves a template's references, and wakes it.
+  SceneNode* Place(std::unique_ptr<SceneNode> node, SceneNode* parent, const std::optional<Pose>& pose = std::nullopt,
+                   bool fromTemplate = false);
+  void RunPhase(Delegate<void()>& phase, const char* name);
 
   static World* current_;
 
@@ -136,6 +179,7 @@ class World final : private internal::DeferredDestroyer {
   std::vector<Handle<Object>> pendingDestroy_;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::unique_ptr<internal::RoutineScheduler> routines_;
+  std::map<std::type_index, std::unique_ptr<WorldExtension>> extensions_;
 };
 
 }  // namespace engine

@@ -86,7 +86,8 @@ class HttpRequest;
 
 // Runs on the main thread. `response` is null when no answer arrived (error, time-out,
 // abort). Streamed requests call it once per batch of fragments while streaming and once
-// more at the end; every other request calls it once, at the end.
+// more at the end (see SetKeepReceivedOnFailure for one that fails). Every other request
+// calls it once, at the end.
 using HttpCompletion = std::function<void(HttpRequest& request, HttpResponse* response)>;
 
 class HttpRequest final : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
@@ -110,10 +111,26 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
   // Establishing the connection; default 20 s.
   void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+  // Ends the request in TimedOut once no byte of the answer has arrived for this long:
+  // from Send until the answer starts, and between any two pieces of it after that. A
+  // transfer paused because the main thread has not taken its fragments (see
+  // SetStreamBufferLimit) does not count as stalled. Zero (the default) means none; unlike
+  // SetTimeout it never ends a transfer that keeps receiving, however long it takes.
+  void SetStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
   // Asks for bytes first..last (inclusive); no `last` means to the end.
   void SetRange(std::uint64_t first, std::optional<std::uint64_t> last = std::nullopt);
   // Non-zero: deliver the body in fragments of this many bytes instead of as Data().
   void SetStreamFragmentSize(std::size_t bytes) { fragmentSize_ = bytes; }
+  // Streamed requests: when the transfer fails after its answer started (a cut
+  // connection, a stall), first hand over every byte received until then, the fragment
+  // being filled included, in one more batch; then the end as usual. Off by default: the
+  // bytes that had not been delivered are dropped. An abort never hands anything over.
+  void SetKeepReceivedOnFailure(bool keep) { keepReceivedOnFailure_ = keep; }
+  // Streamed requests: once this many bytes of fragments wait for the main thread, the
+  // worker pauses the transfer (the server's data stays in the socket) until a delivery
+  // has taken them; so at most about this much, plus one read from the network, is held
+  // per request. Zero (the default) means no limit.
+  void SetStreamBufferLimit(std::size_t bytes) { streamBufferLimit_ = bytes; }
   // Lets the client answer GET requests from its disk cache and store answers there.
   void SetDiskCacheEnabled(bool enabled) { useDiskCache_ = enabled; }
   void SetOnFinished(HttpCompletion onFinished) { onFinished_ = std::move(onFinished); }
@@ -131,6 +148,12 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   std::string ErrorText() const;
   // The answer, once the request has finished; null before and on failure.
   HttpResponse* Response() { return response_.get(); }
+
+  // Streamed requests: the bytes of fragments received but not yet delivered on the main
+  // thread, and whether the worker has paused the transfer because they reached the
+  // stream buffer limit. Any thread.
+  std::size_t StreamedBytesWaiting() const;
+  bool IsStreamPaused() const;
 
   bool IsDone() const override { return IsFinalState(); }
   // Fraction of the body received when its length is known, else 0 until done.
@@ -150,6 +173,9 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   std::vector<std::uint8_t> body_;
   std::chrono::milliseconds timeout_{60000};
   std::chrono::milliseconds connectTimeout_{20000};
+  std::chrono::milliseconds stallTimeout_{0};
+  std::size_t streamBufferLimit_ = 0;
+  bool keepReceivedOnFailure_ = false;
   std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> range_;
   std::size_t fragmentSize_ = 0;
   bool useDiskCache_ = false;
@@ -170,6 +196,8 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   std::unique_ptr<HttpResponse> streamHead_;
   std::vector<std::vector<std::uint8_t>> streamQueue_;
   bool streamDeliveryPosted_ = false;
+  std::size_t streamQueuedBytes_ = 0;  // the bytes in streamQueue_
+  bool streamPaused_ = false;          // the worker paused the transfer for room
 
   // Main thread only: the response handed to the completion while fragments stream in,
   // and the main thread's generation when the request was sent (a completion that arrives
@@ -216,6 +244,12 @@ class HttpClient {
 
   // Aborts every pending request and stops the worker; the next Send starts it again.
   void Shutdown();
+
+  // Multiplies every time-out (whole, connect, stall) of the requests sent from now on by
+  // `scale`; a time-out that is set stays at least 1 ms. Default 1. Tests shorten the
+  // fixed time-outs of the code they drive with it. Any thread.
+  void SetTimeoutScale(double scale);
+  double TimeoutScale() const;
 };
 
 }  // namespace engine

@@ -25,11 +25,12 @@ class IAnalyticsHooks {
   // BIManager.SendCommonGameEvent with no parameters.
   virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type) = 0;
   // BIManager.SendCommonGameEvent with the parameters `args`, in order. The default
-  // forwards to the form above when there are none, so recorders that only know that
-  // form still see every event.
+  // hands the type to the form above (without the parameters), so recorders that only
+  // know that form still see every event.
   virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type,
                                    const std::vector<std::string>& args) {
-    if (args.empty()) SendCommonGameEvent(type);
+    static_cast<void>(args);
+    SendCommonGameEvent(type);
   }
   // The attribution plug-in's TrackEvent(name, secondsInUTC, info), when the plug-in hub
   // holds the plug-in.

@@ -274,6 +274,10 @@ class GameServer {
   std::size_t PlayerCount() const;
   void SetAccountOptions(AccountOptions options);
 
+  // CBindFirebase keeps the messaging token of the caller (by its "x-token"), replacing
+  // any; an empty token is answered with errno 2 and changes nothing. The token kept for
+  // `token`, or nullopt.
+  std::optional<std::string> FirebaseToken(const std::string& token) const;
   // The analytics sink that CSendEvents stores into (unless its route is replaced).
   EventSink& Events();
   // What the targeting routes answer: CGetABTestConfig, CGetSegmentationConfig,

@@ -73,7 +73,7 @@ class DiskFullEvent : public Subject<DiskFullEvent> {};
 class DownloadFileEvent : public Subject<DownloadFileEvent> {
  public:
   // Note the argument order: the byte count comes before `data`.
-  DownloadFileEvent& Data(std::string name, std::string stage, std::int32_t bytesDownloaded, std::string data) {
+  DownloadFileEvent& Data(std::string name, std::string stage, std::int64_t bytesDownloaded, std::string data) {
     this->name = std::move(name);
     this->stage = std::move(stage);
     this->bytesDownloaded = bytesDownloaded;
@@ -84,7 +84,7 @@ class DownloadFileEvent : public Subject<DownloadFileEvent> {
   std::string name;  // the file name
   std::string stage;
   std::string data;
-  std::int32_t bytesDownloaded = 0;  // so far
+  std::int64_t bytesDownloaded = 0;  // so far; 64 bits, as bundles may exceed 2 GiB
 };
 
 }  // namespace BrindleCore::SDKEvents

@@ -1,0 +1,104 @@
+// The bundle container: a header, a directory of entries (name, offset, size, SHA-256) with
+// a digest of its own, and the entries' bytes, optionally enciphered (AES-256-CTR). The
+// writer builds it in memory; the reader validates header and directory before use and
+// reads one entry at a time from a file or a byte buffer. Writers and readers are used by
+// one thread at a time; separate objects may be used on different threads.
+#pragma once
+
+#include "engine/FileEnv.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Limits that a reader enforces and a writer keeps to.
+inline constexpr std::size_t kBundleMaxNameBytes = 1024;
+inline constexpr std::uint32_t kBundleMaxEntries = 1u << 20;
+inline constexpr std::uint16_t kBundleFormatVersion = 1;
+
+using BundleDigest = std::array<std::uint8_t, 32>;  // SHA-256
+
+// The key of enciphered bundles, derived from the asset settings' secret text.
+struct BundleKey {
+  std::array<std::uint8_t, 32> bytes{};
+  static BundleKey FromSecret(std::string_view secret);
+};
+
+struct BundleEntry {
+  std::string name;  // as authored, "/"-separated
+  std::uint64_t offset = 0;  // from the start of the entries' bytes
+  std::uint64_t size = 0;
+  BundleDigest digest{};  // of the entry's plain bytes
+};
+
+// True when `name` may name a bundle or an entry: 1 to kBundleMaxNameBytes bytes, without
+// NUL or another control character.
+bool IsValidBundleName(std::string_view name);
+
+class BundleWriter {
+ public:
+  explicit BundleWriter(std::string bundleName) : bundleName_(std::move(bundleName)) {}
+
+  // Adds an entry at the end. False, with `error` set and nothing added, for a name
+  // that IsValidBundleName refuses, a name already added, or more than kBundleMaxEntries.
+  [[nodiscard]] bool Add(std::string name, std::string bytes, std::string* error);
+  std::size_t EntryCount() const { return entries_.size(); }
+
+  // The container's bytes; enciphered under `key` when given. The same bundle name,
+  // entries and key always give the same bytes. REQUIRES: the bundle name is valid.
+  std::string Finish(const BundleKey* key = nullptr) const;
+
+ private:
+  std::string bundleName_;
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+class BundleReader {
+ public:
+  ~BundleReader();
+  BundleReader(const BundleReader&) = delete;
+  BundleReader& operator=(const BundleReader&) = delete;
+
+  // Opens the container in the file `path` (read through `env`) or in `bytes`. `key` is
+  // needed for an enciphered container and ignored for a plain one. Returns null with
+  // `error` set when the header or the directory is malformed or does not match its
+  // digest (a wrong key shows as that), when a count, a name length or an entry's range
+  // exceeds the container, or when the file cannot be read.
+  static std::unique_ptr<BundleReader> OpenFile(FileEnv& env, const std::filesystem::path& path,
+                                                const BundleKey* key, std::string* error);
+  static std::unique_ptr<BundleReader> OpenBuffer(std::string bytes, const BundleKey* key, std::string* error);
+
+  const std::string& BundleName() const { return bundleName_; }
+  bool IsEnciphered() const { return enciphered_; }
+  // In the order written.
+  const std::vector<BundleEntry>& Entries() const { return entries_; }
+  // The entry named `name`, or null.
+  const BundleEntry* Find(std::string_view name) const;
+  // Reads the entry's bytes alone into `bytes`. False, with `error` set and `bytes`
+  // emptied, when there is no such entry, it cannot be read, or its digest does not match.
+  [[nodiscard]] bool Read(std::string_view name, std::string* bytes, std::string* error) const;
+
+  struct Source;
+
+ private:
+  BundleReader() = default;
+  static std::unique_ptr<BundleReader> Open(std::unique_ptr<Source> source, const BundleKey* key,
+                                            std::string* error);
+
+  std::unique_ptr<Source> source_;
+  std::string bundleName_;
+  bool enciphered_ = false;
+  std::array<std::uint8_t, 32> key_{};
+  std::array<std::uint8_t, 16> iv_{};
+  std::uint64_t payloadStart_ = 0;  // where the directory starts
+  std::uint64_t dataStart_ = 0;     // where the entries' bytes start, within the payload
+  std::vector<BundleEntry> entries_;
+};
+
+}  // namespace engine

@@ -1,0 +1,316 @@
+// The bundle container's byte layout, all integers little-endian:
+//
+//   header   magic "BRNDLBUN", u16 format version, u16 flags (bit 0: enciphered),
+//            u16 name length, the bundle name, 16 bytes IV (zeros when plain),
+//            u32 entry count, u64 directory size, 32 bytes SHA-256 of the directory
+//   payload  the directory: per entry u16 name length, the name, u64 offset, u64 size,
+//            32 bytes SHA-256 of its bytes; then the entries' bytes, back to back
+//
+// An enciphered container runs the whole payload through AES-256-CTR, the counter block
+// starting at the IV; so any part of it is deciphered alone from its position.
+#include "engine/Bundle.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace engine {
+namespace {
+
+constexpr char kMagic[8] = {'B', 'R', 'N', 'D', 'L', 'B', 'U', 'N'};
+constexpr std::uint16_t kFlagEnciphered = 1;
+constexpr std::size_t kFixedHead = 8 + 2 + 2 + 2;           // up to the name
+constexpr std::size_t kFixedTail = 16 + 4 + 8 + 32;         // after the name
+constexpr std::size_t kEntryFixed = 2 + 8 + 8 + 32;         // an entry without its name
+
+template <class T>
+void Put(std::string& out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+}
+
+template <class T>
+T Get(const char* bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  return static_cast<T>(value);
+}
+
+BundleDigest Sha256(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
+  BundleDigest digest{};
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+  EVP_DigestUpdate(context, first.data(), first.size());
+  EVP_DigestUpdate(context, second.data(), second.size());
+  EVP_DigestUpdate(context, third.data(), third.size());
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context, digest.data(), &length);
+  EVP_MD_CTX_free(context);
+  return digest;
+}
+
+std::string_view AsText(const BundleDigest& digest) {
+  return {reinterpret_cast<const char*>(digest.data()), digest.size()};
+}
+
+// Runs `bytes`, which start at payload position `position`, through AES-256-CTR in place.
+void Cipher(const std::array<std::uint8_t, 32>& key, const std::array<std::uint8_t, 16>& iv, std::uint64_t position,
+            char* bytes, std::size_t size) {
+  if (size == 0) return;
+  // The counter block for the 16-byte block that holds `position`: the IV plus the block
+  // number, as one 128-bit big-endian number.
+  std::array<std::uint8_t, 16> counter = iv;
+  std::uint64_t add = position / 16;
+  unsigned carry = 0;
+  for (int i = 15; i >= 0; --i) {
+    const unsigned sum = counter[static_cast<std::size_t>(i)] + static_cast<unsigned>(add & 0xFF) + carry;
+    counter[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sum);
+    carry = sum >> 8;
+    add >>= 8;
+  }
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(context, EVP_aes_256_ctr(), nullptr, key.data(), counter.data());
+  int written = 0;
+  unsigned char skip[16];
+  if (const std::size_t into = position % 16; into > 0) {
+    EVP_EncryptUpdate(context, skip, &written, skip, static_cast<int>(into));
+  }
+  auto* data = reinterpret_cast<unsigned char*>(bytes);
+  constexpr std::size_t kStep = std::size_t{1} << 30;  // EVP takes int lengths
+  for (std::size_t done = 0; done < size; done += kStep) {
+    const int step = static_cast<int>(std::min(kStep, size - done));
+    EVP_EncryptUpdate(context, data + done, &written, data + done, step);
+  }
+  EVP_CIPHER_CTX_free(context);
+}
+
+}  // namespace
+
+bool IsValidBundleName(std::string_view name) {
+  return !name.empty() && name.size() <= kBundleMaxNameBytes &&
+         std::none_of(name.begin(), name.end(), [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return byte < 0x20 || byte == 0x7F;
+         });
+}
+
+BundleKey BundleKey::FromSecret(std::string_view secret) {
+  BundleKey key;
+  key.bytes = Sha256(std::string_view("brindle bundle key\0", 19), secret);
+  return key;
+}
+
+bool BundleWriter::Add(std::string name, std::string bytes, std::string* error) {
+  const auto fail = [&](std::string why) {
+    if (error != nullptr) *error = std::move(why);
+    return false;
+  };
+  if (!IsValidBundleName(name)) return fail("bundle entry name refused: empty, too long or holding a control character");
+  if (entries_.size() >= kBundleMaxEntries) return fail("bundle holds too many entries");
+  if (std::any_of(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.first == name; }))
+    return fail("bundle entry '" + name + "' added twice");
+  entries_.emplace_back(std::move(name), std::move(bytes));
+  return true;
+}
+
+std::string BundleWriter::Finish(const BundleKey* key) const {
+  std::string payload;
+  std::uint64_t offset = 0;
+  for (const auto& [name, bytes] : entries_) {
+    Put<std::uint16_t>(payload, static_cast<std::uint16_t>(name.size()));
+    payload += name;
+    Put<std::uint64_t>(payload, offset);
+    Put<std::uint64_t>(payload, bytes.size());
+    payload += AsText(Sha256(bytes));
+    offset += bytes.size();
+  }
+  const std::size_t directorySize = payload.size();
+  const BundleDigest directoryDigest = Sha256(payload);
+  for (const auto& entry : entries_) payload += entry.second;
+
+  std::array<std::uint8_t, 16> iv{};
+  if (key != nullptr) {
+    const BundleDigest seed = Sha256(std::string_view("brindle bundle iv\0", 18), bundleName_, AsText(directoryDigest));
+    std::copy_n(seed.begin(), iv.size(), iv.begin());
+    Cipher(key->bytes, iv, 0, payload.data(), payload.size());
+  }
+  std::string out(kMagic, sizeof kMagic);
+  Put<std::uint16_t>(out, kBundleFormatVersion);
+  Put<std::uint16_t>(out, key != nullptr ? kFlagEnciphered : 0);
+  Put<std::uint16_t>(out, static_cast<std::uint16_t>(bundleName_.size()));
+  out += bundleName_;
+  out.append(reinterpret_cast<const char*>(iv.data()), iv.size());
+  Put<std::uint32_t>(out, static_cast<std::uint32_t>(entries_.size()));
+  Put<std::uint64_t>(out, directorySize);
+  out += AsText(directoryDigest);
+  out += payload;
+  return out;
+}
+
+// Where a reader's bytes come from.
+struct BundleReader::Source {
+  virtual ~Source() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Reads exactly `size` bytes at `offset`; false with `error` set otherwise.
+  virtual bool ReadAt(std::uint64_t offset, char* out, std::size_t size, std::string* error) const = 0;
+};
+
+namespace {
+
+struct BufferSource final : BundleReader::Source {
+  explicit BufferSource(std::string bytes) : bytes(std::move(bytes)) {}
+  std::uint64_t Size() const override { return bytes.size(); }
+  bool ReadAt(std::uint64_t offset, char* out, std::size_t size, std::string* error) const override {
+    if (offset > bytes.size() || size > bytes.size() - offset) {
+      *error = "bundle is shorter than its directory says";
+      return false;
+    }
+    std::memcpy(out, bytes.data() + offset, size);
+    return true;
+  }
+  std::string bytes;
+};
+
+struct FileSource final : BundleReader::Source {
+  FileSource(std::unique_ptr<RandomAccessFile> file, std::uint64_t size) : file(std::move(file)), size(size) {}
+  std::uint64_t Size() const override { return size; }
+  bool ReadAt(std::uint64_t offset, char* out, std::size_t count, std::string* error) const override {
+    std::size_t read = 0;
+    if (const FileStatus status = file->Read(offset, out, count, &read); !status) {
+      *error = status.Message();
+      return false;
+    }
+    if (read != count) {
+      *error = "bundle is shorter than its directory says";
+      return false;
+    }
+    return true;
+  }
+  std::unique_ptr<RandomAccessFile> file;
+  std::uint64_t size;
+};
+
+}  // namespace
+
+BundleReader::~BundleReader() = default;
+
+std::unique_ptr<BundleReader> BundleReader::OpenFile(FileEnv& env, const std::filesystem::path& path,
+                                                     const BundleKey* key, std::string* error) {
+  std::uint64_t size = 0;
+  std::unique_ptr<RandomAccessFile> file;
+  FileStatus status = env.GetFileSize(path, &size);
+  if (status) status = env.NewRandomAccessFile(path, &file);
+  if (!status) {
+    if (error != nullptr) *error = status.Message();
+    return nullptr;
+  }
+  return Open(std::make_unique<FileSource>(std::move(file), size), key, error);
+}
+
+std::unique_ptr<BundleReader> BundleReader::OpenBuffer(std::string bytes, const BundleKey* key, std::string* error) {
+  return Open(std::make_unique<BufferSource>(std::move(bytes)), key, error);
+}
+
+std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source, const BundleKey* key,
+                                                 std::string* error) {
+  std::string why;
+  const auto fail = [&](std::string text) -> std::unique_ptr<BundleReader> {
+    if (error != nullptr) *error = std::move(text);
+    return nullptr;
+  };
+  const std::uint64_t total = source->Size();
+  char head[kFixedHead];
+  if (total < kFixedHead + 1 + kFixedTail || !source->ReadAt(0, head, sizeof head, &why))
+    return fail("not a bundle: too short");
+  if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return fail("not a bundle: wrong magic");
+  if (Get<std::uint16_t>(head + 8) != kBundleFormatVersion)
+    return fail("bundle format version " + std::to_string(Get<std::uint16_t>(head + 8)) + " is not supported");
+  const auto flags = Get<std::uint16_t>(head + 10);
+  if ((flags & ~kFlagEnciphered) != 0) return fail("bundle has unknown flags");
+  const std::size_t nameLength = Get<std::uint16_t>(head + 12);
+  if (nameLength == 0 || nameLength > kBundleMaxNameBytes || total < kFixedHead + nameLength + kFixedTail)
+    return fail("bundle name length out of range");
+  std::string rest(nameLength + kFixedTail, '\0');
+  if (!source->ReadAt(kFixedHead, rest.data(), rest.size(), &why)) return fail(why);
+
+  auto reader = std::unique_ptr<BundleReader>(new BundleReader());
+  reader->bundleName_ = rest.substr(0, nameLength);
+  if (!IsValidBundleName(reader->bundleName_)) return fail("bundle name holds a control character");
+  const char* tail = rest.data() + nameLength;
+  std::copy_n(reinterpret_cast<const std::uint8_t*>(tail), 16, reader->iv_.begin());
+  const auto count = Get<std::uint32_t>(tail + 16);
+  const auto directorySize = Get<std::uint64_t>(tail + 20);
+  BundleDigest directoryDigest{};
+  std::copy_n(reinterpret_cast<const std::uint8_t*>(tail + 28), 32, directoryDigest.begin());
+  reader->payloadStart_ = kFixedHead + nameLength + kFixedTail;
+  reader->enciphered_ = (flags & kFlagEnciphered) != 0;
+  if (reader->enciphered_) {
+    if (key == nullptr) return fail("bundle is enciphered and no key was given");
+    reader->key_ = key->bytes;
+  }
+  if (count > kBundleMaxEntries) return fail("bundle holds too many entries");
+  const std::uint64_t payloadSize = total - reader->payloadStart_;
+  if (directorySize > payloadSize || directorySize < std::uint64_t{count} * (kEntryFixed + 1) ||
+      directorySize > std::uint64_t{count} * (kEntryFixed + kBundleMaxNameBytes))
+    return fail("bundle directory size out of range");
+
+  std::string directory(static_cast<std::size_t>(directorySize), '\0');
+  if (!source->ReadAt(reader->payloadStart_, directory.data(), directory.size(), &why)) return fail(why);
+  if (reader->enciphered_) Cipher(reader->key_, reader->iv_, 0, directory.data(), directory.size());
+  if (Sha256(directory) != directoryDigest) return fail("bundle directory does not match its digest (damaged, or a wrong key)");
+
+  const std::uint64_t dataSize = payloadSize - directorySize;
+  reader->dataStart_ = directorySize;
+  std::unordered_set<std::string_view> names;
+  std::size_t at = 0;
+  reader->entries_.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (directory.size() - at < kEntryFixed) return fail("bundle directory ends inside an entry");
+    const std::size_t length = Get<std::uint16_t>(directory.data() + at);
+    if (length == 0 || length > kBundleMaxNameBytes || directory.size() - at - kEntryFixed < length)
+      return fail("bundle entry name length out of range");
+    BundleEntry entry;
+    entry.name = directory.substr(at + 2, length);
+    at += 2 + length;
+    entry.offset = Get<std::uint64_t>(directory.data() + at);
+    entry.size = Get<std::uint64_t>(directory.data() + at + 8);
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(directory.data() + at + 16), 32, entry.digest.begin());
+    at += 48;
+    if (!IsValidBundleName(entry.name)) return fail("bundle entry name holds a control character");
+    if (entry.offset > dataSize || entry.size > dataSize - entry.offset)
+      return fail("bundle entry '" + entry.name + "' lies outside the bundle");
+    reader->entries_.push_back(std::move(entry));
+  }
+  if (at != directory.size()) return fail("bundle directory has bytes after its last entry");
+  for (const BundleEntry& entry : reader->entries_) {
+    if (!names.insert(entry.name).second) return fail("bundle entry '" + entry.name + "' is listed twice");
+  }
+  reader->source_ = std::move(source);
+  return reader;
+}
+
+const BundleEntry* BundleReader::Find(std::string_view name) const {
+  const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const BundleEntry& e) { return e.name == name; });
+  return found == entries_.end() ? nullptr : &*found;
+}
+
+bool BundleReader::Read(std::string_view name, std::string* bytes, std::string* error) const {
+  bytes->clear();
+  const auto fail = [&](std::string why) {
+    bytes->clear();
+    if (error != nullptr) *error = std::move(why);
+    return false;
+  };
+  const BundleEntry* entry = Find(name);
+  if (entry == nullptr) return fail("bundle " + bundleName_ + " has no entry '" + std::string(name) + "'");
+  bytes->resize(static_cast<std::size_t>(entry->size));
+  std::string why;
+  const std::uint64_t position = dataStart_ + entry->offset;
+  if (!source_->ReadAt(payloadStart_ + position, bytes->data(), bytes->size(), &why)) return fail(why);
+  if (enciphered_) Cipher(key_, iv_, position, bytes->data(), bytes->size());
+  if (Sha256(*bytes) != entry->digest) return fail("bundle entry '" + entry->name + "' does not match its digest");
+  return true;
+}
+
+}  // namespace engine
