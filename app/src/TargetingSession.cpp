@@ -105,7 +105,7 @@ void TargetingSession::Run(engine::Runtime& runtime, std::ostream& out, std::int
 
   // Remote configuration needs Firebase, which the plug-in hub starts.
   if (!BrindleCore::Asset::ChangeableConfig::Instance()->FetchDataAsync(false)) {
-    out << "brindle-client: remote configuration: waiting for Firebase (the plug-in hub has not started it)"
+    out << "brindle-client: remote configuration: waiting for Firebase to be ready (the plug-in hub starts it)"
         << std::endl;
   }
   BrindleCore::Network::ABTest::ABTestManager::Instance()->Init();
@@ -118,7 +118,7 @@ void TargetingSession::Run(engine::Runtime& runtime, std::ostream& out, std::int
   properties.Init([&](bool ok) { personas = ok; });
 
   RunFramesUntil(
-      runtime, [&] { return abtests.has_value() && hubUpdates >= 2 && personas.has_value(); }, maxFrames, wait);
+      runtime, [&] { return abtests.has_value() && hubUpdates >= 1 && personas.has_value(); }, maxFrames, wait);
   events.Unsubscribe(onTests);
   events.Unsubscribe(onHub);
 

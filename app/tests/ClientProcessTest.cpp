@@ -134,8 +134,8 @@ TEST(ClientProcessTest, UpdatesTheSampleResourcesWithinItsFrames) {
            {"first run",
             {"local resource server on http://127.0.0.1:", "resources [####################] 2/2 files",
              "first install: protect mode ended", "resources v1.0.1: 2 bundles downloaded, 0 failed",
-             "app version check: Newest", "300 frames"}},
-           {"next run", {"resources v1.0.1: 0 bundles downloaded, 0 failed", "300 frames"}},
+             "app version check: Newest", "quit by frame limit"}},
+           {"next run", {"resources v1.0.1: 0 bundles downloaded, 0 failed", "quit by frame limit"}},
        }) {
     SCOPED_TRACE(c.name);
     Child child = Spawn({"--frames", "300", "--data-root", temp.Path().string()});

@@ -88,9 +88,13 @@ TEST_F(PlayerPropertiesManagerTest, PushSendsOnlyTheFieldsThatAreSet) {
     save_->record->email = c.email;
     const std::size_t before = server_->RequestCount("CUpdatePersonas");
     Personas().ManualUpload();
-    ASSERT_TRUE(PumpFor([&] { return server_->RequestCount("CUpdatePersonas") > before; }));
-    const auto pushed = server_->Targeting().PushedPersonas("player-1");
-    ASSERT_TRUE(pushed.has_value());
+    // The server counts a request when it arrives and stores it a moment later.
+    std::optional<P::Personas> pushed;
+    ASSERT_TRUE(PumpFor([&] {
+      if (server_->RequestCount("CUpdatePersonas") <= before) return false;
+      pushed = server_->Targeting().PushedPersonas("player-1");
+      return pushed.has_value() && pushed->facebook_id() == c.facebookId;
+    }));
     EXPECT_EQ(pushed->player_id(), 7u);
     EXPECT_EQ(pushed->player_type(), c.playerType);
     EXPECT_EQ(pushed->platform(), "android");
@@ -191,9 +195,12 @@ TEST_F(PlayerPropertiesManagerTest, UnreadableStoredCopyIsDroppedAndInitStillPul
   Personas().Init([&](bool ok) { pulled = ok; });
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "PlayerPropertiesPb cannot be read"));
   EXPECT_EQ(Personas().GetPlayerPurchaseType(), PlayerPurchaseType::PAID);
-  ASSERT_TRUE(PumpFor([&] { return pulled.has_value() && server_->RequestCount("CUpdatePersonas") == 1; }));
+  // The push is stored a moment after the server counted it.
+  ASSERT_TRUE(PumpFor([&] {
+    return pulled.has_value() && server_->RequestCount("CUpdatePersonas") == 1 &&
+           server_->Targeting().PushedPersonas("player-1").has_value();
+  }));
   EXPECT_EQ(pulled, true);
-  EXPECT_TRUE(server_->Targeting().PushedPersonas("player-1").has_value());
 }
 
 TEST_F(PlayerPropertiesManagerTest, StoredCopyIsLoadedByInit) {

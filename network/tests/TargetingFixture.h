@@ -10,6 +10,7 @@
 #include "network/CommonRecord.h"
 #include "testsupport/CapturingLogSink.h"
 #include "vendor/FirebaseRemoteConfig.h"
+#include "vendor/SimulatedPlatform.h"
 
 #include <map>
 #include <optional>
@@ -74,6 +75,7 @@ class TargetingTest : public LoopbackTest {
  protected:
   void SetUp() override {
     LoopbackTest::SetUp();
+    vendor::RegisterSimulatedPlatform();  // the device facts the personas push reads
     login_->status = API::LoginStatus::LOGIN;
     login_->tokenText = "player-1";
     API::SetCommonRecordSource(save_);

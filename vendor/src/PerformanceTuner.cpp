@@ -13,7 +13,12 @@ namespace {
 
 std::atomic<TunerErrorCode> g_startCode{TunerErrorCode::Ok};
 std::mutex g_mutex;
-std::vector<PerformanceTuner*> g_started;  // Guarded by g_mutex
+// The started tuners, guarded by g_mutex. Never destroyed: a tuner held by a static
+// (the plug-in hub's) ends after this file's statics would have.
+std::vector<PerformanceTuner*>& Started() {
+  static auto* started = new std::vector<PerformanceTuner*>;
+  return *started;
+}
 
 void Record(std::string method, std::vector<std::string> arguments) {
   CallLog::Record(std::string(PerformanceTuner::kClassName), std::move(method), std::move(arguments));
@@ -34,13 +39,15 @@ std::string TunerErrorCodeName(TunerErrorCode code) {
 
 PerformanceTuner::~PerformanceTuner() {
   std::lock_guard lock(g_mutex);
-  g_started.erase(std::remove(g_started.begin(), g_started.end(), this), g_started.end());
+  std::vector<PerformanceTuner*>& started = Started();
+  started.erase(std::remove(started.begin(), started.end(), this), started.end());
 }
 
 TunerErrorCode PerformanceTuner::Start() {
   Record("Start", {});
   std::lock_guard lock(g_mutex);
-  if (std::find(g_started.begin(), g_started.end(), this) == g_started.end()) g_started.push_back(this);
+  std::vector<PerformanceTuner*>& started = Started();
+  if (std::find(started.begin(), started.end(), this) == started.end()) started.push_back(this);
   return g_startCode.load();
 }
 
@@ -61,14 +68,14 @@ void PerformanceTuner::InjectTelemetryUpload(const std::string& requestName) {
   std::vector<PerformanceTuner*> started;
   {
     std::lock_guard lock(g_mutex);
-    started = g_started;
+    started = Started();
   }
   for (PerformanceTuner* tuner : started) tuner->onReceiveUploadLog.Invoke(UploadTelemetryRequest{requestName});
 }
 
 void PerformanceTuner::ResetState() {
   std::lock_guard lock(g_mutex);
-  g_started.clear();
+  Started().clear();
   g_startCode.store(TunerErrorCode::Ok);
 }
 

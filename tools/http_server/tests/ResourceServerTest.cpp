@@ -168,7 +168,8 @@ TEST_F(ResourceServerTest, CountersSeeRequestsBytesAndTransfersAtOnce) {
                                                    [&ended](engine::HttpRequest&, engine::HttpResponse*) { ++ended; }));
     requests.back()->Send();
   }
-  ASSERT_TRUE(PumpUntil([&] { return ended == 3; }));
+  // The server ends a transfer a moment after the client has read its last byte.
+  ASSERT_TRUE(PumpUntil([&] { return ended == 3 && server->Counters().transfersInFlight == 0; }));
   const tools::ResourceServerCounters counters = server->Counters();
   EXPECT_EQ(counters.requests, 3u);
   EXPECT_EQ(counters.bodyBytes, 12000u);
