@@ -355,6 +355,15 @@ std::string AccountStore::IssueSession(std::uint64_t playerId) {
   return token;
 }
 
+std::string AccountStore::LogInElsewhere(std::uint64_t playerId, const std::string& deviceId) {
+  std::lock_guard lock(mutex_);
+  if (nextPlayerId_ <= playerId) nextPlayerId_ = playerId + 1;
+  if (players_[playerId].devices.insert(deviceId).second) devices_[deviceId] = playerId;
+  const RouteResult started = StartSession(playerId, deviceId);
+  const auto* answer = dynamic_cast<const BrindleCore::Network::API::Protocol::SLogin*>(started.response.get());
+  return answer != nullptr ? answer->token() : std::string();
+}
+
 std::optional<AccountRecord> AccountStore::Account(std::uint64_t playerId) const {
   std::lock_guard lock(mutex_);
   const auto found = players_.find(playerId);

@@ -47,6 +47,8 @@ class AccountStore {
   // issued directly (its token returned), a player's bound ids.
   std::uint64_t AddEmailAccount(const std::string& email, const std::string& password);
   std::string IssueSession(std::uint64_t playerId);
+  // A login of `playerId` on `deviceId` (other devices' sessions revoked); its token.
+  std::string LogInElsewhere(std::uint64_t playerId, const std::string& deviceId);
   std::optional<AccountRecord> Account(std::uint64_t playerId) const;
   std::size_t PlayerCount() const;
   void SetOptions(AccountOptions options);

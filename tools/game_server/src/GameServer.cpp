@@ -495,6 +495,9 @@ std::uint64_t GameServer::AddEmailAccount(const std::string& email, const std::s
   return impl_->accounts_.AddEmailAccount(email, password);
 }
 std::string GameServer::IssueSession(std::uint64_t playerId) { return impl_->accounts_.IssueSession(playerId); }
+std::string GameServer::LogInElsewhere(std::uint64_t playerId, const std::string& deviceId) {
+  return impl_->accounts_.LogInElsewhere(playerId, deviceId);
+}
 std::optional<AccountRecord> GameServer::Account(std::uint64_t playerId) const {
   return impl_->accounts_.Account(playerId);
 }

@@ -270,6 +270,10 @@ class GameServer {
   std::uint64_t AddEmailAccount(const std::string& email, const std::string& password);
   // A session of `playerId` issued directly (the player is created when unknown); its token.
   std::string IssueSession(std::uint64_t playerId);
+  // A login of `playerId` on the device `deviceId`, as CLogin makes it: the player's
+  // sessions and refresh tokens on other devices are revoked (their next request is
+  // answered with 17). The player is created when unknown; the new session's token.
+  std::string LogInElsewhere(std::uint64_t playerId, const std::string& deviceId);
   std::optional<AccountRecord> Account(std::uint64_t playerId) const;
   std::size_t PlayerCount() const;
   void SetAccountOptions(AccountOptions options);
