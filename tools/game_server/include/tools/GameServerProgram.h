@@ -66,8 +66,9 @@ int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std
 std::string GameServerHelp();
 
 // The fixture file of the repository (tools/game_server/fixtures/targeting.json): a few A/B
-// tests for the player "local-player", three segmented modules, the test groups and the
-// "campaigns_group" table. The headless client's in-process server loads it too.
+// tests for the first player a fresh server makes ("player:1001"), three segmented
+// modules, the test groups and the "campaigns_group" table. The headless client's
+// in-process server loads it too.
 std::filesystem::path DefaultFixtureFile();
 
 }  // namespace tools
