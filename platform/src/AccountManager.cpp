@@ -1,12 +1,15 @@
 #include "platform/AccountManager.h"
 
-#include "core/Base64.h"
+#include "platform/AccountTokenStore.h"
+#include "platform/AppleLoginManager.h"
+#include "platform/Constants.h"
+#include "platform/FacebookManager.h"
+
 #include "core/BrindleNativeBridge.h"
 #include "core/ConfigurationController.h"
 #include "core/DebugUtil.h"
 #include "core/DeviceHelper.h"
 #include "core/EventManager.h"
-#include "core/RijndaelManager.h"
 #include "core/SDKEvents/AccountEvents.h"
 #include "core/Sha1.h"
 #include "core/SystemInfomation.h"
@@ -26,7 +29,6 @@
 #include "bi.pb.h"
 #include "error_code.pb.h"
 
-#include <charconv>
 #include <exception>
 #include <utility>
 
@@ -43,25 +45,6 @@ constexpr std::uint64_t kSecondsPerDay = 86'400;
 
 void SendGameEvent(GameEvent::CommonGameEventType type, const std::vector<std::string>& params = {}) {
   API::SendCommonGameEvent(type, params);
-}
-
-// The cipher's form of a token; the cipher refuses empty texts, so an empty token stays
-// empty text.
-std::string Encipher(const std::string& plain) {
-  if (plain.empty()) return {};
-  return Base64Encode(Util::RijndaelManager::Instance()->EncryptStringToBytes(plain));
-}
-
-std::string Decipher(const std::string& stored) {
-  if (stored.empty()) return {};
-  return Util::RijndaelManager::Instance()->DecryptStringFromBytes(Base64Decode(stored));
-}
-
-std::optional<std::uint64_t> ParseUnsigned(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
 }
 
 // Logs a login result of a maintenance login (automatic login, re-login).
@@ -92,44 +75,23 @@ void AccountManager::Init() {
 }
 
 void AccountManager::ReadStoredTokens() {
-  const engine::Preferences& prefs = engine::Prefs();
-  const auto readToken = [&](const char* key, std::optional<std::string>& field) {
-    if (!prefs.HasKey(key)) return;
-    try {
-      field = Decipher(prefs.GetString(key));
-    } catch (const std::exception&) {
-      // Never the value: it is a credential.
-      DebugUtil::LogWarning("the stored {0} does not decipher; treated as absent", key);
-    }
-  };
-  readToken(kTokenKey, token_);
-  readToken(kRefreshTokenKey, refreshToken_);
-  if (prefs.HasKey(kTokenExpireKey)) {
-    if (const auto expire = ParseUnsigned(prefs.GetString(kTokenExpireKey))) {
-      tokenExpire_ = *expire;
-    } else {
-      DebugUtil::LogWarning("the stored {0} is not an unsigned number; the token counts as expired", kTokenExpireKey);
-      tokenExpire_ = 0;
-    }
+  const StoredLogin stored = AccountTokenStore::Read(engine::Prefs());
+  if (stored.token) token_ = stored.token;
+  if (stored.refreshToken) refreshToken_ = stored.refreshToken;
+  if (stored.tokenExpire) tokenExpire_ = *stored.tokenExpire;
+  // Never the values: they are credentials. An unparsable expiry counts as expired.
+  if (!stored.unreadable.empty()) {
+    DebugUtil::LogWarning("the stored {0} does not decipher or parse; treated as absent until the next login",
+                          stored.unreadable);
   }
+  if (engine::Prefs().HasKey(kTokenExpireKey) && !stored.tokenExpire) tokenExpire_ = 0;
 }
 
 void AccountManager::StoreTokens() {
-  engine::Preferences& prefs = engine::Prefs();
-  std::string token;
-  std::string refresh;
-  try {
-    token = Encipher(token_.value_or(""));
-    refresh = Encipher(refreshToken_.value_or(""));
-  } catch (const std::exception& error) {
-    DebugUtil::LogError("the login tokens cannot be enciphered ({0}); not stored", error.what());
-    return;
+  std::string error;
+  if (!AccountTokenStore::Store(engine::Prefs(), token_, refreshToken_, tokenExpire_, error)) {
+    DebugUtil::LogError("the login is kept in memory only: {0}", error);
   }
-  engine::Preferences::Transaction transaction = prefs.BeginTransaction();
-  prefs.SetString(kTokenKey, token);
-  prefs.SetString(kRefreshTokenKey, refresh);
-  prefs.SetString(kTokenExpireKey, std::to_string(tokenExpire_));
-  if (!transaction.Commit()) DebugUtil::LogError("the login tokens are kept in memory only: the preferences could not be saved");
 }
 
 // ---- logins ----------------------------------------------------------------------------
@@ -314,19 +276,73 @@ void AccountManager::UpdateStorageAfterLogin(const SLogin& sLogin) {
 
 // ---- provider credentials ----------------------------------------------------------------
 
-void AccountManager::GetFacebookToken(TokenCallback callback, std::function<void()>) {
-  engine::MainThread::Post([this, callback = std::move(callback)] {
-    LastErrorMessage = "the Facebook login service is not initialized";
-    if (callback) callback(std::nullopt);
+void AccountManager::GetFacebookToken(TokenCallback callback, std::function<void()> cancelCallback) {
+  FacebookManager& facebook = *FacebookManager::Instance();
+  if (facebook.IsLoggedIn()) {
+    const Ferrule::PluginStructs::UserInfo* user = facebook.GetUserInfo();
+    if (user == nullptr) LastErrorMessage = "IsLoggedInAndEmptyFacebookToken";
+    if (callback) callback(user != nullptr ? std::optional<std::string>(user->userToken) : std::nullopt);
+    return;
+  }
+  facebook.Login([this, callback = std::move(callback), cancelCallback = std::move(cancelCallback)](
+                     const std::string&, const Ferrule::PluginStructs::UserInfo* user,
+                     const Ferrule::PluginStructs::SDKError* error) {
+    if (error != nullptr && error->err != Ferrule::Constants::kErrorSuccess) {
+      if (error->err == Ferrule::Constants::kErrorUserCanceled && cancelCallback) {
+        cancelCallback();
+        return;
+      }
+      LastErrorMessage = error->errmsg;
+      if (callback) callback(std::nullopt);
+      return;
+    }
+    if (callback) callback(user != nullptr ? std::optional<std::string>(user->userToken) : std::nullopt);
   });
 }
 
-void AccountManager::ReauthFacebookToken(TokenCallback callback) { GetFacebookToken(std::move(callback), {}); }
+void AccountManager::ReauthFacebookToken(TokenCallback callback) {
+  FacebookManager::Instance()->ReauthFacebookToken(
+      [this, callback = std::move(callback)](const std::string&, const Ferrule::PluginStructs::UserInfo* user,
+                                             const Ferrule::PluginStructs::SDKError* error) {
+        if (error != nullptr && error->err != Ferrule::Constants::kErrorSuccess) {
+          LastErrorMessage = error->errmsg;
+          if (callback) callback(std::nullopt);
+          return;
+        }
+        if (callback) callback(user != nullptr ? std::optional<std::string>(user->userToken) : std::nullopt);
+      });
+}
 
-void AccountManager::GetAppleToken(AppleTokenCallback callback, std::function<void()>) {
-  engine::MainThread::Post([this, callback = std::move(callback)] {
-    LastErrorMessage = "Sign in with Apple is not supported on this platform";
-    if (callback) callback(std::nullopt, std::nullopt);
+void AccountManager::GetAppleToken(AppleTokenCallback callback, std::function<void()> cancelCallback) {
+  AppleLoginManager& apple = *AppleLoginManager::Instance();
+  if (apple.IsLoggedIn()) {
+    const Ferrule::PluginStructs::UserInfo* user = apple.GetUserInfo();
+    if (user == nullptr) {
+      LastErrorMessage = "IsLoggedInAndEmptyAppleToken";
+      if (callback) callback(std::nullopt, std::nullopt);
+    } else if (callback) {
+      callback(user->appleIdentityToken, user->appleAuthorizationCode);
+    }
+    return;
+  }
+  apple.Login([this, callback = std::move(callback), cancelCallback = std::move(cancelCallback)](
+                  const std::string&, const Ferrule::PluginStructs::UserInfo* user,
+                  const Ferrule::PluginStructs::SDKError* error) {
+    if (error != nullptr && error->err != Ferrule::Constants::kErrorSuccess) {
+      if (error->err == Ferrule::Constants::kErrorUserCanceled && cancelCallback) {
+        cancelCallback();
+        return;
+      }
+      LastErrorMessage = error->errmsg;
+      if (callback) callback(std::nullopt, std::nullopt);
+      return;
+    }
+    if (!callback) return;
+    if (user == nullptr) {
+      callback(std::nullopt, std::nullopt);
+    } else {
+      callback(user->appleIdentityToken, user->appleAuthorizationCode);
+    }
   });
 }
 
@@ -422,7 +438,8 @@ bool AccountManager::HasBindEmail() const {
 
 bool AccountManager::HasBindApple() const {
   const StorageCommon* common = Common();
-  return applePlatform && common != nullptr && !common->AppleAccountId().value_or("").empty();
+  return AppleLoginManager::IsCurrentPlatformSupported() && common != nullptr &&
+         !common->AppleAccountId().value_or("").empty();
 }
 
 std::string AccountManager::GetFacebookId() const {

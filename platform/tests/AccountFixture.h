@@ -7,10 +7,13 @@
 #pragma once
 
 #include "platform/AccountManager.h"
+#include "platform/HubSeams.h"
+#include "platform/SDK.h"
 
 #include "core/Base64.h"
 #include "core/BrindleNativeBridge.h"
 #include "core/ConfigurationController.h"
+#include "core/EncryptDecrypt.h"
 #include "core/RijndaelManager.h"
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
@@ -25,7 +28,9 @@
 #include "testsupport/TempDir.h"
 #include "tools/GameServer.h"
 #include "vendor/CallLog.h"
+#include "vendor/FacebookSdk.h"
 #include "vendor/NativeBridgePlugin.h"
+#include "vendor/SignInWithApple.h"
 #include "vendor/SimulatedPlatform.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +109,8 @@ class AccountTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::copy(SourceResources(), Resources(), std::filesystem::copy_options::recursive);
     vendor::CallLog::Clear();
+    vendor::FacebookSdk::ResetState();
+    vendor::SignInWithApple::ResetState();
     API::internal::SetAnalyticsHooks(analytics_);
     StartServer();
     Start();
@@ -111,6 +118,7 @@ class AccountTest : public ::testing::Test {
 
   void TearDown() override {
     Stop();
+    Ferrule::UnregisterHubSeams();
     server_.reset();
     API::internal::SetAnalyticsHooks(nullptr);
     API::internal::ResetProtocolStateForTesting();
@@ -181,6 +189,15 @@ class AccountTest : public ::testing::Test {
   void Restart() {
     Stop();
     Start();
+  }
+
+  // Starts the plug-in hub with only the plug-ins of `map` configured (Facebook by
+  // default) and runs the frame that completes the Facebook SDK's initialisation.
+  void StartHub(const std::string& map = R"({"FaceBook":{"AppID":"1"}})") {
+    std::ofstream(Resources() / "PluginsConfig.txt", std::ios::binary | std::ios::trunc)
+        << BrindleCore::Asset::EncryptDecrypt::Encrypt("{\"m_Map\":" + map + "}").value();
+    Ferrule::SDK::GetInstance().Initialize(false);
+    Step(1, 0);
   }
 
   engine::Runtime& Runtime() { return *runtime_; }

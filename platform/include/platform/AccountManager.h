@@ -37,7 +37,7 @@ class AccountManager : public Manager<AccountManager> {
   static constexpr float REFRESH_ACTIVE_INTERVAL = 20.0f;
   static constexpr std::uint64_t kNoExpiry = 18446744073709551615ull;
 
-  // The preference keys.
+  // The preference keys (AccountTokenStore keeps the first three).
   static constexpr const char* kTokenKey = "token";
   static constexpr const char* kRefreshTokenKey = "refreshToken";
   static constexpr const char* kTokenExpireKey = "tokenExpire";
@@ -81,11 +81,15 @@ class AccountManager : public Manager<AccountManager> {
                       BoolCallback callback);
 
   // ---- credentials of the login providers ----
-  // Without a Facebook login service these answer null on a later frame, with
-  // LastErrorMessage saying so.
+  // The Facebook access token: the logged-in user's (inside the call; without user
+  // information null, LastErrorMessage "IsLoggedInAndEmptyFacebookToken"), else after a
+  // Facebook login. The user cancelling reaches only a non-empty `cancelCallback`; another
+  // failure gives null with the provider's message in LastErrorMessage.
   void GetFacebookToken(TokenCallback callback, std::function<void()> cancelCallback);
+  // The token after a Facebook reauthorisation; a failure gives null (LastErrorMessage set).
   void ReauthFacebookToken(TokenCallback callback);
-  // Sign in with Apple does not exist on this platform: (null, null) on a later frame.
+  // The Sign in with Apple identity token and authorization code, in the same shape
+  // ("IsLoggedInAndEmptyAppleToken"; failures give null, null).
   void GetAppleToken(AppleTokenCallback callback, std::function<void()> cancelCallback);
 
   // ---- hooks ----
@@ -107,15 +111,33 @@ class AccountManager : public Manager<AccountManager> {
   void AutoLogin();
   void RefreshActiveDays();
 
-  // ---- bindings ----
+  // ---- bindings (read from the common save record) ----
   bool HasBindFacebook() const;
   bool HasBindEmail() const;
-  // False on this platform (no Sign in with Apple).
+  // False on a platform without Sign in with Apple, whatever the record holds.
   bool HasBindApple() const;
   std::string GetFacebookId() const;
 
-  // Whether this platform has Sign in with Apple (false here; tests may switch it on).
-  static inline bool applePlatform = false;
+  // Binds a Facebook account: true at once when one is bound; else a Facebook token, then
+  // (logged in when it arrives) the bind request, or (logged out) a login with it. The
+  // token's account held by another player (19) switches to that player: Clear, then a
+  // login with the token; the bind reports that login's result. Cancelling reaches only
+  // `cancelCallback`.
+  void BindFacebook(BoolCallback callback, std::function<void()> cancelCallback);
+  // The same for Sign in with Apple (20 switches).
+  void BindApple(BoolCallback callback, std::function<void()> cancelCallback);
+  void BindFacebookWithServer(const std::string& facebookToken, BoolCallback callback);
+  void BindAppleWithServer(const std::string& appleToken, const std::string& code, BoolCallback callback);
+  // Each id, name and e-mail taken only where the record's is empty and the answer's not.
+  void UpdateStorageAfterBindFacebook(const Network::API::Protocol::SBindFacebook& sBindFacebook);
+  void UpdateStorageAfterBindApple(const Network::API::Protocol::SBindApple& sBindApple);
+  // Unbinds Facebook on the server, then logs out of Facebook. Once the server has unbound,
+  // the record's facebookId is cleared (name and e-mail stay); the callback reports the
+  // provider's logout. A server error reports false and changes nothing.
+  void LogoutWithFacebook(BoolCallback callback);
+  // The same for Sign in with Apple; false inside the call, nothing sent, on a platform
+  // without it.
+  void LogoutWithApple(BoolCallback callback);
 
  protected:
   void InitImmediately() override;
