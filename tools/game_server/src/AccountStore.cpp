@@ -182,19 +182,19 @@ std::uint64_t AccountStore::PlayerOfDevice(const std::string& deviceId) {
 
 RouteResult AccountStore::StartSession(std::uint64_t playerId, const std::string& deviceId) {
   const std::uint64_t now = now_();
-  // A login on another device ends the player's sessions and refresh tokens elsewhere;
-  // sessions that ran out are forgotten.
+  // A login on another device ends the player's sessions and refresh tokens elsewhere; on
+  // this device the new session replaces the player's earlier ones (so that repeated logins
+  // do not pile up sessions); sessions that ran out are forgotten.
   for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (it->second.expiresAt <= now) {
+    const bool samePlayer = it->second.playerId == playerId;
+    if (it->second.expiresAt <= now || (samePlayer && it->second.deviceId == deviceId)) {
       it = sessions_.erase(it);
       continue;
     }
-    if (it->second.playerId == playerId && it->second.deviceId != deviceId) it->second.revoked = true;
+    if (samePlayer) it->second.revoked = true;
     ++it;
   }
-  std::erase_if(refreshTokens_, [&](const auto& entry) {
-    return entry.second.playerId == playerId && entry.second.deviceId != deviceId;
-  });
+  std::erase_if(refreshTokens_, [&](const auto& entry) { return entry.second.playerId == playerId; });
   const std::string token = NewSecretText();
   const std::string refresh = NewSecretText();
   sessions_[Digest(token)] = {playerId, deviceId, now + options_.sessionLifetimeMs, false};

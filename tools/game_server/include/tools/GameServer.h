@@ -262,7 +262,9 @@ class GameServer {
   //     another account of the kind); e-mail and password must match an account of
   //     AddEmailAccount (else 2); otherwise the device: checksum = SHA-1 hex of device_id +
   //     secret (else 3), a new device gets a new player. A token that names no user is 2.
-  //     Every login revokes the player's sessions and refresh tokens on other devices.
+  //     Every login revokes the player's sessions on other devices (their next request is
+  //     17) and replaces its earlier session on this device; the player's earlier refresh
+  //     tokens are used up.
   //   CBindFacebook, CBindApple: bind to the caller's player; 19 or 20 when another player
   //     holds the id. The unbind routes unbind (nothing bound is success).
   // The calls below change the same accounts.
