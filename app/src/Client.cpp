@@ -1,5 +1,6 @@
 #include "app/Client.h"
 
+#include "app/AccountSession.h"
 #include "app/DeviceSession.h"
 #include "app/PluginSession.h"
 #include "app/ResourceUpdate.h"
@@ -96,7 +97,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   }
   server.FetchClientConfig(runtime, out, options.frames);
 
-  // The save, and the profile check that a login makes.
+  // The save; the profile check comes with the login.
   SaveSession save;
   save.Open(options, out);
   // The analytics start-up, once the preferences and the save are open: the previous run's
@@ -105,15 +106,19 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   analytics.StartUp();
   out << "brindle-client: analytics: " << analytics.RestoredCount()
       << (analytics.RestoredCount() == 1 ? " event" : " events") << " restored from the last run" << std::endl;
-  save.SyncProfile(runtime, out, options.frames);
-  // The plug-in hub, as the game logic starts it once the server is reachable.
+  // The account reads the stored login; the targeting a login starts finds the server's
+  // fixtures in place.
+  AccountSession account;
+  account.Open(out);
+  server.LoadTargetingFixtures(out);
+  // The plug-in hub, as the game logic starts it once the server is reachable, then the
+  // login.
   PluginSession plugins;
   plugins.Start(out);
   // The device services the game logic uses once the hub runs.
   DeviceSession device;
   device.Start(out);
-  // The targeting a login starts (the stand-in login is in place from the start).
-  server.LoadTargetingFixtures(out);
+  account.Login(runtime, out, options.frames, save, server);
   TargetingSession targeting;
   targeting.Run(runtime, out, options.frames);
 

@@ -74,6 +74,7 @@ void PluginSession::Start(std::ostream& out) {
   }
   out << "brindle-client: plug-ins started:";
   if (hub.firebase() != nullptr) out << " FireBase";
+  if (hub.loginService() != nullptr) out << " FaceBook";
   if (hub.dataProvider() != nullptr) out << " Adjust";
   if (hub.AptPlugin() != nullptr) out << " AndroidPerformanceTuner";
   out << std::endl;

@@ -16,12 +16,14 @@
 #include "vendor/AdjustSdk.h"
 #include "vendor/CallLog.h"
 #include "vendor/DeepLinking.h"
+#include "vendor/FacebookSdk.h"
 #include "vendor/Firebase.h"
 #include "vendor/FirebaseAnalytics.h"
 #include "vendor/NativeBridgePlugin.h"
 #include "vendor/NotificationCenter.h"
 #include "vendor/PerformanceTuner.h"
 #include "vendor/PlayReview.h"
+#include "vendor/SignInWithApple.h"
 #include "vendor/SimulatedPlatform.h"
 #include "vendor/UserMessagingPlatform.h"
 
@@ -50,6 +52,9 @@ class PlatformTest : public testsupport::RuntimeTest {
     vendor::Adjust::ResetState();
     vendor::DeepLinkManager::ResetState();
     vendor::PerformanceTuner::ResetState();
+    vendor::FacebookSdk::ResetState();
+    vendor::SignInWithApple::ResetState();
+    vendor::NativeBridgePlugin::ResetState();
     vendor::FirebaseApp::SetDependencyStatus(vendor::DependencyStatus::Available);
     vendor::ConsentInformation::SetScript({});
     vendor::AndroidNotificationCenter::ResetState();
