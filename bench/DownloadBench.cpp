@@ -12,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -137,11 +139,14 @@ void RunDownloadManager(benchmark::State& state, Published& published, int fps) 
   for (const auto& [name, md5] : published.bundles) bytes += static_cast<std::int64_t>(fs::file_size(published.root / "server" / "android" / "v1" / name));
   state.SetBytesProcessed(state.iterations() * bytes);
   engine::HttpClient::Instance().Shutdown();
+  fs::remove_all(folder);  // the disk is shared: the copies go once measured
 }
 
 // Raw libcurl multi: per file a HEAD for the size, then a GET of "bytes=0-size" written to
-// a file, four files at a time.
-void RunCurlMulti(benchmark::State& state, Published& published) {
+// a file, four files at a time. `durable` adds what the downloads do to make a file
+// survive a power cut, without the digest: written under a temporary name, synced,
+// renamed into place and the folder synced.
+void RunCurlMulti(benchmark::State& state, Published& published, bool durable) {
   const fs::path folder = published.root / "curl";
   struct Job {
     std::string name;
@@ -201,10 +206,20 @@ void RunCurlMulti(benchmark::State& state, Published& published) {
           curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
           job.head = false;
           job.range = "0-" + std::to_string(length);
-          job.file = std::fopen((folder / job.name).c_str(), "wb");
+          job.file = std::fopen((folder / (durable ? job.name + ".temp" : job.name)).c_str(), "wb");
           start(std::move(job));
         } else {
+          if (durable) {
+            std::fflush(job.file);
+            ::fdatasync(::fileno(job.file));
+          }
           std::fclose(job.file);
+          if (durable) {
+            std::rename((folder / (job.name + ".temp")).c_str(), (folder / job.name).c_str());
+            const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            ::fsync(directory);
+            ::close(directory);
+          }
           curl_easy_cleanup(easy);
           if (!queue.empty()) startNext();
         }
@@ -216,6 +231,7 @@ void RunCurlMulti(benchmark::State& state, Published& published) {
   std::int64_t bytes = 0;
   for (const auto& [name, md5] : published.bundles) bytes += static_cast<std::int64_t>(fs::file_size(folder / name));
   state.SetBytesProcessed(state.iterations() * bytes);
+  fs::remove_all(folder);  // the disk is shared: the copies go once measured
 }
 
 Published& Set20x16MiB() {
@@ -232,21 +248,29 @@ Published& Set400x256KiB() {
 }
 
 void BM_Download20x16MiB_DownloadManager(benchmark::State& state) { RunDownloadManager(state, Set20x16MiB(), 0); }
-void BM_Download20x16MiB_CurlMulti(benchmark::State& state) { RunCurlMulti(state, Set20x16MiB()); }
+void BM_Download20x16MiB_CurlMulti(benchmark::State& state) { RunCurlMulti(state, Set20x16MiB(), false); }
+void BM_Download20x16MiB_CurlMultiDurable(benchmark::State& state) { RunCurlMulti(state, Set20x16MiB(), true); }
 void BM_Download1GiB_DownloadManager(benchmark::State& state) { RunDownloadManager(state, Set1GiB(), 0); }
-void BM_Download1GiB_CurlMulti(benchmark::State& state) { RunCurlMulti(state, Set1GiB()); }
+void BM_Download1GiB_CurlMulti(benchmark::State& state) { RunCurlMulti(state, Set1GiB(), false); }
+void BM_Download1GiB_CurlMultiDurable(benchmark::State& state) { RunCurlMulti(state, Set1GiB(), true); }
 void BM_Download400x256KiB_DownloadManager(benchmark::State& state) { RunDownloadManager(state, Set400x256KiB(), 0); }
 void BM_Download400x256KiB_DownloadManager60fps(benchmark::State& state) {
   RunDownloadManager(state, Set400x256KiB(), 60);
 }
-void BM_Download400x256KiB_CurlMulti(benchmark::State& state) { RunCurlMulti(state, Set400x256KiB()); }
+void BM_Download400x256KiB_CurlMulti(benchmark::State& state) { RunCurlMulti(state, Set400x256KiB(), false); }
+void BM_Download400x256KiB_CurlMultiDurable(benchmark::State& state) {
+  RunCurlMulti(state, Set400x256KiB(), true);
+}
 
 BENCHMARK(BM_Download20x16MiB_DownloadManager)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Download20x16MiB_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Download20x16MiB_CurlMultiDurable)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Download1GiB_DownloadManager)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Download1GiB_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Download1GiB_CurlMultiDurable)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Download400x256KiB_DownloadManager)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Download400x256KiB_DownloadManager60fps)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Download400x256KiB_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Download400x256KiB_CurlMultiDurable)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -204,9 +204,11 @@ void ResourceUpdate::Run(engine::Runtime& runtime, std::ostream& out, std::int64
   const auto deadline = started + wait;
   auto next = std::chrono::steady_clock::now();
   std::string shown;
-  // Piped output gets a line when a file finishes, and at most one a second while bytes
-  // arrive, so a long download shows its progress without a line per frame.
+  // Piped output gets a line when a file starts (its size known: a resumed one shows where
+  // it continues) or finishes, and at most one a second while bytes arrive, so a long
+  // download shows its progress without a line per frame.
   int shownFinished = 0;
+  int shownSized = 0;
   auto shownAt = started;
   const auto draw = [&](bool last) {
     std::int64_t done = state.bytes;
@@ -215,10 +217,12 @@ void ResourceUpdate::Run(engine::Runtime& runtime, std::ostream& out, std::int64
     // The bar moves by files, each running one counting by the share of its bytes that
     // arrived, so that one long download moves it too.
     double files = finished;
+    int sized = finished;
     for (const auto& info : state.running) {
       if (info->isFinished) continue;
       done += info->downloadedSize;
       total += info->downloadSize;
+      if (info->downloadSize > 0) ++sized;
       if (info->downloadSize > 0) {
         files += std::clamp(static_cast<double>(info->downloadedSize) / static_cast<double>(info->downloadSize), 0.0, 1.0);
       }
@@ -238,10 +242,12 @@ void ResourceUpdate::Run(engine::Runtime& runtime, std::ostream& out, std::int64
       return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (line != shown && (last || finished != shownFinished || now - shownAt >= std::chrono::seconds(1))) {
+    if (line != shown &&
+        (last || finished != shownFinished || sized != shownSized || now - shownAt >= std::chrono::seconds(1))) {
       out << "brindle-client: " << line << std::endl;
       shown = line;
       shownFinished = finished;
+      shownSized = sized;
       shownAt = now;
     }
   };

@@ -17,26 +17,35 @@ bool IsUnreserved(unsigned char c) {
          c == '.' || c == '~';
 }
 
+// Why a segment between slashes may not stand in a name, or null.
+const char* SegmentFault(std::string_view segment) {
+  if (segment.empty()) return "empty path segment (absolute path or \"//\")";
+  if (segment == "." || segment == "..") return "\".\" or \"..\" segment";
+  if (segment.size() > AssetNames::kMaxSegmentBytes) return "path segment too long";
+  return nullptr;
+}
+
 }  // namespace
 
 bool AssetNames::IsValidFileName(std::string_view name, std::string* why) {
   if (name.empty()) return Fail(why, "empty name");
   if (name.size() > kMaxNameBytes) return Fail(why, "name longer than " + std::to_string(kMaxNameBytes) + " bytes");
-  for (const char c : name) {
+  // One pass over the characters and the segments; a bad character is reported before a
+  // bad segment.
+  const char* segmentFault = nullptr;
+  std::size_t segmentStart = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '/') {
+      if (segmentFault == nullptr) segmentFault = SegmentFault(name.substr(segmentStart, i - segmentStart));
+      segmentStart = i + 1;
+      continue;
+    }
+    const char c = name[i];
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return Fail(why, "control character in the name");
     if (c == '\\' || c == ':') return Fail(why, std::string("'") + c + "' in the name");
   }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t slash = name.find('/', start);
-    if (slash == std::string_view::npos) slash = name.size();
-    const std::string_view segment = name.substr(start, slash - start);
-    if (segment.empty()) return Fail(why, "empty path segment (absolute path or \"//\")");
-    if (segment == "." || segment == "..") return Fail(why, "\".\" or \"..\" segment");
-    if (segment.size() > kMaxSegmentBytes) return Fail(why, "path segment too long");
-    start = slash + 1;
-  }
+  if (segmentFault != nullptr) return Fail(why, segmentFault);
   if (name == "Version.txt" || name == "PatchLog.txt") return Fail(why, "reserved name");
   if (EndsWith(name, ".temp") || EndsWith(name, ".new")) return Fail(why, "name of a partial file");
   return true;

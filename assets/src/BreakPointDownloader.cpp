@@ -1,5 +1,6 @@
 #include "assets/BreakPointDownloader.h"
 
+#include "PartialFile.h"
 #include "assets/AssetUtils.h"
 #include "assets/DownloadManager.h"
 #include "assets/FilePathTools.h"
@@ -91,7 +92,7 @@ void BreakPointDownloader::OnResponse(engine::HttpRequest& request, engine::Http
   if (response != nullptr) {
     DebugUtil::Log("Unexpected response from server: {0}, StatusCode = {1}", info.url, response->StatusCode());
     if (response->StatusCode() == 416 && FilePathTools::Files().FileExists(info.tempPath)) {
-      file_.reset();
+      partial_.reset();
       (void)FilePathTools::Files().RemoveFile(info.tempPath);
     }
     info.result = DownloadResult::Failed;
@@ -112,8 +113,9 @@ bool BreakPointDownloader::BeginBody(engine::HttpResponse& response) {
   DownloadInfo& info = *m_DownloadInfo;
   engine::FileEnv& files = FilePathTools::Files();
   engine::FileStatus status;
+  std::unique_ptr<engine::WritableFile> file;
   if (response.StatusCode() == 206 && RangeStart(response.GetFirstHeaderValue("Content-Range")) == info.downloadedSize) {
-    status = files.NewAppendableFile(info.tempPath, &file_);
+    status = files.NewAppendableFile(info.tempPath, &file);
   } else if (response.StatusCode() == 206) {
     DebugUtil::LogError("Download of {0}: the server sent another range than bytes {1}- ({2})", info.fileName,
                         info.downloadedSize, response.GetFirstHeaderValue("Content-Range").value_or("none"));
@@ -123,12 +125,13 @@ bool BreakPointDownloader::BeginBody(engine::HttpResponse& response) {
   } else {
     // The whole file (a server that ignores ranges): the partial starts over.
     info.downloadedSize = 0;
-    status = files.NewWritableFile(info.tempPath, &file_);
+    status = files.NewWritableFile(info.tempPath, &file);
   }
   if (!status) {
     FileFailed(status);
     return false;
   }
+  partial_ = std::make_unique<internal::PartialFile>(files, info.tempPath, std::move(file), info.downloadedSize);
   bodyStarted_ = true;
   return true;
 }
@@ -141,7 +144,7 @@ void BreakPointDownloader::ReadHttpStream(engine::HttpRequest& request, engine::
     std::int64_t count = 0;
     for (const auto& fragment : fragments) {
       const engine::FileStatus status =
-          file_->Append(std::string_view(reinterpret_cast<const char*>(fragment.data()), fragment.size()));
+          partial_->Append(std::string_view(reinterpret_cast<const char*>(fragment.data()), fragment.size()));
       if (!status) {
         info.downloadedSize += count;
         FileFailed(status);
@@ -150,6 +153,7 @@ void BreakPointDownloader::ReadHttpStream(engine::HttpRequest& request, engine::
       count += static_cast<std::int64_t>(fragment.size());
     }
     info.downloadedSize += count;
+    partial_->Grown();
     info.OnProgressChange();
   }
   info.currProgress = info.downloadSize > 0 ? static_cast<float>(static_cast<double>(info.downloadedSize) /
@@ -163,21 +167,40 @@ void BreakPointDownloader::Complete() {
   DownloadInfo& info = *m_DownloadInfo;
   engine::FileEnv& files = FilePathTools::Files();
   try {
-    if (file_ != nullptr) {
-      engine::FileStatus status = file_->Sync();
-      const engine::FileStatus closed = file_->Close();
-      file_.reset();
-      if (status) status = closed;
-      if (!status) return FileFailed(status);
-    } else if (!files.FileExists(info.tempPath)) {
-      // A bundle of zero bytes has no partial file yet.
-      if (const engine::FileStatus status = engine::WriteFileAtomically(files, info.tempPath, ""); !status)
-        return FileFailed(status);
+    if (partial_ == nullptr) {
+      // No body streamed (nothing was missing): the partial file is checked as it is; a
+      // bundle of zero bytes has none yet.
+      if (!files.FileExists(info.tempPath)) {
+        if (const engine::FileStatus status = engine::WriteFileAtomically(files, info.tempPath, ""); !status)
+          return FileFailed(status);
+      }
+      partial_ = std::make_unique<internal::PartialFile>(files, info.tempPath, nullptr, info.downloadedSize);
     }
+    const std::uint64_t id = ++finishing_;
+    std::weak_ptr<BreakPointDownloader> self = weak_from_this();
+    partial_->Finish([self, id](internal::PartialFile::Outcome outcome) {
+      const auto downloader = self.lock();
+      if (downloader == nullptr || downloader->finishing_ != id || downloader->handedBack_) return;
+      downloader->Verify(std::move(outcome.digest), outcome.readError, outcome.fileStatus);
+    });
+  } catch (const std::exception& error) {
+    return OtherFailure(error.what());
+  }
+}
+
+void BreakPointDownloader::Verify(std::optional<std::string> digest, const std::string& readError,
+                                  const engine::FileStatus& synced) {
+  DownloadInfo& info = *m_DownloadInfo;
+  engine::FileEnv& files = FilePathTools::Files();
+  partial_.reset();  // its thread has ended: it posted this
+  try {
+    if (!synced) return FileFailed(synced);
     DebugUtil::Log("Download finished : {0}", info.savePath);
     info.currProgress = 1;
-    const std::optional<std::string> digest = AssetUtils::BuildFileMd5(info.tempPath);
-    if (!digest) return OtherFailure("the partial file " + info.tempPath + " cannot be read");
+    if (!digest) {
+      DebugUtil::LogError("BuildFileMd5: {0}", readError);
+      return OtherFailure("the partial file " + info.tempPath + " cannot be read");
+    }
     if (!AssetUtils::SameDigest(*digest, info.fileMd5)) {
       (void)files.RemoveFile(info.tempPath);
       DebugUtil::Log("md5 error, retry download:{0} =>{1} ## {2}", info.tempPath, *digest, info.fileMd5);
@@ -205,7 +228,7 @@ void BreakPointDownloader::Complete() {
 
 void BreakPointDownloader::FileFailed(const engine::FileStatus& status) {
   DownloadInfo& info = *m_DownloadInfo;
-  file_.reset();
+  partial_.reset();
   const std::string stage = status.IsDiskFull() ? "DiskFullException" : "IOException";
   RaiseDownloadFileEvent(info, stage);
   internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
@@ -217,7 +240,7 @@ void BreakPointDownloader::FileFailed(const engine::FileStatus& status) {
 
 void BreakPointDownloader::OtherFailure(const std::string& message) {
   DownloadInfo& info = *m_DownloadInfo;
-  file_.reset();
+  partial_.reset();
   internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
                                 {info.fileName, std::to_string(info.downloadedSize), message});
   DebugUtil::LogError("An error occured while downloading {0} due to {1}.Cancelling!", info.tempPath, message);
@@ -228,7 +251,8 @@ void BreakPointDownloader::OtherFailure(const std::string& message) {
 void BreakPointDownloader::CancelDownload(bool retry) {
   if (handedBack_) return;
   DebugUtil::Log("Cancelling download: {0}", m_DownloadInfo->fileName);
-  file_.reset();
+  partial_.reset();
+  ++finishing_;
   if (m_HttpRequest != nullptr) m_HttpRequest->Abort();
   if (retry) {
     HandBack();
@@ -244,7 +268,8 @@ void BreakPointDownloader::HandBack() {
 }
 
 void BreakPointDownloader::Dispose() {
-  file_.reset();
+  partial_.reset();
+  ++finishing_;
   if (m_HttpRequest != nullptr && !m_HttpRequest->IsFinalState()) m_HttpRequest->Abort();
 }
 

@@ -95,9 +95,15 @@ void DownloadManager::StartTask(const std::shared_ptr<DownloadInfo>& taskinfo) {
   task = std::make_shared<DownloadingTask>(taskinfo);
   ++downloadThreads;
   engine::FileEnv& files = FilePathTools::Files();
+  // A partial file left by an earlier try is resumed; a missing one is created empty. It is
+  // scratch, so no sync: a crash leaves it empty or absent, and either starts from 0.
   std::uint64_t length = 0;
   engine::FileStatus status = files.CreateDirs(FilePathTools::GetDirectoryName(info.tempPath));
-  if (status && !files.FileExists(info.tempPath)) status = engine::WriteFileAtomically(files, info.tempPath, "");
+  if (status && !files.FileExists(info.tempPath)) {
+    std::unique_ptr<engine::WritableFile> created;
+    status = files.NewAppendableFile(info.tempPath, &created);
+    if (status) status = created->Close();
+  }
   if (status) status = files.GetFileSize(info.tempPath, &length);
   if (!status) {
     DebugUtil::LogError("An error occured during download '{0}' due to {1}", info.fileName, status.Message());

@@ -44,13 +44,9 @@ std::string RecordFault(const std::string& key, const AssetBundleInfo& record) {
   return {};
 }
 
-void AppendText(std::string& out, const NullableString& text) {
-  out += engine::WriteJson(engine::TypeOf<NullableString>(), &text);
-}
+void AppendText(std::string& out, const NullableString& text) { engine::AppendJson(out, text); }
 
-void AppendText(std::string& out, const std::string& text) {
-  out += engine::WriteJson(engine::TypeOf<std::string>(), &text);
-}
+void AppendText(std::string& out, const std::string& text) { engine::AppendJson(out, text); }
 
 // The record `name` of group `key`, or null (logged by `caller` when `log`).
 const AssetBundleInfo* RecordIn(const VersionInfo& info, std::string_view key, std::string_view name,
@@ -219,7 +215,11 @@ std::string VersionInfo::ToJson() const {
     first = false;
     AppendText(out, key);
     out += ':';
-    out += group != nullptr ? engine::WriteJson(*group) : "null";
+    if (group != nullptr) {
+      engine::AppendJson(out, *group);
+    } else {
+      out += "null";
+    }
   }
   out += "},\"UniqueID\":";
   AppendText(out, UniqueID);
@@ -230,7 +230,11 @@ std::string VersionInfo::ToJson() const {
   for (const auto& commit : ResPublicLibraryCommits) {
     if (!first) out += ',';
     first = false;
-    out += commit != nullptr ? engine::WriteJson(*commit) : "null";
+    if (commit != nullptr) {
+      engine::AppendJson(out, *commit);
+    } else {
+      out += "null";
+    }
   }
   out += "]}";
   return out;

@@ -297,10 +297,13 @@ TEST_F(DownloadManagerTest, WriteErrorsRaiseTheirStageAndTheNextTryCompletesOnce
     const char* name;
     std::function<void()> fault;
     std::string stage;
+    bool refetches = true;  // the next try asks for the rest; false: the partial is whole already
   };
   for (const Case& c : std::vector<Case>{
            {"disk full mid-stream", [&] { files.FillDiskAfter(70000); }, "DiskFullException"},
            {"I/O error", [&] { files.Fail(testsupport::FaultyFileEnv::Op::Append, EIO, "w.ab.temp", 3, 1); }, "IOException"},
+           {"final sync fails", [&] { files.Fail(testsupport::FaultyFileEnv::Op::Sync, EIO, "w.ab.temp", 1, 1); },
+            "IOException", false},
        }) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(DownloadFolder());
@@ -308,6 +311,7 @@ TEST_F(DownloadManagerTest, WriteErrorsRaiseTheirStageAndTheNextTryCompletesOnce
     c.fault();
     fileEvents.clear();
     events.clear();
+    const std::size_t rangesBefore = RangesAsked(Url("w.ab")).size();
     int calls = 0;
     auto info = Manager().DownloadInSeconds("w.ab", Md5Of("w.ab"), [&](DownloadInfo&) {
       ++calls;
@@ -324,8 +328,13 @@ TEST_F(DownloadManagerTest, WriteErrorsRaiseTheirStageAndTheNextTryCompletesOnce
     ASSERT_GE(fileEvents.size(), 1u);
     EXPECT_EQ(fileEvents.front(), "w.ab:" + c.stage);
     EXPECT_EQ(EventsOf("DownloadFileFailure").at(0).at(2), c.stage);
-    // The second try asked only for what the first one wrote.
-    EXPECT_NE(RangesAsked(Url("w.ab")).back(), "bytes=0-200000");
+    // The second try asked only for what the first one wrote, or nothing at all.
+    const std::vector<std::string> ranges = RangesAsked(Url("w.ab"));
+    if (c.refetches) {
+      EXPECT_NE(ranges.back(), "bytes=0-200000");
+    } else {
+      EXPECT_EQ(ranges.size(), rangesBefore + 1);
+    }
   }
 }
 

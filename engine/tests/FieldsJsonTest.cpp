@@ -431,6 +431,26 @@ TEST(FieldsJsonTest, StringsEscapeQuotesBackslashesAndControlCharactersOnly) {
                                      R"(","count":0})");
 }
 
+// Texts are scanned eight bytes at a time: a character that needs escaping is found at
+// every position of a word and of the tail after the last whole word, and bytes next to
+// those characters (space, '!', '#', '[', ']', DEL) stay as they are.
+TEST(FieldsJsonTest, EscapesAreFoundAtEveryPositionOfALongText) {
+  const std::string plain = " !#[]\x7f azAZ09 !#[]\x7f azAZ09 !#";  // 29 bytes: three words and a tail
+  for (const auto& [special, escaped] : std::vector<std::pair<char, std::string>>{
+           {'"', "\\\""}, {'\\', "\\\\"}, {'\x01', "\\u0001"}, {'\x1f', "\\u001f"}, {'\0', "\\u0000"}}) {
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+      SCOPED_TRACE(std::to_string(at) + " " + escaped);
+      std::string text = plain;
+      text[at] = special;
+      const Item item{text, 0};
+      EXPECT_EQ(engine::WriteJson(item),
+                "{\"name\":\"" + plain.substr(0, at) + escaped + plain.substr(at + 1) + "\",\"count\":0}");
+    }
+  }
+  const Item clean{plain, 0};
+  EXPECT_EQ(engine::WriteJson(clean), "{\"name\":\"" + plain + "\",\"count\":0}");
+}
+
 TEST(FieldsJsonTest, CopyFieldsCopiesDescribedFieldsDeeplyAndLeavesTheRestAlone) {
   AllKinds from;
   from.text = "copied";

@@ -99,4 +99,57 @@ TEST(OrderedFieldsTest, TheMapKeepsInsertionOrderThroughChanges) {
   EXPECT_EQ(copy, map);
 }
 
+// Many keys, so that the look-up table grows several times, then erasures that move the
+// entries behind them: every key left is still found at its entry, the erased ones are not.
+TEST(OrderedFieldsTest, LookUpsHoldThroughGrowthAndErasure) {
+  engine::OrderedMap<std::string, int> texts;
+  engine::OrderedMap<std::int64_t, int> numbers;
+  constexpr int kCount = 3000;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(texts.try_emplace("key/" + std::to_string(i), i).second);
+    ASSERT_TRUE(numbers.try_emplace(std::int64_t{i} << 32, i).second);  // low bits all zero
+  }
+  for (int i = 0; i < kCount; i += 3) {
+    ASSERT_EQ(texts.erase("key/" + std::to_string(i)), 1u);
+    ASSERT_EQ(numbers.erase(std::int64_t{i} << 32), 1u);
+  }
+  engine::OrderedMap<std::string, int> copy = texts;
+  texts.try_emplace("late", -1);
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    const bool kept = i % 3 != 0;
+    const auto text = texts.find("key/" + std::to_string(i));
+    const auto number = numbers.find(std::int64_t{i} << 32);
+    ASSERT_EQ(text != texts.end(), kept);
+    ASSERT_EQ(number != numbers.end(), kept);
+    ASSERT_EQ(copy.contains(std::string_view("key/" + std::to_string(i))), kept);
+    if (kept) {
+      EXPECT_EQ(text->second, i);
+      EXPECT_EQ(number->second, i);
+    }
+  }
+  EXPECT_EQ(texts.at("late"), -1);
+  EXPECT_EQ(texts.size(), copy.size() + 1);
+  // Insertion order survives it all.
+  int previous = -1;
+  for (const auto& [key, value] : copy) {
+    EXPECT_GT(value, previous);
+    previous = value;
+  }
+}
+
+TEST(OrderedFieldsTest, AppendedDocumentsKeepWhatTheStringHeld) {
+  Tree tree;
+  tree.leaves["x\"y"].tags = std::vector<std::string>{"a\nb"};
+  tree.byNumber[3] = "three";
+  std::string out = "[";
+  engine::AppendJson(out, tree);
+  out += ',';
+  engine::AppendJson(out, tree);
+  out += ']';
+  const std::string one = engine::WriteJson(tree);
+  EXPECT_EQ(one, R"({"leaves":{"x\"y":{"tags":["a\u000ab"],"numbers":null,"crc":0}},"byNumber":{"3":"three"}})");
+  EXPECT_EQ(out, "[" + one + "," + one + "]");
+}
+
 }  // namespace

@@ -10,9 +10,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace BrindleCore::Asset {
+
+namespace internal {
+class PartialFile;
+}
 
 class BreakPointDownloader : public std::enable_shared_from_this<BreakPointDownloader> {
  public:
@@ -50,8 +57,11 @@ class BreakPointDownloader : public std::enable_shared_from_this<BreakPointDownl
   void ReadHttpStream(engine::HttpRequest& request, engine::HttpResponse& response);
   // The first delivery: the answer's status and range decide where the data goes.
   bool BeginBody(engine::HttpResponse& response);
-  // Digest check, then the move into place or the hand-back for a retry.
+  // The end of the transfer: the partial file's sync and the end of its digest, which run
+  // off the main thread (internal::PartialFile), then Verify.
   void Complete();
+  // Digest check, then the move into place or the hand-back for a retry.
+  void Verify(std::optional<std::string> digest, const std::string& readError, const engine::FileStatus& synced);
   // A failure of the file layer while receiving or finishing: the event and analytics of
   // its kind, then the retry.
   void FileFailed(const engine::FileStatus& status);
@@ -60,7 +70,10 @@ class BreakPointDownloader : public std::enable_shared_from_this<BreakPointDownl
 
   std::shared_ptr<DownloadInfo> m_DownloadInfo;
   std::shared_ptr<engine::HttpRequest> m_HttpRequest;
-  std::unique_ptr<engine::WritableFile> file_;
+  // The partial file while it is received, with its digest and its sync.
+  std::unique_ptr<internal::PartialFile> partial_;
+  // Counts the ends begun, so that the outcome of one abandoned since is ignored.
+  std::uint64_t finishing_ = 0;
   bool bodyStarted_ = false;
   bool handedBack_ = false;
   bool requestEnded_ = true;

@@ -48,6 +48,13 @@ class PosixWritableFile final : public WritableFile {
     return {};
   }
 
+  FileStatus StartWriteback() override {
+    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "writeback", path_);
+    // The whole file: pages written back already are clean and cost nothing here.
+    if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return FileStatus::FromErrno(errno, "writeback", path_);
+    return {};
+  }
+
   FileStatus Close() override {
     if (fd_ < 0) return FileStatus::FromErrno(EBADF, "close", path_);
     const int fd = std::exchange(fd_, -1);

@@ -74,6 +74,7 @@ RecordType::RecordType(std::string name, std::vector<FieldInfo> fields)
     }
   }
   packed_.reserve(fields_.size());
+  heads_.reserve(fields_.size());
   for (const FieldInfo& field : fields_) {
     const std::string quoted = field.name + '"';
     const std::size_t count = std::min(quoted.size(), sizeof(std::uint64_t));
@@ -84,6 +85,7 @@ RecordType::RecordType(std::string name, std::vector<FieldInfo> fields)
     packed.size = static_cast<std::uint32_t>(field.name.size());
     packed.kind = field.type->kind;
     packed_.push_back(packed);
+    heads_.push_back('"' + field.name + "\":");
   }
 }
 

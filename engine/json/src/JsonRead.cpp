@@ -8,6 +8,7 @@
 
 #include "engine/Json.h"
 
+#include "JsonMemberCursor.h"
 #include "JsonPath.h"
 
 #include <simdjson.h>
@@ -34,16 +35,28 @@ const double kFloatLimit = static_cast<double>(std::numeric_limits<float>::max()
 // Whether the key as written in the document is exactly the field name of `key`, compared
 // without unescaping it (field names hold nothing that JSON escapes, see RecordType). The
 // key lies inside the padded input, so reading eight bytes from its start, or a whole name
-// no longer than the padding, stays within the buffer.
+// no longer than the padding, stays within the buffer. The bytes after the first eight are
+// compared a word at a time in line (the last word overlapping the one before it, so that
+// nothing past the name is read from `name`): most names are longer than eight bytes.
 bool RawKeyIs(ondemand::raw_json_string raw, const PackedField& key, const std::string& name) {
   const char* text = raw.raw();
   std::uint64_t word;
   std::memcpy(&word, text, sizeof word);
   if ((word & key.mask) != key.head) return false;
   if (key.size < sizeof word) return true;  // the closing quote was part of the word
-  if (key.size > simdjson::SIMDJSON_PADDING) return false;
-  return std::memcmp(text + sizeof word, name.data() + sizeof word, key.size - sizeof word) == 0 &&
-         text[key.size] == '"';
+  if (key.size > simdjson::SIMDJSON_PADDING || text[key.size] != '"') return false;
+  const auto wordAt = [](const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  std::size_t at = sizeof word;
+  for (; at + sizeof word <= key.size; at += sizeof word) {
+    if (wordAt(text + at) != wordAt(name.data() + at)) return false;
+  }
+  if (at == key.size) return true;
+  const std::size_t last = key.size - sizeof word;
+  return wordAt(text + last) == wordAt(name.data() + last);
 }
 
 // Walks one document. A failure returns false all the way up; each level on the way adds
@@ -298,10 +311,9 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
   // Documents usually list members in declaration order, so the field after the last
   // match is tried before a search.
   std::size_t next = 0;
-  for (auto memberResult : members) {
-    // Used in place: copying the field out of its result costs a stall on every member.
-    if (const error_code code = memberResult.error()) return Malformed(code);
-    ondemand::field& member = memberResult.value_unsafe();
+  internal::MemberCursor cursor(members);
+  while (cursor.Next()) {
+    ondemand::field& member = cursor.Current();
     std::size_t index = next;
     if (index >= count || !RawKeyIs(member.key(), packed[index], fields[index].name)) [[unlikely]] {
       std::string_view key;
@@ -328,15 +340,16 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
       return AtMember(fields[index].name);
     }
   }
+  if (const error_code code = cursor.Error()) return Malformed(code);
   return true;
 }
 
 bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> members) {
   ondemand::object entries;
   if (const error_code code = value.get_object().get(entries)) return Malformed(code);
-  for (auto entryResult : entries) {
-    if (const error_code code = entryResult.error()) return Malformed(code);
-    ondemand::field& entry = entryResult.value_unsafe();
+  internal::MemberCursor cursor(entries);
+  while (cursor.Next()) {
+    ondemand::field& entry = cursor.Current();
     std::string_view key;
     if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
     const JsonRecordMember* found = nullptr;
@@ -350,6 +363,7 @@ bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> m
                                        : Skip(entry.value(), 2);
     if (!read) return AtMember(key);
   }
+  if (const error_code code = cursor.Error()) return Malformed(code);
   return true;
 }
 
@@ -480,9 +494,9 @@ bool Reader::Map(ondemand::value& value, const ValueType& type, void* map, int d
   void* (*const store)(void*, const void*) = fill_ ? ops.replace : ops.insert;
   std::string textKey;
   alignas(std::uint64_t) unsigned char integerKey[sizeof(std::uint64_t)];
-  for (auto entryResult : entries) {
-    if (const error_code code = entryResult.error()) return Malformed(code);
-    ondemand::field& entry = entryResult.value_unsafe();
+  internal::MemberCursor cursor(entries);
+  while (cursor.Next()) {
+    ondemand::field& entry = cursor.Current();
     std::string_view key;
     if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
     void* slot = nullptr;
@@ -495,6 +509,7 @@ bool Reader::Map(ondemand::value& value, const ValueType& type, void* map, int d
     }
     if (!Value(entry.value(), *type.element, slot, depth + 1)) return AtMember(key);
   }
+  if (const error_code code = cursor.Error()) return Malformed(code);
   return true;
 }
 
@@ -506,13 +521,14 @@ bool Reader::Skip(ondemand::value& value, int depth) {
       if (depth > kJsonMaxDepth) return TooDeep();
       ondemand::object members;
       if (const error_code code = value.get_object().get(members)) return Malformed(code);
-      for (auto memberResult : members) {
-        if (const error_code code = memberResult.error()) return Malformed(code);
-        ondemand::field& member = memberResult.value_unsafe();
+      internal::MemberCursor cursor(members);
+      while (cursor.Next()) {
+        ondemand::field& member = cursor.Current();
         std::string_view key;
         if (const error_code code = member.unescaped_key().get(key)) return Malformed(code);
         if (!Skip(member.value(), depth + 1)) return AtMember(key);
       }
+      if (const error_code code = cursor.Error()) return Malformed(code);
       return true;
     }
     case ondemand::json_type::array: {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -13,16 +16,82 @@
 namespace engine {
 namespace {
 
-// The text being written. It grows geometrically and is written through a pointer, so
-// that each small piece costs a bounds check and a copy rather than a library call.
+// Copies `count` bytes. Short runs (names, digests, most texts) are copied in line with two
+// overlapping moves instead of a library call.
+[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, std::size_t count) {
+  if (count <= 16) {
+    if (count >= 8) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + count - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + count - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + count - 4, &tail, 4);
+    } else if (count > 0) {
+      const char first = from[0], middle = from[count / 2], last = from[count - 1];
+      to[0] = first;
+      to[count / 2] = middle;
+      to[count - 1] = last;
+    }
+    return;
+  }
+  if (count <= 32) {
+    char head[16], tail[16];
+    std::memcpy(head, from, 16);
+    std::memcpy(tail, from + count - 16, 16);
+    std::memcpy(to, head, 16);
+    std::memcpy(to + count - 16, tail, 16);
+    return;
+  }
+  std::memcpy(to, from, count);
+}
+
+// The buffer a thread's writers fill, kept from one document to the next (up to
+// kKeepBytes) so that writing a large document neither grows a string step by step (each
+// step copying and zero-filling) nor touches fresh pages each time.
+struct WriteScratch {
+  static constexpr std::size_t kKeepBytes = std::size_t{8} << 20;
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+  bool busy = false;
+};
+
+// The text being written: filled through a pointer, so that each small piece costs a
+// bounds check and a copy rather than a library call, then appended to a caller's string
+// at once by Finish. Nothing reaches the string before Finish.
 class Output {
  public:
+  Output() {
+    thread_local WriteScratch scratch;
+    if (!scratch.busy) {
+      scratch_ = &scratch;
+      scratch.busy = true;
+      data_ = std::move(scratch.data);
+      capacity_ = scratch.capacity;
+    }
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() {
+    if (scratch_ == nullptr) return;
+    scratch_->busy = false;
+    if (capacity_ <= WriteScratch::kKeepBytes) {
+      scratch_->data = std::move(data_);
+      scratch_->capacity = capacity_;
+    }
+  }
+
   // Room for `count` more characters; write them, then Advance.
   char* Reserve(std::size_t count) {
-    if (buffer_.size() - size_ < count) {
-      buffer_.resize(std::max({buffer_.size() * 2, size_ + count, std::size_t{256}}));
+    if (capacity_ - size_ < count) [[unlikely]] {
+      Grow(count);
     }
-    return buffer_.data() + size_;
+    return data_.get() + size_;
   }
   void Advance(std::size_t count) { size_ += count; }
   void Put(char c) {
@@ -30,18 +99,56 @@ class Output {
     ++size_;
   }
   void Put(std::string_view text) {
-    std::memcpy(Reserve(text.size()), text.data(), text.size());
+    CopyBytes(Reserve(text.size()), text.data(), text.size());
     size_ += text.size();
   }
-  std::string Take() {
-    buffer_.resize(size_);
-    return std::move(buffer_);
+
+  // Appends the text to the caller's string. When the string must grow for it, it grows
+  // by a quarter more, so that the few closing characters a caller adds after a large
+  // piece do not copy it all again.
+  void Finish(std::string& target) const {
+    const std::size_t total = target.size() + size_;
+    if (total > target.capacity()) target.reserve(total + total / 4 + 64);
+    target.append(data_.get(), size_);
   }
 
  private:
-  std::string buffer_;
+  [[gnu::noinline]] void Grow(std::size_t count) {
+    const std::size_t next = std::max({size_ + count, 2 * capacity_, std::size_t{4096}});
+    auto grown = std::make_unique_for_overwrite<char[]>(next);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = next;
+  }
+
+  WriteScratch* scratch_ = nullptr;  // the thread's scratch, when this writer has it
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
 };
+
+// How many bytes at the start of `text` a JSON string holds as they are: none below 0x20,
+// no quote, no backslash, and with `ascii` none of 0x80 or above. Eight bytes at a time
+// while they are all plain (the tests below are exact for "any byte of the word").
+std::size_t PlainPrefix(std::string_view text, bool ascii) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const auto anyZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  const std::uint64_t highMask = ascii ? kHigh : 0;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    const std::uint64_t special = anyZero(word ^ (kOnes * '"')) | anyZero(word ^ (kOnes * '\\')) |
+                                  ((word - kOnes * 0x20) & ~word & kHigh) | (word & highMask);
+    if (special != 0) break;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == '"' || c == '\\' || (ascii && c >= 0x80)) break;
+  }
+  return i;
+}
 
 // The length of the well-formed UTF-8 sequence at the start of `text` (RFC 3629: no
 // overlong forms, no surrogates, nothing above U+10FFFF), or 0 when it starts with an
@@ -106,7 +213,8 @@ class Writer {
         omitNull_(options.omitNullMembers),
         validUtf8_(options.replaceInvalidUtf8) {}
 
-  std::string Take() { return out_.Take(); }
+  // Appends what was written to `target`.
+  void Finish(std::string& target) { out_.Finish(target); }
 
   void Value(const ValueType& type, const void* address, int level) {
     switch (type.kind) {
@@ -139,6 +247,7 @@ class Writer {
 
   void Record(const RecordType& type, const void* object, int level) {
     const std::vector<FieldInfo>& fields = type.Fields();
+    const std::vector<std::string>& heads = type.JsonHeads();
     if (fields.empty()) {
       out_.Put("{}");
       return;
@@ -153,11 +262,15 @@ class Writer {
       }
       if (!first) out_.Put(',');
       first = false;
-      NewLine(level + 1);
-      // Field names need no escaping (RecordType refuses any that would).
-      out_.Put('"');
-      out_.Put(fields[i].name);
-      out_.Put(indent_ > 0 ? std::string_view("\": ") : std::string_view("\":"));
+      if (indent_ == 0) {
+        out_.Put(heads[i]);
+      } else {
+        NewLine(level + 1);
+        // Field names need no escaping (RecordType refuses any that would).
+        out_.Put('"');
+        out_.Put(fields[i].name);
+        out_.Put("\": ");
+      }
       Value(*fields[i].type, address, level + 1);
     }
     if (first) {
@@ -273,9 +386,18 @@ class Writer {
 
   void String(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out_.Put('"');
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t plain = PlainPrefix(text, validUtf8_);
+    char* at = out_.Reserve(plain + 2);
+    at[0] = '"';
+    CopyBytes(at + 1, text.data(), plain);
+    if (plain == text.size()) {  // the usual case: nothing to escape
+      at[plain + 1] = '"';
+      out_.Advance(plain + 2);
+      return;
+    }
+    out_.Advance(plain + 1);
+    std::size_t runStart = plain;
+    for (std::size_t i = plain; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c >= 0x80 && validUtf8_) {
         const std::size_t length = Utf8SequenceLength(text.substr(i));
@@ -312,22 +434,32 @@ class Writer {
 
 }  // namespace
 
-std::string WriteJson(const ValueType& type, const void* value, JsonWriteOptions options) {
+void AppendJson(std::string& out, const ValueType& type, const void* value, JsonWriteOptions options) {
   Writer writer(options);
   writer.Value(type, value, 0);
-  return writer.Take();
+  writer.Finish(out);
+}
+
+std::string WriteJson(const ValueType& type, const void* value, JsonWriteOptions options) {
+  std::string out;
+  AppendJson(out, type, value, options);
+  return out;
 }
 
 std::string WriteJson(const RecordType& type, const void* object, JsonWriteOptions options) {
+  std::string out;
   Writer writer(options);
   writer.Record(type, object, 0);
-  return writer.Take();
+  writer.Finish(out);
+  return out;
 }
 
 std::string WriteJsonObject(std::span<const JsonRecordMember> members, JsonWriteOptions options) {
+  std::string out;
   Writer writer(options);
   writer.Object(members);
-  return writer.Take();
+  writer.Finish(out);
+  return out;
 }
 
 }  // namespace engine

@@ -27,6 +27,7 @@ class FaultyWritableFile final : public engine::WritableFile {
     if (FileStatus status = env_.Check(FaultyFileEnv::Op::Sync, path_, true); !status) return status;
     return file_->Sync();
   }
+  FileStatus StartWriteback() override { return file_->StartWriteback(); }
   FileStatus Close() override {
     if (FileStatus status = env_.Check(FaultyFileEnv::Op::Close, path_, true); !status) {
       (void)file_->Close();

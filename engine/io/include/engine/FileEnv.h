@@ -5,7 +5,7 @@
 // a chosen point) without a mock. On top of it, the crash-safe whole-file writes: a
 // temporary name beside the file, the bytes flushed to the disk, one rename over the old
 // file. Every function may be called from any thread; one WritableFile is used by one
-// thread at a time.
+// thread at a time, but for StartWriteback, which another thread may call meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,12 @@ class WritableFile {
   [[nodiscard]] virtual FileStatus Append(std::string_view data) = 0;
   // The appended bytes reach the disk (fdatasync).
   [[nodiscard]] virtual FileStatus Sync() = 0;
+  // Starts writing the bytes appended so far to the disk and returns without waiting for
+  // it (sync_file_range), so that a long file written in pieces goes to the disk while it
+  // grows and its Sync has little left to wait for. Durability still needs Sync. A file
+  // that cannot do this succeeds without doing anything. It may run on another thread
+  // while this one appends (not while it closes the file).
+  [[nodiscard]] virtual FileStatus StartWriteback() { return {}; }
   // Closes the file; later calls fail. The destructor closes a file not closed.
   [[nodiscard]] virtual FileStatus Close() = 0;
 };

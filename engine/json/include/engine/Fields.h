@@ -139,6 +139,8 @@ class RecordType {
   const std::vector<FieldInfo>& Fields() const { return fields_; }
   // Fields() packed, index for index.
   const std::vector<PackedField>& Packed() const { return packed_; }
+  // Each field's name as compact JSON opens its member ("\"name\":"), index for index.
+  const std::vector<std::string>& JsonHeads() const { return heads_; }
   // The field with JSON name `name`, or null.
   const FieldInfo* Find(std::string_view name) const;
 
@@ -146,6 +148,7 @@ class RecordType {
   std::string name_;
   std::vector<FieldInfo> fields_;
   std::vector<PackedField> packed_;
+  std::vector<std::string> heads_;
 };
 
 // Copies every described field of `from` into `to`, recursing into nested records, lists

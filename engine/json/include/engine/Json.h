@@ -113,6 +113,16 @@ std::string WriteJson(const ValueType& type, const void* value, JsonWriteOptions
 // Same, for an object of the record type `type`.
 std::string WriteJson(const RecordType& type, const void* object, JsonWriteOptions options = {});
 
+// Same as WriteJson, appending the text to `out` (which keeps what it held), so that a
+// document built of several pieces is written into one string. Should memory run out
+// (std::bad_alloc), `out` is left as it was.
+void AppendJson(std::string& out, const ValueType& type, const void* value, JsonWriteOptions options = {});
+
+template <class T>
+void AppendJson(std::string& out, const T& value, JsonWriteOptions options = {}) {
+  AppendJson(out, TypeOf<T>(), static_cast<const void*>(&value), options);
+}
+
 // Same, for any described C++ value.
 template <class T>
 std::string WriteJson(const T& value, JsonWriteOptions options = {}) {
