@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include "core/GameEventPayloads.h"
 #include "storage/StorageBase.h"
 #include "storage/StorageDictionary.h"
 
@@ -12,34 +13,15 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace BrindleCore::Storage {
 
-// The resource ids: the keys of StorageCurrency's userResourceDic.
-enum class ResourceId : std::int32_t {
-  None = 0,
-  Gem = 101,
-  Coin = 201,
-  Energy = 301,
-  Energy_Infinity = 302,
-  Star = 501,
-  Booster1 = 601,
-  Booster2 = 602,
-  Booster3 = 603,
-  PreBoostDoctor = 701,
-  PreBoostDevice = 702,
-  PreBoostAuto = 703,
-  PreBoostExtraCoin = 704,
-  PreBoostDoctor_Infinity = 711,
-  PreBoostDevice_Infinity = 712,
-  PreBoostAuto_Infinity = 713,
-  PreBoostExtraCoin_Infinity = 714,
-  BattlePass2Coin = 801,
-  BattlePassCoin = 802,
-  LaboratoryReagent = 901,
-  GashaponHammer = 902,
-  BoxKey = 1001,
-};
+// The resource ids, the keys of StorageCurrency's userResourceDic: the game events' own
+// enumeration (core), so that a currency change event and the save name a resource alike.
+using ResourceId = ::ResourceId;
+static_assert(std::is_same_v<std::underlying_type_t<ResourceId>, std::int32_t>,
+              "userResourceDic's keys are the int32 values of ResourceId");
 
 // One resource amount (a signed 32-bit integer) held as two numbers: `_vc1`, a random part
 // between 0 and the amount, and `_vc0`, the rest times the scale factor k. The two fields
