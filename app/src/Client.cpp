@@ -1,5 +1,7 @@
 #include "app/Client.h"
 
+#include "app/AccountSession.h"
+#include "app/DeviceSession.h"
 #include "app/PluginSession.h"
 #include "app/ResourceUpdate.h"
 #include "app/SaveSession.h"
@@ -68,6 +70,9 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   // advance is virtual.
   runtimeOptions.virtualUtcStartMilliseconds = engine::SystemClock().UtcNowMilliseconds();
   runtimeOptions.targetFrameRate = options.fps;
+  // The client plays an Android device, whose operating-system text names its API level
+  // ("... / API-33 (...)"): the Java bridge, the device facts and the haptics read it there.
+  runtimeOptions.device.operatingSystem = "Android OS 13 / API-33 (" + runtimeOptions.device.operatingSystem + ")";
 
   engine::Runtime runtime(std::move(runtimeOptions));
   const std::filesystem::path package = options.packageRoot.empty() ? BRINDLE_APP_PACKAGE : options.packageRoot;
@@ -92,7 +97,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   }
   server.FetchClientConfig(runtime, out, options.frames);
 
-  // The save, and the profile check that a login makes.
+  // The save; the profile check comes with the login.
   SaveSession save;
   save.Open(options, out);
   // The analytics start-up, once the preferences and the save are open: the previous run's
@@ -101,12 +106,19 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   analytics.StartUp();
   out << "brindle-client: analytics: " << analytics.RestoredCount()
       << (analytics.RestoredCount() == 1 ? " event" : " events") << " restored from the last run" << std::endl;
-  save.SyncProfile(runtime, out, options.frames);
-  // The plug-in hub, as the game logic starts it once the server is reachable.
+  // The account reads the stored login; the targeting a login starts finds the server's
+  // fixtures in place.
+  AccountSession account;
+  account.Open(out);
+  server.LoadTargetingFixtures(out);
+  // The plug-in hub, as the game logic starts it once the server is reachable, then the
+  // login.
   PluginSession plugins;
   plugins.Start(out);
-  // The targeting a login starts (the stand-in login is in place from the start).
-  server.LoadTargetingFixtures(out);
+  // The device services the game logic uses once the hub runs.
+  DeviceSession device;
+  device.Start(out);
+  account.Login(runtime, out, options.frames, save, server);
   TargetingSession targeting;
   targeting.Run(runtime, out, options.frames);
 
@@ -133,6 +145,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   g_runtime.store(nullptr);
   save.ReportAtQuit(out);
   plugins.Report(out);
+  device.Report(out);
   server.ReportAnalytics(out);
 
   const auto& time = runtime.Time();

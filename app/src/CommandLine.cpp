@@ -30,9 +30,8 @@ std::string HelpText() {
          "  --pref KEY=VALUE    store a text preference before the first frame (repeatable)\n"
          "  --server URL        the game server, http://host[:port] or https://host[:port]\n"
          "                      (default: a local game server started in-process on 127.0.0.1, which\n"
-         "                      keeps the players' profiles in the data folder)\n"
+         "                      keeps the players' accounts and profiles in the data folder)\n"
          "  --snapshot FILE     write a PNG of the scene as it stands when the run ends\n"
-         "  --token TOKEN       the login token of the local player (default local-player)\n"
          "  --resolve server|local\n"
          "                      answer a conflict with the server's profile by taking the server's\n"
          "                      profile or by keeping the local save (default server)\n"
@@ -110,11 +109,6 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     } else if (flag == "--package") {
       if (!value(text) || text.empty()) return fail("--package needs a folder");
       options.packageRoot = std::string(text);
-    } else if (flag == "--token") {
-      if (!value(text) || text.empty() || text.find_first_of("\r\n") != std::string_view::npos) {
-        return fail("--token needs a token on one line");
-      }
-      options.token = std::string(text);
     } else if (flag == "--resolve") {
       if (!value(text) || (text != "server" && text != "local")) return fail("--resolve needs server or local");
       options.resolveWithServer = text == "server";

@@ -9,6 +9,7 @@
 #include "platform/PluginsInfoManager.h"
 #include "platform/SDK.h"
 #include "platform/UmpManager.h"
+#include "vendor/CallLog.h"
 #include "vendor/UserMessagingPlatform.h"
 
 #include <mutex>
@@ -73,6 +74,7 @@ void PluginSession::Start(std::ostream& out) {
   }
   out << "brindle-client: plug-ins started:";
   if (hub.firebase() != nullptr) out << " FireBase";
+  if (hub.loginService() != nullptr) out << " FaceBook";
   if (hub.dataProvider() != nullptr) out << " Adjust";
   if (hub.AptPlugin() != nullptr) out << " AndroidPerformanceTuner";
   out << std::endl;
@@ -90,8 +92,11 @@ void PluginSession::Report(std::ostream& out) const {
     const auto id = adjust->GetTrackeeID();
     out << "brindle-client: attribution id " << (id ? *id : std::string("not yet delivered")) << std::endl;
   }
+  const bool formShown =
+      !vendor::CallLog::CallsOf(vendor::ConsentInformation::kClassName, "ConsentForm.Show").empty();
   out << "brindle-client: consent status " << vendor::ConsentStatusName(vendor::ConsentInformation::GetConsentStatus())
-      << (UmpManager::Instance()->Obtained ? " (obtained)" : "") << std::endl;
+      << (UmpManager::Instance()->Obtained ? " (obtained)" : "")
+      << (formShown ? " after the consent form was shown and answered" : "") << std::endl;
   for (const std::string& route : routes_) out << "brindle-client: deep link to route \"" << route << "\"" << std::endl;
 }
 

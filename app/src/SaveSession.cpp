@@ -1,6 +1,5 @@
 #include "app/SaveSession.h"
 
-#include "app/LocalLoginState.h"
 #include "app/ServerConnection.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/ProfileEvents.h"
@@ -12,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -34,7 +34,6 @@ std::string Counters(const StorageManager& manager) {
 SaveSession::~SaveSession() {
   if (!open_) return;
   BrindleCore::Storage::UninstallStorageServices();
-  API::SetLoginState(nullptr);
 }
 
 void SaveSession::Open(const ClientOptions& options, std::ostream& out) {
@@ -42,8 +41,6 @@ void SaveSession::Open(const ClientOptions& options, std::ostream& out) {
   resolveWithServer_ = options.resolveWithServer;
   printSave_ = options.printSave;
   BrindleCore::Storage::InstallStorageServices();
-  API::SetLoginState(std::make_shared<LocalLoginState>(options.token));
-  out << "brindle-client: LOGIN as " << options.token << " (stand-in login)" << std::endl;
 
   StorageManager& manager = *StorageManager::Instance();
   engine::Preferences& prefs = engine::Prefs();
@@ -66,16 +63,24 @@ void SaveSession::Open(const ClientOptions& options, std::ostream& out) {
 }
 
 bool SaveSession::SyncProfile(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
-                              std::chrono::milliseconds wait) {
+                              const std::function<void(StorageManager::Callback)>& start,
+                              const std::function<void()>& eachFrame, std::chrono::milliseconds wait) {
   StorageManager& manager = *StorageManager::Instance();
   auto& events = BrindleCore::EventManager::Instance();
   bool created = false;
   const auto onCreated =
       events.Subscribe<SDKEvents::ProfileCreatedEvent>([&](const SDKEvents::ProfileCreatedEvent&) { created = true; });
   std::optional<bool> result;
-  manager.GetOrCreateProfile([&](bool ok) { result = ok; });
-  RunFramesUntil(runtime, [&] { return result.has_value() || manager.InConflict(); }, maxFrames, wait);
+  start([&result](bool ok) { result = ok; });
+  RunFramesUntil(
+      runtime,
+      [&] {
+        if (eachFrame) eachFrame();
+        return result.has_value() || manager.InConflict();
+      },
+      maxFrames, wait);
   events.Unsubscribe(onCreated);
+  profileCreated_ = created;
 
   if (manager.InConflict() && manager.InConflictProfile() != nullptr) {
     const BrindleCore::Storage::Profile profile = *manager.InConflictProfile();

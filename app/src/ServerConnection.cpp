@@ -74,6 +74,8 @@ bool ServerConnection::Open(engine::Runtime& runtime, const std::string& serverU
     tools::GameServerOptions options;
     options.secret = settings_->APIServerSecret();
     options.profilesFile = runtime.DataPath() / "local-game-server-profiles.json";
+    options.accountsFile = runtime.DataPath() / "local-game-server-accounts.json";
+    options.checkSessions = true;
     localServer_ = std::make_unique<tools::GameServer>(std::move(options));
     if (!localServer_->Start(error)) {
       localServer_.reset();

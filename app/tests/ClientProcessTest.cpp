@@ -146,6 +146,29 @@ TEST(ClientProcessTest, UpdatesTheSampleResourcesWithinItsFrames) {
   }
 }
 
+// The plug-in hub and the device services end to end over the simulated platform: the
+// attribution of the settings arrives, the consent form is shown and answered, the app was
+// opened from a notification, the repeating one arrives during the run, a haptic kind
+// plays as a waveform and the review prompt is shown. 20 s of frames leave room for the
+// repeat however many frames the first server conversation took.
+TEST(ClientProcessTest, ShowsThePluginsAndDeviceServicesAtWork) {
+  testsupport::TempDir temp;
+  Child child = Spawn({"--frames", "600", "--data-root", temp.Path().string()});
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0);
+  for (const char* line : {"plug-ins started: FireBase Adjust AndroidPerformanceTuner",
+                           "the app was opened from notification 3 (user data \"gift=daily\")",
+                           "notifications scheduled: 7 in 4 s, repeating every 4 s; 8 in 24 h",
+                           "haptics: Success as a waveform [0,20,20,80] ms at amplitudes [0,40,0,255]; a "
+                           "vibration of 500 ms",
+                           "attribution id 5d8f3c2a9b7e41f6a0c4e2d1b3f5a7c9",
+                           "consent status Obtained (obtained) after the consent form was shown and answered",
+                           "notifications received while running: 7 (", "still scheduled: 7 8", "review prompt shown"}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
 // A server that refuses connections is reported and the run still ends normally.
 TEST(ClientProcessTest, AnUnreachableServerIsReported) {
   testsupport::TempDir temp;
@@ -202,23 +225,28 @@ std::string LineAfter(const std::string& output, const std::string& label) {
   return output.substr(start, output.find('\n', start) - start);
 }
 
-// The first run creates the player's profile; the second reads the counters the first saved
-// at quit and finds the profile in step.
-TEST(ClientProcessTest, TheProfileIsCreatedOnceAndTheSaveOutlastsTheRun) {
+// The first run logs the device in as a new player, whose profile it creates; the second
+// reuses the stored login, reads the counters the first saved at quit and finds the profile
+// in step.
+TEST(ClientProcessTest, TheLoginAndTheSaveOutlastTheRun) {
   testsupport::TempDir temp;
   const std::string first = RunToEnd(temp);
-  EXPECT_NE(first.find("LOGIN as local-player"), std::string::npos) << first;
-  EXPECT_NE(first.find("save: fresh install"), std::string::npos) << first;
-  EXPECT_NE(first.find("profile: created"), std::string::npos) << first;
+  for (const char* line : {"account: no stored login (LOGOUT)", "account: LOGOUT -> LOGIN_LOCKING",
+                           "account: LOGIN_LOCKING -> LOGIN", "account: player 1001, new to the server",
+                           "account: heartbeat, server time ", "account: messaging token bound to player 1001",
+                           "save: fresh install", "profile: created"}) {
+    EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
+  }
   const std::string atQuit = LineAfter(first, "save at quit: ");
   ASSERT_EQ(atQuit.rfind("L=", 0), 0u) << first;
 
   const std::string second = RunToEnd(temp);
   EXPECT_EQ(LineAfter(second, "brindle-client: save: "), atQuit) << second;
-  EXPECT_NE(second.find("profile: in step"), std::string::npos) << second;
-
-  const std::string other = RunToEnd(temp, {"--token", "second-player"});  // another player's profile
-  EXPECT_NE(other.find("profile: created"), std::string::npos) << other;
+  for (const char* line : {"account: stored login found (LOGIN)", "account: player 1001, the stored login reused",
+                           "profile: in step"}) {
+    EXPECT_NE(second.find(line), std::string::npos) << line << "\n" << second;
+  }
+  EXPECT_EQ(second.find("LOGIN_LOCKING"), std::string::npos) << second;
 }
 
 // Without its preferences the client starts as a fresh install beside the server's profile:
@@ -362,7 +390,7 @@ TEST(ClientProcessTest, TheSaveAndTheServerProfileCarryTheSevenRoots) {
   boost::system::error_code error;
   const boost::json::value profiles = boost::json::parse(stored, error);
   ASSERT_FALSE(error) << stored;
-  const boost::json::value* profile = profiles.at("profiles").as_object().if_contains("local-player");
+  const boost::json::value* profile = profiles.at("profiles").as_object().if_contains("player:1001");
   ASSERT_NE(profile, nullptr) << stored;
   EXPECT_EQ(MemberNames(std::string(profile->at("json").as_string())), roots) << stored;
 }

@@ -36,8 +36,8 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
       {{"--frames", "1", "--server", "http://host/?x-token=1"}, "--server"},
       {{"--frames", "1", "--snapshot", "shot.png"}, nullptr},
       {{"--frames", "1", "--snapshot"}, "--snapshot"},
-      {{"--frames", "1", "--token", "p2", "--resolve", "local"}, nullptr},
-      {{"--frames", "1", "--token", ""}, "--token"},
+      {{"--frames", "1", "--resolve", "local"}, nullptr},
+      {{"--frames", "1", "--token", "p2"}, "unknown flag --token"},
       {{"--frames", "1", "--resolve", "mine"}, "--resolve"},
       {{"--frames", "1", "--print-save"}, nullptr},
   };
@@ -58,12 +58,10 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
   EXPECT_EQ(full.options.preferences[0].first, "a");
   EXPECT_EQ(full.options.preferences[0].second, "b=c");
   EXPECT_EQ(full.options.serverUrl, "");
-  EXPECT_EQ(full.options.token, "local-player");
   EXPECT_TRUE(full.options.resolveWithServer);
   EXPECT_FALSE(full.options.printSave);
   EXPECT_TRUE(Parse({"--frames", "1", "--print-save"}).options.printSave);
-  const app::ParseResult chosen = Parse({"--frames", "1", "--token", "p2", "--resolve", "local"});
-  EXPECT_EQ(chosen.options.token, "p2");
+  const app::ParseResult chosen = Parse({"--frames", "1", "--resolve", "local"});
   EXPECT_FALSE(chosen.options.resolveWithServer);
   EXPECT_EQ(Parse({"--frames", "1", "--server", "http://127.0.0.1:8080//"}).options.serverUrl, "http://127.0.0.1:8080");
 }
@@ -71,7 +69,7 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {
   const std::string help = app::HelpText();
   for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--snapshot",
-                           "--token", "--resolve", "--print-save", "--help"}) {
+                           "--resolve", "--print-save", "--help"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

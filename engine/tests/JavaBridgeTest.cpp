@@ -163,6 +163,87 @@ TEST_F(JavaBridgeTest, MethodsAddedToARegisteredClassAreCallable) {
   EXPECT_THROW(JavaBridge::AddMethod("test.bridge.Missing", "m", {}), JavaException);
 }
 
+// A class with an overloaded method in the three shapes of a vibrator: a length, a pattern
+// with a repeat index, and an effect object; each overload answers which one ran.
+TEST_F(JavaBridgeTest, OverloadsAreChosenByArgumentTypesAndFoundBySignature) {
+  using engine::JavaMethodId;
+  JavaClassDefinition buzzer;
+  buzzer.name = "test.bridge.Buzzer";
+  const auto answer = [](std::string which) {
+    return [which](const JavaObject&, std::span<const JavaValue> args) {
+      std::string text = which;
+      for (const JavaValue& arg : args) text += " " + engine::JavaValueText(arg);
+      return JavaValue(text);
+    };
+  };
+  buzzer.Method("vibrate", {JavaType::Long}, JavaType::String, answer("length"));
+  buzzer.Method("vibrate", {JavaType::LongArray, JavaType::Int}, JavaType::String, answer("pattern"));
+  buzzer.Method("vibrate", {JavaType::Object}, JavaType::String, answer("effect"));
+  buzzer.StaticMethod("amplitudes", {JavaType::IntArray}, JavaType::IntArray,
+                      [](const JavaObject&, std::span<const JavaValue> args) { return args[0]; });
+  buzzer.StaticMethod("widen", {JavaType::Int}, JavaType::Long, [](const JavaObject&, std::span<const JavaValue> args) {
+    return JavaValue(std::int64_t{std::get<std::int32_t>(args[0])} << 32);
+  });
+  JavaBridge::Register(std::move(buzzer));
+  const JavaObject device = JavaObject::New("test.bridge.Buzzer");
+  const JavaObject effect = JavaObject::New(kEcho);
+
+  EXPECT_EQ(device.Call<std::string>("vibrate", std::int64_t{500}), "length 500");
+  EXPECT_EQ(device.Call<std::string>("vibrate", std::vector<std::int64_t>{0, 20, 20, 80}, -1), "pattern [0,20,20,80] -1");
+  EXPECT_EQ(device.Call<std::string>("vibrate", effect), "effect " + effect.ToText());
+  const JavaClass buzzerClass("test.bridge.Buzzer");
+  EXPECT_EQ(buzzerClass.CallStatic<std::vector<std::int32_t>>("amplitudes", std::vector<std::int32_t>{0, 255}),
+            (std::vector<std::int32_t>{0, 255}));
+  EXPECT_EQ(buzzerClass.CallStatic<std::int64_t>("widen", 1), std::int64_t{1} << 32);
+  try {
+    (void)device.Call<std::string>("vibrate", 500);  // an int is not a long
+    ADD_FAILURE() << "no exception";
+  } catch (const JavaException& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "test.bridge.Buzzer.vibrate takes (long) or (long[], int) or (Object), called with (int)");
+  }
+
+  // Looked up once by signature, called without the search by argument types.
+  const JavaMethodId length = JavaBridge::GetMethodID("test.bridge.Buzzer", "vibrate", "(J)Ljava/lang/String;");
+  const std::vector<JavaValue> args{std::int64_t{40}};
+  EXPECT_EQ(std::get<std::string>(JavaBridge::CallMethod(device, length, args)), "length 40");
+  const JavaMethodId pattern = JavaBridge::GetMethodID("test.bridge.Buzzer", "vibrate", "([JI)Ljava/lang/String;");
+  EXPECT_EQ(std::get<std::string>(JavaBridge::CallMethod(
+                device, pattern, std::vector<JavaValue>{std::vector<std::int64_t>{0, 20}, std::int32_t{-1}})),
+            "pattern [0,20] -1");
+  EXPECT_EQ(JavaBridge::GetMethodID("test.bridge.Buzzer", "widen", "(I)J", true).signature, "(I)J");
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"unknown signature", [] { JavaBridge::GetMethodID("test.bridge.Buzzer", "vibrate", "(I)V"); },
+       "no method vibrate(I)V in java class test.bridge.Buzzer"},
+      {"wrong arguments for the id", [&] { JavaBridge::CallMethod(device, length, std::vector<JavaValue>{1}); },
+       "test.bridge.Buzzer.vibrate takes (long), called with (int)"},
+      {"null object", [&] { JavaBridge::CallMethod(JavaObject(), length, args); }, "call of vibrate on a null object"},
+      {"empty id", [&] { JavaBridge::CallMethod(device, JavaMethodId(), args); }, "call through an empty method id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.call();
+      ADD_FAILURE() << "no exception";
+    } catch (const JavaException& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+
+  // Registering an overload again replaces it and keeps the others.
+  JavaBridge::AddMethod("test.bridge.Buzzer", "vibrate", {{JavaType::Long}, JavaType::String, answer("replaced")});
+  EXPECT_EQ(device.Call<std::string>("vibrate", std::int64_t{1}), "replaced 1");
+  EXPECT_EQ(std::get<std::string>(JavaBridge::CallMethod(device, length, args)), "replaced 40");
+  EXPECT_EQ(device.Call<std::string>("vibrate", effect), "effect " + effect.ToText());
+  JavaBridge::Unregister("test.bridge.Buzzer");
+  EXPECT_THROW(JavaBridge::CallMethod(device, length, args), JavaException);
+}
+
 TEST(JavaBridgeRuntimeTest, NoActivityWithoutAnAndroidRuntime) {
   EXPECT_TRUE(JavaBridge::CurrentActivity().IsNull());
   testsupport::TempDir temp;

@@ -209,21 +209,37 @@ void ConfigHubManager::onRemoteResponse(bool success,
                                         const BrindleCore::Network::API::Protocol::SGetSegmentationConfig* reply,
                                         bool isRemoteSpecify) {
   if (!success || reply == nullptr) return;
-  const ConfigHubData data(*reply);
-  for (const auto& [guid, meta] : data.metaData) {
-    const auto found = modules.find(guid);
-    if (found == modules.end()) {
-      ConfigHubUtil::E("the " + guid + " is unregister when initial from server.");
-      continue;
-    }
-    ConfigManagerBase& module = *found->second;
-    if (cacheUpdate(guid, module.VersionMinIOS(), module.VersionMinAndroid(), meta, data.GetData(guid),
-                    isRemoteSpecify)) {
-      loadConfig(module, false);
-    }
+  replies.push_back({ConfigHubData(*reply), isRemoteSpecify});
+  if (!takingOver) {
+    takingOver = true;
+    StartRoutine(takeOverReplies());
   }
-  BrindleCore::EventManager::Instance().Trigger<BrindleCore::SDKEvents::ConfigHubUpdatedEvent>().Trigger();
-  if (isRemoteSpecify) getRemoteConfig(false);
+}
+
+engine::Routine ConfigHubManager::takeOverReplies() {
+  while (!replies.empty()) {
+    const PendingReply reply = std::move(replies.front());
+    replies.pop_front();
+    for (const auto& [guid, meta] : reply.data.metaData) {
+      if (!modules.contains(guid)) {
+        ConfigHubUtil::E("the " + guid + " is unregister when initial from server.");
+        continue;
+      }
+      // One module a frame: its take-over (with its write to the disk) and its reload each
+      // handle the module's whole JSON.
+      co_await engine::NextFrame{};
+      const auto found = modules.find(guid);
+      if (found == modules.end()) continue;  // released meanwhile
+      ConfigManagerBase& module = *found->second;
+      if (cacheUpdate(guid, module.VersionMinIOS(), module.VersionMinAndroid(), meta, reply.data.GetData(guid),
+                      reply.isRemoteSpecify)) {
+        loadConfig(module, false);
+      }
+    }
+    BrindleCore::EventManager::Instance().Trigger<BrindleCore::SDKEvents::ConfigHubUpdatedEvent>().Trigger();
+    if (reply.isRemoteSpecify) getRemoteConfig(false);
+  }
+  takingOver = false;
 }
 
 void ConfigHubManager::forget(const ConfigManagerBase* module, const std::string& guid) {

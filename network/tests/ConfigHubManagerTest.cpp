@@ -1,6 +1,7 @@
 // The configuration hub against the local game server: group choice with pins, full and
-// second requests, version refusal and replacement, unregistered guids, raised minimums,
-// unreadable entries, the registry's texts and the debug operations.
+// second requests, the take-over spread over frames, version refusal and replacement,
+// unregistered guids, raised minimums, unreadable entries, the registry's texts and the
+// debug operations.
 #include "ConfigTestModule.h"
 #include "TargetingFixture.h"
 
@@ -107,6 +108,24 @@ TEST_F(ConfigHubManagerTest, ReplyForAnUnregisteredGuidIsLoggedAndStillAnnounced
   ASSERT_TRUE(WaitUpdates(1));
   EXPECT_EQ(CountLines(engine::LogType::Error, "ConfigHub -> the stranger is unregister when initial from server."), 1);
   EXPECT_FALSE(engine::Prefs().HasKey("ConfigHub_stranger"));
+}
+
+TEST_F(ConfigHubManagerTest, ReplyIsTakenOverOneModuleAFrameAndSkipsAModuleReleasedMeanwhile) {
+  for (const char* guid : {"config_adbox", "config_daily", "config_shop"}) Serve(guid, 1, {{1, 10, 1}});
+  TestModule& adbox = AddModule("config_adbox");
+  AddModule("config_daily");
+  TestModule& shop = AddModule("config_shop");
+  Hub().Init();
+  ASSERT_TRUE(PumpFor([&] { return adbox.IsRemote; }));
+  EXPECT_FALSE(shop.IsRemote) << "the next modules wait for later frames";
+  EXPECT_EQ(updates_, 0) << "the update is announced after the last module";
+
+  std::erase_if(modules_, [](const auto& module) { return module->Guid() == "config_daily"; });
+  ASSERT_TRUE(WaitUpdates(1));
+  EXPECT_TRUE(shop.IsRemote);
+  EXPECT_EQ(Reward(shop), 10);
+  EXPECT_TRUE(engine::Prefs().HasKey("ConfigHub_config_shop"));
+  EXPECT_FALSE(engine::Prefs().HasKey("ConfigHub_config_daily")) << "a released module is not taken over";
 }
 
 TEST_F(ConfigHubManagerTest, MissingMetadataOrDataIsNotTakenOver) {

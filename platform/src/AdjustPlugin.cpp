@@ -14,7 +14,9 @@
 
 #include <boost/json.hpp>
 
+#include <charconv>
 #include <stdexcept>
+#include <system_error>
 
 namespace Ferrule {
 namespace {
@@ -24,11 +26,27 @@ namespace json = boost::json;
 using BrindleCore::Network::BI::BIManager;
 using BrindleCore::Network::API::Protocol::BiEventCommon;
 
-// A member's value as a partner parameter: strings without quotes, anything else as its
-// JSON text (null as "").
+// A number as its shortest text that reads back to the same value ("312.5", "4.99", "1e+21").
+template <class Number>
+std::string NumberText(Number number) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
+  return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// A member's value as a partner parameter: strings without quotes, numbers and flags as
+// their plain text, objects and arrays as their JSON text, null as "".
 std::string ParameterText(const json::value& value) {
-  if (value.is_string()) return std::string(value.get_string());
-  if (value.is_null()) return {};
+  switch (value.kind()) {
+    case json::kind::string: return std::string(value.get_string());
+    case json::kind::null: return {};
+    case json::kind::bool_: return value.get_bool() ? "true" : "false";
+    case json::kind::int64: return NumberText(value.get_int64());
+    case json::kind::uint64: return NumberText(value.get_uint64());
+    case json::kind::double_: return NumberText(value.get_double());
+    case json::kind::array:
+    case json::kind::object: break;
+  }
   return json::serialize(value);
 }
 
@@ -93,13 +111,24 @@ void AdjustPlugin::TrackEvent(std::string_view eventName, std::int64_t /*seconds
     return;
   }
   vendor::AdjustEvent event(token);
+  // The parsed info lives only while its members are copied out: its nodes come from one
+  // arena instead of one heap block each, and the parser keeps its working memory from one
+  // event to the next (one parser per thread).
+  unsigned char arena[4096];
+  json::monotonic_resource resource(arena, sizeof(arena));
+  static thread_local json::parser parser;
+  parser.reset(json::storage_ptr(&resource));
   boost::system::error_code error;
-  const json::value parsed = json::parse(info, error);
+  parser.write(info.data(), info.size(), error);
+  // A failed parse leaves partial values in the parser: dropped now, while their arena lives.
+  if (error) parser.reset();
+  const json::value parsed = error ? json::value() : parser.release();
   if (error || !parsed.is_object()) {
     DebugUtil::LogWarning("adjust send event invalid json");
     DebugUtil::LogWarning("Error is {0}", error ? error.message() : std::string("the info is not a JSON object"));
     return;
   }
+  event.partnerParameters.reserve(parsed.get_object().size());
   for (const auto& member : parsed.get_object()) {
     event.addPartnerParameter(std::string(member.key()), ParameterText(member.value()));
   }

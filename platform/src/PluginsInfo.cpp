@@ -2,6 +2,8 @@
 
 #include "platform/Constants.h"
 
+#include "engine/MainThread.h"
+
 namespace Ferrule {
 
 void PluginsInfoBase::VisitFields(PluginFieldVisitor& visitor) { visitor.Text("pluginName", pluginName); }
@@ -113,26 +115,36 @@ void APTPluginInfo::VisitFields(PluginFieldVisitor& visitor) {
   visitor.Text("APIKey", APIKey);
 }
 
-std::vector<PluginRecordKind> PluginRecordKinds() {
+const std::vector<PluginRecordKind>& PluginRecordKinds() {
   const auto make = []<class T>() -> std::unique_ptr<PluginsInfoBase> (*)() {
     return [] { return std::unique_ptr<PluginsInfoBase>(std::make_unique<T>()); };
   };
-  return {
-      {"Admob", make.operator()<AdmobConfigInfo>()},
-      {"Adjust", make.operator()<AdjustConfigInfo>()},
-      {"AdColony", make.operator()<AdColonyConfigInfo>()},
-      {"AudienceNetWork", make.operator()<AudienceConfigInfo>()},
-      {"FireBase", make.operator()<FirebaseConfigInfo>()},
-      {"FaceBook", make.operator()<FacebookConfigInfo>()},
-      {"Chartboost", make.operator()<ChartboostConfigInfo>()},
-      {"IronSource", make.operator()<IronSourceConfigInfo>()},
-      {Constants::EngineAds(), make.operator()<EngineAdsConfigInfo>()},
-      {"OneSignal", make.operator()<OneSignalConfigInfo>()},
-      {"AppLovin", make.operator()<AppLovinConfigInfo>()},
-      {"MAX", make.operator()<MAXConfigInfo>()},
-      {"Tapjoy", make.operator()<TapjoyConfigInfo>()},
-      {"AndroidPerformanceTuner", make.operator()<APTPluginInfo>()},
-  };
+  // Built once per runtime, whose settings (the engine maker's ad-network key) are
+  // read-only while it runs; main thread.
+  static std::vector<PluginRecordKind> kinds;
+  static std::uint64_t builtFor = 0;
+  const std::uint64_t generation = engine::MainThread::Generation();
+  if (kinds.empty() || builtFor != generation) {
+    std::string engineAds = Constants::EngineAds();
+    builtFor = generation;
+    kinds = {
+        {"Admob", make.operator()<AdmobConfigInfo>()},
+        {"Adjust", make.operator()<AdjustConfigInfo>()},
+        {"AdColony", make.operator()<AdColonyConfigInfo>()},
+        {"AudienceNetWork", make.operator()<AudienceConfigInfo>()},
+        {"FireBase", make.operator()<FirebaseConfigInfo>()},
+        {"FaceBook", make.operator()<FacebookConfigInfo>()},
+        {"Chartboost", make.operator()<ChartboostConfigInfo>()},
+        {"IronSource", make.operator()<IronSourceConfigInfo>()},
+        {std::move(engineAds), make.operator()<EngineAdsConfigInfo>()},
+        {"OneSignal", make.operator()<OneSignalConfigInfo>()},
+        {"AppLovin", make.operator()<AppLovinConfigInfo>()},
+        {"MAX", make.operator()<MAXConfigInfo>()},
+        {"Tapjoy", make.operator()<TapjoyConfigInfo>()},
+        {"AndroidPerformanceTuner", make.operator()<APTPluginInfo>()},
+    };
+  }
+  return kinds;
 }
 
 }  // namespace Ferrule

@@ -32,7 +32,7 @@ class RecordReader final : public PluginFieldVisitor {
   void Text(std::string_view name, std::string& value) override {
     if (const json::value* member = Member(name)) {
       if (!member->is_string()) Fail(name, "expected a string");
-      value = std::string(member->get_string());
+      value.assign(member->get_string());
     }
   }
   void Int(std::string_view name, int& value) override {
@@ -65,16 +65,17 @@ class RecordReader final : public PluginFieldVisitor {
     if (member == nullptr) return;
     if (!member->is_array()) Fail(name, "expected an array");
     std::vector<KVPair> pairs;
+    pairs.reserve(member->get_array().size());
     for (const json::value& element : member->get_array()) {
       if (!element.is_object()) Fail(name, "expected objects with \"key\" and \"value\"");
-      KVPair pair;
-      for (auto [field, target] : {std::pair{"key", &pair.key}, std::pair{"value", &pair.value}}) {
-        const auto found = element.get_object().find(field);
-        if (found == element.get_object().end() || found->value().is_null()) continue;
-        if (!found->value().is_string()) Fail(std::string(name) + "[]." + field, "expected a string");
-        *target = std::string(found->value().get_string());
+      KVPair& pair = pairs.emplace_back();
+      // One pass over the element's members (the document holds each name once).
+      for (const json::key_value_pair& field : element.get_object()) {
+        std::string* target = field.key() == "key" ? &pair.key : field.key() == "value" ? &pair.value : nullptr;
+        if (target == nullptr || field.value().is_null()) continue;
+        if (!field.value().is_string()) Fail(std::string(name) + "[]." + std::string(field.key()), "expected a string");
+        target->assign(field.value().get_string());
       }
-      pairs.push_back(std::move(pair));
     }
     value = std::move(pairs);
   }
@@ -132,10 +133,12 @@ std::unique_ptr<PluginConfigInfo> PluginsInfoManager::LoadPluginConfig(bool auto
     DebugUtil::LogError("the PluginConfig.txt file is not exist!!");
     return nullptr;
   }
-  std::string text(asset->Text());
+  std::string deciphered;
+  std::string_view text = asset->Text();
   if (autoDecrypt) {
     try {
-      text = BrindleCore::Asset::EncryptDecrypt::Decrypt(text).value_or(std::string());
+      deciphered = BrindleCore::Asset::EncryptDecrypt::Decrypt(text).value_or(std::string());
+      text = deciphered;
     } catch (const BrindleCore::Base64FormatError&) {
       throw PluginConfigError("the text is not Base64");
     } catch (const BrindleCore::CryptographicError& error) {
@@ -150,8 +153,12 @@ std::unique_ptr<PluginConfigInfo> PluginsInfoManager::LoadPluginConfig(bool auto
 
 std::unique_ptr<PluginConfigInfo> PluginsInfoManager::ParseConfig(std::string_view text, bool* hadMap) {
   if (hadMap != nullptr) *hadMap = false;
+  // The document lives only while its records are filled: its nodes come from one arena,
+  // released at once at the end, instead of one heap block each.
+  unsigned char arena[16384];
+  json::monotonic_resource resource(arena, sizeof(arena));
   boost::system::error_code error;
-  const json::value root = json::parse(text, error);
+  const json::value root = json::parse(text, error, json::storage_ptr(&resource));
   if (error) throw PluginConfigError("the text is not JSON: " + error.message());
   if (!root.is_object()) throw PluginConfigError("the JSON is not an object");
   auto info = std::make_unique<PluginConfigInfo>();

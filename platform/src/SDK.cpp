@@ -3,6 +3,7 @@
 #include "platform/APTPlugin.h"
 #include "platform/AdjustPlugin.h"
 #include "platform/DeepLinkPlugin.h"
+#include "platform/FacebookSDKPlugin.h"
 #include "platform/FirebasePlugin.h"
 #include "platform/FirebaseState.h"
 #include "platform/HubSeams.h"
@@ -86,10 +87,13 @@ void SDK::InitializeAllServices(bool isLowPowerDevice) {
   }
   // 3
   loginDispatcher_ = std::make_unique<UserLoginDispatcher>();
-  // 4: the Facebook login plug-in comes with the accounts; until then the step has
-  // nothing to start and loginService stays empty.
+  // 4: recorded only once it started.
   if (plugins.UsePlugin("FaceBook")) {
-    Guarded("Facebook初始化失败 原因：", [] {});
+    Guarded("Facebook初始化失败 原因：", [&] {
+      auto facebook = std::make_unique<FacebookSDKPlugin>();
+      facebook->Initialize();
+      loginService_ = std::move(facebook);
+    });
   }
   // 5
   appleLoginDispatcher_ = std::make_unique<UserLoginDispatcher>();
@@ -119,6 +123,10 @@ void SDK::InitializeAllServices(bool isLowPowerDevice) {
   engine::HttpClient::Instance().SetUserAgent(BrindleCore::DeviceHelper::GetUserAgent());
   // 13
   BrindleCore::BrindleNativeBridge::RequestAndLoadInterstitialAd();
+}
+
+void SDK::InstallAppleLoginServiceForTesting(std::unique_ptr<IUserLogin> service) {
+  appleLoginService_ = std::move(service);
 }
 
 void SDK::DisposePlugin(const std::string& pluginId) {

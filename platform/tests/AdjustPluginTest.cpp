@@ -54,6 +54,9 @@ TEST_F(AdjustPluginTest, TracksEventsByTheirTokenWithPartnerParameters) {
       {"heartbeat", "heart_beat", "{}", Args{"hb0001"}, ""},
       {"members in order", "purchase", R"({"b":"text","a":2,"o":{"x":[1,true]},"n":null})",
        Args{"pu0001", "b=text", "a=2", R"(o={"x":[1,true]})", "n="}, ""},
+      {"numbers and flags as their plain text", "purchase",
+       R"({"d":312.5,"p":4.99,"big":1e21,"u":18446744073709551615,"f":false})",
+       Args{"pu0001", "d=312.5", "p=4.99", "big=1e+21", "u=18446744073709551615", "f=false"}, ""},
       {"from the tracking table", "GAME_EVENT_PASS_1_10", "{}", Args{"muaptt"}, ""},
       {"table ignores case and underscores", "GameEventPass110", "{}", Args{"muaptt"}, ""},
       // Not in the configuration (exact), so the table's token (lower case, no underscores).
@@ -132,6 +135,20 @@ TEST_F(AdjustPluginTest, AttributionArrivesThroughTheSdkNodeAndSetsTheInviteCode
   const auto reported = GameEvents(BiEventCommon::COMMON_GAME_EVENT_TYPE_ADJUST_ID_UPDATED);
   ASSERT_EQ(reported.size(), cases.size());
   EXPECT_EQ(reported.back(), (Args{"adid-5"}));
+}
+
+TEST_F(AdjustPluginTest, TheSettingsFileAttributionArrivesItsDelayAfterStart) {
+  WriteResource("Settings/SimulatedAdjust.json",
+                R"({"attribution":{"trackerName":"Invite","clickLabel":"pal7","adid":"adid-from-settings"},
+                    "attributionAfterSeconds":2})");
+  AdjustPlugin& adjust = Start();
+  Step(10, 0.15f);  // 1.5 s
+  EXPECT_FALSE(adjust.GetTrackeeID().has_value());
+  Step(5, 0.15f);
+  EXPECT_EQ(adjust.GetTrackeeID(), "adid-from-settings");
+  EXPECT_EQ(adjust.GetInviteCode(), "pal7");
+  Step(20, 0.15f);  // delivered once
+  EXPECT_EQ(GameEvents(BiEventCommon::COMMON_GAME_EVENT_TYPE_ADJUST_ID_UPDATED).size(), 1u);
 }
 
 }  // namespace

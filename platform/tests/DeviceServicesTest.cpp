@@ -146,5 +146,17 @@ TEST_F(UmpManagerTest, RefreshesConsentPerStatus) {
   }
 }
 
+TEST_F(UmpManagerTest, WithoutAScriptTheSettingsFileAnswers) {
+  WriteResource("Settings/SimulatedConsent.json", R"({"status":2,"formAvailable":true,"statusAfterShow":3})");
+  vendor::ConsentInformation::ResetState();
+  UmpManager& ump = *UmpManager::Instance();
+  ump.Init();
+  Step(6);
+  EXPECT_EQ(Calls(vendor::ConsentInformation::kClassName, "ConsentForm.Show").size(), 1u);
+  EXPECT_EQ(vendor::ConsentInformation::GetConsentStatus(), vendor::ConsentStatus::Obtained);
+  EXPECT_TRUE(ump.Obtained);
+  vendor::ConsentInformation::SetScript({});
+}
+
 }  // namespace
 }  // namespace Ferrule

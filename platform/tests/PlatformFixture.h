@@ -16,9 +16,14 @@
 #include "vendor/AdjustSdk.h"
 #include "vendor/CallLog.h"
 #include "vendor/DeepLinking.h"
+#include "vendor/FacebookSdk.h"
 #include "vendor/Firebase.h"
 #include "vendor/FirebaseAnalytics.h"
+#include "vendor/NativeBridgePlugin.h"
+#include "vendor/NotificationCenter.h"
 #include "vendor/PerformanceTuner.h"
+#include "vendor/PlayReview.h"
+#include "vendor/SignInWithApple.h"
 #include "vendor/SimulatedPlatform.h"
 #include "vendor/UserMessagingPlatform.h"
 
@@ -47,9 +52,18 @@ class PlatformTest : public testsupport::RuntimeTest {
     vendor::Adjust::ResetState();
     vendor::DeepLinkManager::ResetState();
     vendor::PerformanceTuner::ResetState();
+    vendor::FacebookSdk::ResetState();
+    vendor::SignInWithApple::ResetState();
+    vendor::NativeBridgePlugin::ResetState();
     vendor::FirebaseApp::SetDependencyStatus(vendor::DependencyStatus::Available);
     vendor::ConsentInformation::SetScript({});
+    vendor::AndroidNotificationCenter::ResetState();
+    vendor::ReviewManager::ResetState();
+    // The demo's attribution and launch notification stay out unless a case writes its own.
+    RemoveResource("Settings/SimulatedAdjust.json");
+    RemoveResource("Settings/SimulatedNotifications.json");
     vendor::RegisterSimulatedPlatform();
+    vendor::NativeBridgePlugin::ResetState();
     BrindleCore::BrindleNativeBridge::ResetForTesting();
     BrindleCore::Network::BI::BIManager::Instance()->StartUp();
   }
@@ -87,6 +101,7 @@ class PlatformTest : public testsupport::RuntimeTest {
     UnregisterHubSeams();
     SetRemoteConfigAccess(nullptr);
     vendor::DeepLinkManager::ResetState();
+    vendor::AndroidNotificationCenter::ResetState();
   }
 
   std::filesystem::path Resources() const { return Temp() / "resources"; }
@@ -97,6 +112,9 @@ class PlatformTest : public testsupport::RuntimeTest {
         << BrindleCore::Asset::EncryptDecrypt::Encrypt("{\"m_Map\":" + mapJson + "}").value();
   }
   void RemoveResource(const std::string& file) { std::filesystem::remove(Resources() / file); }
+  void WriteResource(const std::string& file, const std::string& text) {
+    std::ofstream(Resources() / file, std::ios::binary) << text;
+  }
 
   // The recorded calls of one method, each as its arguments.
   static std::vector<std::vector<std::string>> Calls(std::string_view className, std::string_view method) {

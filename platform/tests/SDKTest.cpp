@@ -11,6 +11,7 @@
 #include "network/PluginHub.h"
 #include "storage/AttributionPlugin.h"
 #include "testsupport/CapturingLogSink.h"
+#include "vendor/FacebookSdk.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,17 @@ TEST_F(SDKTest, StartsTheConfiguredVendorsAndAlwaysTheRest) {
     bool firebase;
     bool adjust;
     bool tuner;
+    bool facebook;
   };
   const std::vector<Case> cases = {
       {"everything", R"({"FireBase":{},"FaceBook":{"AppID":"1"},"Adjust":{"appToken":"apptoken1"},
-                        "AndroidPerformanceTuner":{"APIKey":"k"}})", true, true, true},
-      {"only Firebase", R"({"FireBase":{}})", true, false, false},
-      {"only Adjust", R"({"Adjust":{"appToken":"apptoken1"}})", false, true, false},
-      {"only the tuner", R"({"AndroidPerformanceTuner":{}})", false, false, true},
-      {"empty map", "{}", false, false, false},
-      {"no configuration", std::nullopt, false, false, false},
+                        "AndroidPerformanceTuner":{"APIKey":"k"}})", true, true, true, true},
+      {"only Firebase", R"({"FireBase":{}})", true, false, false, false},
+      {"only Adjust", R"({"Adjust":{"appToken":"apptoken1"}})", false, true, false, false},
+      {"only the tuner", R"({"AndroidPerformanceTuner":{}})", false, false, true, false},
+      {"only Facebook", R"({"FaceBook":{"AppID":"1"}})", false, false, false, true},
+      {"empty map", "{}", false, false, false, false},
+      {"no configuration", std::nullopt, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,7 +61,8 @@ TEST_F(SDKTest, StartsTheConfiguredVendorsAndAlwaysTheRest) {
     EXPECT_NE(hub.loginDispatcher(), nullptr);
     EXPECT_NE(hub.AppleLoginDispatcher(), nullptr);
     EXPECT_EQ(hub.AppleLoginService(), nullptr);
-    EXPECT_EQ(hub.loginService(), nullptr);
+    EXPECT_EQ(hub.loginService() != nullptr, c.facebook);
+    EXPECT_EQ(Calls(vendor::FacebookSdk::kFBClassName, "Init").size(), c.facebook ? 1u : 0u);
     EXPECT_NE(hub.logService(), nullptr);
     EXPECT_EQ(Calls(vendor::DeepLinkManager::kClassName, "add_LinkActivated").size(), 1u);
     EXPECT_EQ(Calls(vendor::ConsentInformation::kClassName, "Update").size(), 1u);

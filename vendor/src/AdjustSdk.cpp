@@ -4,8 +4,10 @@
 #include "engine/ComponentTypes.h"
 #include "engine/Json.h"
 #include "engine/Messages.h"
+#include "engine/Runtime.h"
 #include "vendor/CallLog.h"
 
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 
@@ -16,6 +18,9 @@ struct AdjustState {
   std::optional<AdjustConfig> config;
   std::string adid;
   std::string idfa = "00000000-0000-0000-0000-000000000000";
+  // The settings' attribution and when it is due (runtime clock, ms since 1970 UTC).
+  std::optional<AdjustAttribution> scheduledAttribution;
+  std::int64_t attributionDueMilliseconds = 0;
 };
 
 std::mutex g_mutex;
@@ -61,17 +66,57 @@ const engine::RecordType& AdjustAttribution::Fields() {
   return type;
 }
 
+const engine::RecordType& AdjustSettings::Fields() {
+  using S = AdjustSettings;
+  static const engine::RecordType type = engine::Record<S>(
+      "AdjustSettings", {engine::Field<&S::attribution>("attribution"),
+                         engine::Field<&S::attributionAfterSeconds>("attributionAfterSeconds")});
+  return type;
+}
+
 void Adjust::start(const AdjustConfig& config) {
   Record("start", {config.appToken, AdjustEnvironmentName(config.environment), AdjustLogLevelName(config.logLevel),
                    config.sendInBackground ? "true" : "false", config.eventBufferingEnabled ? "true" : "false",
                    config.launchDeferredDeeplink ? "true" : "false", NumberText(config.delayStart)});
+  std::shared_ptr<AdjustSettings> settings;
+  std::int64_t now = 0;
+  if (engine::Runtime* runtime = engine::Runtime::Current()) {
+    settings = runtime->GetResources().Load<AdjustSettings>(kSettingsPath);
+    now = runtime->GetClock().UtcNowMilliseconds();
+  }
   std::lock_guard lock(g_mutex);
   g_state.config = config;
+  if (settings != nullptr && !settings->attribution.adid.empty()) {
+    g_state.scheduledAttribution = settings->attribution;
+    g_state.attributionDueMilliseconds =
+        now + static_cast<std::int64_t>(std::max(0.0, settings->attributionAfterSeconds) * 1000.0);
+  }
+}
+
+void Adjust::Update() {
+  std::optional<AdjustAttribution> due;
+  {
+    engine::Runtime* runtime = engine::Runtime::Current();
+    std::lock_guard lock(g_mutex);
+    if (!g_state.scheduledAttribution || runtime == nullptr ||
+        runtime->GetClock().UtcNowMilliseconds() < g_state.attributionDueMilliseconds) {
+      return;
+    }
+    due = std::move(g_state.scheduledAttribution);
+    g_state.scheduledAttribution.reset();
+  }
+  InjectAttribution(*due);
 }
 
 void Adjust::trackEvent(const AdjustEvent& event) {
-  std::vector<std::string> arguments{event.eventToken};
-  for (const auto& [key, value] : event.partnerParameters) arguments.push_back(key + "=" + value);
+  std::vector<std::string> arguments;
+  arguments.reserve(event.partnerParameters.size() + 1);
+  arguments.push_back(event.eventToken);
+  for (const auto& [key, value] : event.partnerParameters) {
+    std::string& argument = arguments.emplace_back();
+    argument.reserve(key.size() + 1 + value.size());
+    argument.append(key).append(1, '=').append(value);
+  }
   Record("trackEvent", std::move(arguments));
 }
 

@@ -3,12 +3,14 @@
 
 #include "vendor/AdjustSdk.h"
 #include "vendor/NativeBridgePlugin.h"
+#include "vendor/Vibrator.h"
 
 namespace vendor {
 
 void RegisterSimulatedPlatform() {
   NativeBridgePlugin::Register();
   Adjust::Register();
+  Vibrator::Register();
 }
 
 }  // namespace vendor

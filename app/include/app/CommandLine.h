@@ -21,8 +21,6 @@ struct ClientOptions {
   std::filesystem::path snapshotFile;   // empty: none; else a PNG of the scene at exit
   std::string resServerUrl;             // empty: the sample resource tree, served in-process
   std::filesystem::path packageRoot;    // empty: the app package the build made
-  // The login token of the stand-in login state (until the account service exists).
-  std::string token = "local-player";
   // How a conflict with the server's profile is answered: take the server's profile, or
   // keep the local save.
   bool resolveWithServer = true;

@@ -42,8 +42,9 @@ class ServerConnection {
   ServerConnection& operator=(const ServerConnection&) = delete;
 
   // Uses `serverUrl` ("http(s)://host[:port]"), or starts the local server when it is
-  // empty (keeping the players' profiles in the data folder's
-  // "local-game-server-profiles.json", so that they outlast the run), and makes the settings
+  // empty, checking the login sessions and keeping the players' accounts and profiles in
+  // the data folder's "local-game-server-accounts.json" and
+  // "local-game-server-profiles.json", so that they outlast the run, and makes the settings
   // in effect for this run name that URL (the settings file itself is left alone). Returns
   // false with `error` set when the local server cannot start. Writes one line naming the
   // server to `out`.

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace BrindleCore {
@@ -12,10 +13,30 @@ namespace {
 constexpr std::size_t kEncodeChunk = 3u << 24;  // bytes in, a multiple of 3
 constexpr std::size_t kDecodeChunk = 4u << 24;  // characters in, a multiple of 4
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// What each byte is to the decoder, as bits that one pass can gather.
+enum CharClass : std::uint8_t { kOther = 1, kAlphabet = 2, kBlank = 4, kFill = 8 };
 
-bool IsAlphabet(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+constexpr std::array<std::uint8_t, 256> kClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  classes.fill(kOther);
+  for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = kAlphabet;
+  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = kAlphabet;
+  for (int c = '0'; c <= '9'; ++c) classes[static_cast<std::size_t>(c)] = kAlphabet;
+  classes['+'] = classes['/'] = kAlphabet;
+  classes[' '] = classes['\t'] = classes['\r'] = classes['\n'] = kBlank;
+  classes['='] = kFill;
+  return classes;
+}();
+
+std::uint8_t ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+bool IsBlank(char c) { return ClassOf(c) == kBlank; }
+bool IsAlphabet(char c) { return ClassOf(c) == kAlphabet; }
+
+// The classes of every character of `text`, or-ed together.
+std::uint8_t ClassesIn(std::string_view text) {
+  std::uint8_t seen = 0;
+  for (char c : text) seen |= ClassOf(c);
+  return seen;
 }
 
 }  // namespace
@@ -36,7 +57,8 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> Base64Decode(std::string_view text) {
   std::string compact;
-  if (std::any_of(text.begin(), text.end(), IsBlank)) {
+  const std::uint8_t seen = ClassesIn(text);
+  if ((seen & kBlank) != 0) {
     compact.reserve(text.size());
     for (char c : text) {
       if (!IsBlank(c)) compact.push_back(c);
@@ -49,7 +71,10 @@ std::vector<std::uint8_t> Base64Decode(std::string_view text) {
   }
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
-  for (std::size_t i = 0; i < text.size() - padding; ++i) {
+  // Text of the alphabet alone, or with "=" only as the fill, needs no check by position.
+  const bool plain = (seen & ~(kAlphabet | kFill)) == 0 &&
+                     ((seen & kFill) == 0 || text.find('=') >= text.size() - padding);
+  for (std::size_t i = 0; !plain && i < text.size() - padding; ++i) {
     if (!IsAlphabet(text[i])) {
       throw Base64FormatError("Base64 text holds a character outside the alphabet at position " +
                               std::to_string(i));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -95,15 +96,43 @@ std::string Signature(std::span<const JavaType> types) {
   return text + ")";
 }
 
-JavaValue CallChecked(const std::string& owner, std::string_view methodName, const JavaMethod& method,
-                      const JavaObject& self, const std::vector<JavaValue>& args, JavaType result) {
-  const std::string name = owner + "." + std::string(methodName);
+// Adds `method` to the overloads, in place of the one with the same parameters.
+void AddOverload(JavaOverloads& overloads, JavaMethod method) {
+  for (JavaMethod& existing : overloads) {
+    if (existing.parameters == method.parameters) {
+      existing = std::move(method);
+      return;
+    }
+  }
+  overloads.push_back(std::move(method));
+}
+
+std::vector<JavaType> TypesOf(std::span<const JavaValue> args) {
   std::vector<JavaType> given;
   given.reserve(args.size());
   for (const JavaValue& arg : args) given.push_back(TypeOfValue(arg));
-  if (given != method.parameters) {
-    throw JavaException(name + " takes " + Signature(method.parameters) + ", called with " + Signature(given));
+  return given;
+}
+
+// The overload whose parameters are `given`. Throws naming what the method takes.
+const JavaMethod& ChooseOverload(const std::string& name, const JavaOverloads& overloads,
+                                 const std::vector<JavaType>& given) {
+  for (const JavaMethod& method : overloads) {
+    if (method.parameters == given) return method;
   }
+  std::string takes;
+  for (std::size_t i = 0; i < overloads.size(); ++i) {
+    if (i > 0) takes += " or ";
+    takes += Signature(overloads[i].parameters);
+  }
+  throw JavaException(name + " takes " + takes + ", called with " + Signature(given));
+}
+
+JavaValue CallChecked(const std::string& owner, std::string_view methodName, const JavaOverloads& overloads,
+                      const JavaObject& self, std::span<const JavaValue> args, JavaType result) {
+  const std::string name = owner + "." + std::string(methodName);
+  // Copied, so that a method that registers classes cannot pull its own definition away.
+  const JavaMethod method = ChooseOverload(name, overloads, TypesOf(args));
   if (result != method.result) {
     throw JavaException(name + " returns " + std::string(JavaTypeName(method.result)) + ", asked for " +
                         std::string(JavaTypeName(result)));
@@ -118,6 +147,18 @@ JavaValue CallChecked(const std::string& owner, std::string_view methodName, con
   return answer;
 }
 
+// The overloads of `method` in the static or instance table of `definition`; throws when
+// there are none.
+const JavaOverloads& FindOverloads(const JavaClassDefinition& definition, std::string_view method, bool isStatic) {
+  const auto& table = isStatic ? definition.staticMethods : definition.methods;
+  const auto found = table.find(method);
+  if (found == table.end() || found->second.empty()) {
+    throw JavaException(std::string(isStatic ? "no static method " : "no method ") + std::string(method) +
+                        " in java class " + definition.name);
+  }
+  return found->second;
+}
+
 }  // namespace
 
 std::string_view JavaTypeName(JavaType type) {
@@ -127,8 +168,33 @@ std::string_view JavaTypeName(JavaType type) {
     case JavaType::Int: return "int";
     case JavaType::String: return "String";
     case JavaType::Object: return "Object";
+    case JavaType::Long: return "long";
+    case JavaType::LongArray: return "long[]";
+    case JavaType::IntArray: return "int[]";
   }
   return "?";
+}
+
+std::string_view JavaTypeDescriptor(JavaType type) {
+  switch (type) {
+    case JavaType::Void: return "V";
+    case JavaType::Bool: return "Z";
+    case JavaType::Int: return "I";
+    case JavaType::String: return "Ljava/lang/String;";
+    case JavaType::Object: return "Ljava/lang/Object;";
+    case JavaType::Long: return "J";
+    case JavaType::LongArray: return "[J";
+    case JavaType::IntArray: return "[I";
+  }
+  return "?";
+}
+
+std::string JavaSignature(std::span<const JavaType> parameters, JavaType result) {
+  std::string text = "(";
+  for (const JavaType type : parameters) text += JavaTypeDescriptor(type);
+  text += ")";
+  text += JavaTypeDescriptor(result);
+  return text;
 }
 
 JavaObject JavaObject::New(std::string className, std::shared_ptr<void> state) {
@@ -150,34 +216,56 @@ std::string JavaObject::ToText() const {
 }
 
 JavaType TypeOfValue(const JavaValue& value) {
-  switch (value.index()) {
-    case 0: return JavaType::Void;
-    case 1: return JavaType::Bool;
-    case 2: return JavaType::Int;
-    case 3: return JavaType::String;
-    default: return JavaType::Object;
-  }
+  struct Visitor {
+    JavaType operator()(const std::monostate&) const { return JavaType::Void; }
+    JavaType operator()(bool) const { return JavaType::Bool; }
+    JavaType operator()(std::int32_t) const { return JavaType::Int; }
+    JavaType operator()(const std::string&) const { return JavaType::String; }
+    JavaType operator()(const JavaObject&) const { return JavaType::Object; }
+    JavaType operator()(std::int64_t) const { return JavaType::Long; }
+    JavaType operator()(const std::vector<std::int64_t>&) const { return JavaType::LongArray; }
+    JavaType operator()(const std::vector<std::int32_t>&) const { return JavaType::IntArray; }
+  };
+  return std::visit(Visitor{}, value);
 }
 
-std::string JavaValueText(const JavaValue& value) {
-  switch (value.index()) {
-    case 0: return "void";
-    case 1: return std::get<bool>(value) ? "true" : "false";
-    case 2: return std::to_string(std::get<std::int32_t>(value));
-    case 3: return std::get<std::string>(value);
-    default: return std::get<JavaObject>(value).ToText();
+namespace {
+
+template <class T>
+std::string ArrayText(const std::vector<T>& values) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text += ",";
+    text += std::to_string(values[i]);
   }
+  return text + "]";
+}
+
+}  // namespace
+
+std::string JavaValueText(const JavaValue& value) {
+  struct Visitor {
+    std::string operator()(const std::monostate&) const { return "void"; }
+    std::string operator()(bool flag) const { return flag ? "true" : "false"; }
+    std::string operator()(std::int32_t number) const { return std::to_string(number); }
+    std::string operator()(const std::string& text) const { return text; }
+    std::string operator()(const JavaObject& object) const { return object.ToText(); }
+    std::string operator()(std::int64_t number) const { return std::to_string(number); }
+    std::string operator()(const std::vector<std::int64_t>& values) const { return ArrayText(values); }
+    std::string operator()(const std::vector<std::int32_t>& values) const { return ArrayText(values); }
+  };
+  return std::visit(Visitor{}, value);
 }
 
 JavaClassDefinition& JavaClassDefinition::StaticMethod(std::string method, std::vector<JavaType> parameters,
                                                        JavaType result, JavaMethodBody body) {
-  staticMethods[std::move(method)] = JavaMethod{std::move(parameters), result, std::move(body)};
+  AddOverload(staticMethods[std::move(method)], JavaMethod{std::move(parameters), result, std::move(body)});
   return *this;
 }
 
 JavaClassDefinition& JavaClassDefinition::Method(std::string method, std::vector<JavaType> parameters,
                                                  JavaType result, JavaMethodBody body) {
-  methods[std::move(method)] = JavaMethod{std::move(parameters), result, std::move(body)};
+  AddOverload(methods[std::move(method)], JavaMethod{std::move(parameters), result, std::move(body)});
   return *this;
 }
 
@@ -197,7 +285,7 @@ void JavaBridge::AddMethod(std::string_view className, std::string method, JavaM
   Registry& registry = TheRegistry();
   const auto found = registry.classes.find(className);
   if (found == registry.classes.end()) throw JavaException("java class not found: " + std::string(className));
-  found->second.methods[std::move(method)] = std::move(definition);
+  AddOverload(found->second.methods[std::move(method)], std::move(definition));
 }
 
 void JavaBridge::Unregister(std::string_view className) {
@@ -226,25 +314,43 @@ JavaObject JavaBridge::CurrentActivity() {
 JavaValue JavaBridge::InvokeStatic(std::string_view className, std::string_view method, std::vector<JavaValue> args,
                                    JavaType result) {
   const JavaClassDefinition& definition = FindClass(className);
-  const auto found = definition.staticMethods.find(method);
-  if (found == definition.staticMethods.end()) {
-    throw JavaException("no static method " + std::string(method) + " in java class " + definition.name);
-  }
-  // Copied, so that a method that registers classes cannot pull its own definition away.
-  const JavaMethod called = found->second;
-  return CallChecked(definition.name, method, called, JavaObject(), args, result);
+  // Copied, so that a method that registers classes cannot pull its own overloads away.
+  const JavaOverloads overloads = FindOverloads(definition, method, true);
+  const std::string owner = definition.name;
+  return CallChecked(owner, method, overloads, JavaObject(), args, result);
 }
 
 JavaValue JavaBridge::Invoke(const JavaObject& self, std::string_view method, std::vector<JavaValue> args,
                              JavaType result) {
   if (self.IsNull()) throw JavaException("call of " + std::string(method) + " on a null object");
   const JavaClassDefinition& definition = FindClass(self.ClassName());
-  const auto found = definition.methods.find(method);
-  if (found == definition.methods.end()) {
-    throw JavaException("no method " + std::string(method) + " in java class " + definition.name);
+  const JavaOverloads overloads = FindOverloads(definition, method, false);
+  const std::string owner = definition.name;
+  return CallChecked(owner, method, overloads, self, args, result);
+}
+
+JavaMethodId JavaBridge::GetMethodID(std::string_view className, std::string_view method, std::string_view signature,
+                                     bool isStatic) {
+  const JavaClassDefinition& definition = FindClass(className);
+  for (const JavaMethod& overload : FindOverloads(definition, method, isStatic)) {
+    if (JavaSignature(overload.parameters, overload.result) == signature) {
+      return JavaMethodId{definition.name, std::string(method), std::string(signature), isStatic};
+    }
   }
-  const JavaMethod called = found->second;
-  return CallChecked(definition.name, method, called, self, args, result);
+  throw JavaException("no method " + std::string(method) + std::string(signature) + " in java class " +
+                      definition.name);
+}
+
+JavaValue JavaBridge::CallMethod(const JavaObject& self, const JavaMethodId& id, std::span<const JavaValue> args) {
+  if (!id) throw JavaException("call through an empty method id");
+  if (!id.isStatic && self.IsNull()) throw JavaException("call of " + id.method + " on a null object");
+  const JavaClassDefinition& definition = FindClass(id.className);
+  for (const JavaMethod& overload : FindOverloads(definition, id.method, id.isStatic)) {
+    if (JavaSignature(overload.parameters, overload.result) != id.signature) continue;
+    const JavaOverloads chosen{overload};
+    return CallChecked(definition.name, id.method, chosen, id.isStatic ? JavaObject() : self, args, overload.result);
+  }
+  throw JavaException("no method " + id.method + id.signature + " in java class " + definition.name);
 }
 
 JavaValue JavaBridge::ReadStatic(std::string_view className, std::string_view field, JavaType type) {

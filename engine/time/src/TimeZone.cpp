@@ -3,8 +3,10 @@
 #include "engine/Math.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -25,9 +27,23 @@ std::time_t ToTimeT(std::int64_t utcMilliseconds) {
   return static_cast<std::time_t>(FloorDivide(utcMilliseconds, 1000));
 }
 
+// Re-reads the zone when TZ differs from what the last call saw. tzset() with TZ unset
+// looks at the host's zone file (a file-system call) every time; a log line's time stamp
+// alone would pay for that. Called under ZoneMutex().
+void RefreshZoneLocked() {
+  static bool seen = false;
+  static std::optional<std::string> lastTz;
+  const char* tz = std::getenv("TZ");
+  std::optional<std::string> now = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+  if (seen && now == lastTz) return;
+  ::tzset();
+  seen = true;
+  lastTz = std::move(now);
+}
+
 // Local broken-down time of the instant after re-reading TZ. Called under ZoneMutex().
 std::tm LocalTmLocked(std::time_t when) {
-  ::tzset();
+  RefreshZoneLocked();
   std::tm local{};
   if (::localtime_r(&when, &local) == nullptr) {
     // Outside what the C library can represent: report UTC with no daylight saving.

@@ -2,14 +2,18 @@
 // of their level-1 device cache ("ConfigHub_" + guid in the preferences, enciphered): it
 // feeds each module the pinned group's data, else the server-assigned group's, else none;
 // asks the segmentation service for all modules, then for pinned groups it lacks; and
-// announces each finished update with ConfigHubUpdatedEvent. Main thread.
+// announces each finished update with ConfigHubUpdatedEvent. A reply is taken over one
+// module a frame, replies in the order they came, so a large answer never holds up one
+// frame; the event fires after its last module. Main thread.
 #pragma once
 
 #include "core/Manager.h"
 #include "network/ConfigHubCache.h"
+#include "engine/Routine.h"
 #include "network/MetaData.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -74,6 +78,9 @@ class ConfigHubManager : public Manager<ConfigHubManager> {
   void getRemoteConfig(bool full);
   void onRemoteResponse(bool success, const BrindleCore::Network::API::Protocol::SGetSegmentationConfig* reply,
                         bool isRemoteSpecify);
+  // Takes over the queued replies, one registered module a frame; each reply ends with
+  // ConfigHubUpdatedEvent and, for a full reply, the second request.
+  engine::Routine takeOverReplies();
   ConfigManagerBase* ModuleAt(int idx) const;
   // Drops a module that is being destroyed (its virtual calls no longer work).
   void forget(const ConfigManagerBase* module, const std::string& guid);
@@ -82,6 +89,13 @@ class ConfigHubManager : public Manager<ConfigHubManager> {
   std::map<std::string, ConfigManagerBase*> modules;
   std::vector<std::string> modulesDebug;
   std::map<std::string, CacheModule> cacheModules;  // keyed by "ConfigHub_" + guid
+
+  struct PendingReply {
+    ConfigHubData data;
+    bool isRemoteSpecify = false;
+  };
+  std::deque<PendingReply> replies;  // successful replies not yet taken over, oldest first
+  bool takingOver = false;           // takeOverReplies is running
 };
 
 }  // namespace Quillmoor::ConfigHub

@@ -24,7 +24,8 @@ class ILoginState {
   // The current login token; empty when there is none.
   virtual std::string token() const = 0;
   // The server said the token expired (error 16): drop the token; LOGIN becomes
-  // TOKEN_EXPIRED, other states stay.
+  // TOKEN_EXPIRED while a refresh token is held (the re-login uses it) and LOGOUT without
+  // one (nothing could log in again from TOKEN_EXPIRED); other states stay.
   virtual void OnTokenExpire() = 0;
   // The server said the refresh token expired (error 17): log out and announce a login
   // from another device.

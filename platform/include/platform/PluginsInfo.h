@@ -181,7 +181,8 @@ struct PluginRecordKind {
   std::string key;
   std::unique_ptr<PluginsInfoBase> (*make)();
 };
-std::vector<PluginRecordKind> PluginRecordKinds();
+// The fourteen kinds in reading order. Main thread (the list is kept between calls).
+const std::vector<PluginRecordKind>& PluginRecordKinds();
 
 struct PluginJsonConfig {
   std::string id;

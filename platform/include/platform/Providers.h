@@ -68,7 +68,9 @@ class ILogProvider : public IServiceProvider {
 
 class IUserLogin : public IServiceProvider {
  public:
-  virtual PluginStructs::UserInfo GetUserInfo() = 0;
+  // The logged-in user, owned by the service; null before a login and after a logout.
+  // Valid until the service's next call.
+  virtual const PluginStructs::UserInfo* GetUserInfo() = 0;
   virtual int GetUserLoginStatus() = 0;  // Constants::kLoginStatus*
   virtual void Login(const std::vector<int>& allPermission) = 0;
   virtual void ReauthToken(const std::vector<int>& allPermission) = 0;

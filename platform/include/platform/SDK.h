@@ -54,6 +54,10 @@ class SDK {
   IUserLogin* loginService() const { return loginService_.get(); }
   UserLoginDispatcher* AppleLoginDispatcher() const { return appleLoginDispatcher_.get(); }
   IUserLogin* AppleLoginService() const { return appleLoginService_.get(); }
+  // Test use: installs `service` as the Apple login service, which the start-up never
+  // creates (replacing any; null removes it).
+  void InstallAppleLoginServiceForTesting(std::unique_ptr<IUserLogin> service);
+
   GroupLogProvider* logService() const { return logService_.get(); }
   AdjustPlugin* adjustPlugin() const { return adjustPlugin_.get(); }
   IDataStatProvider* dataProvider() const { return dataProvider_; }

@@ -53,7 +53,9 @@ RouteResult HeartBeat(const GameServer::Impl& server) {
 }  // namespace
 
 GameServer::Impl::Impl(GameServerOptions options)
-    : options_(std::move(options)), profiles_(options_.profilesFile) {
+    : options_(std::move(options)),
+      profiles_(options_.profilesFile),
+      accounts_(options_.accountsFile, options_.secret, [this] { return NowMillis(); }, options_.accounts) {
   Touch();
   handlers_["CHeartBeat"] = [this](const google::protobuf::Message&, const RequestContext&) {
     return HeartBeat(*this);
@@ -67,41 +69,67 @@ GameServer::Impl::Impl(GameServerOptions options)
     return RouteResult{0, {}, std::move(response)};
   };
   handlers_["CGetProfile"] = [this](const google::protobuf::Message& request, const RequestContext& context) {
-    return profiles_.GetProfile(dynamic_cast<const Protocol::CGetProfile&>(request), context.token);
+    return profiles_.GetProfile(dynamic_cast<const Protocol::CGetProfile&>(request), context.PlayerKey());
   };
   handlers_["CCreateProfile"] = [this](const google::protobuf::Message& request,
                                        const RequestContext& context) {
-    return profiles_.CreateProfile(dynamic_cast<const Protocol::CCreateProfile&>(request), context.token);
+    return profiles_.CreateProfile(dynamic_cast<const Protocol::CCreateProfile&>(request), context.PlayerKey());
   };
   handlers_["CUpdateProfile"] = [this](const google::protobuf::Message& request,
                                        const RequestContext& context) {
-    return profiles_.UpdateProfile(dynamic_cast<const Protocol::CUpdateProfile&>(request), context.token);
+    return profiles_.UpdateProfile(dynamic_cast<const Protocol::CUpdateProfile&>(request), context.PlayerKey());
   };
   handlers_["CBindFirebase"] = [this](const google::protobuf::Message& request, const RequestContext& context) {
     const auto& bind = dynamic_cast<const Protocol::CBindFirebase&>(request);
     if (bind.firebase_instance_id().empty()) return RouteResult{2, "the messaging token is empty", nullptr};
     std::lock_guard lock(mutex_);
-    firebaseTokens_.insert_or_assign(context.token, bind.firebase_instance_id());
+    if (context.playerId != 0) {
+      RouteResult kept = accounts_.BindMessaging(bind, context.playerId);
+      if (kept.errnoValue != 0) return kept;
+    }
+    firebaseTokens_.insert_or_assign(context.PlayerKey(), bind.firebase_instance_id());
     return RouteResult{};
   };
   handlers_["CGetABTestConfig"] = [this](const google::protobuf::Message&, const RequestContext& context) {
-    return RouteResult{0, {}, std::make_unique<Protocol::SGetABTestConfig>(targeting_.ABTests(context.token))};
+    return RouteResult{0, {}, std::make_unique<Protocol::SGetABTestConfig>(targeting_.ABTests(context.PlayerKey()))};
   };
   handlers_["CGetSegmentationConfig"] = [this](const google::protobuf::Message& request, const RequestContext&) {
     return RouteResult{0, {}, std::make_unique<Protocol::SGetSegmentationConfig>(targeting_.Segmentation(
                                   dynamic_cast<const Protocol::CGetSegmentationConfig&>(request)))};
   };
   handlers_["CGetPersonas"] = [this](const google::protobuf::Message&, const RequestContext& context) {
-    return RouteResult{0, {}, std::make_unique<Protocol::SGetPersonas>(targeting_.Personas(context.token))};
+    return RouteResult{0, {}, std::make_unique<Protocol::SGetPersonas>(targeting_.Personas(context.PlayerKey()))};
   };
   handlers_["CUpdatePersonas"] = [this](const google::protobuf::Message& request, const RequestContext& context) {
-    targeting_.StorePersonas(context.token, dynamic_cast<const Protocol::CUpdatePersonas&>(request));
+    targeting_.StorePersonas(context.PlayerKey(), dynamic_cast<const Protocol::CUpdatePersonas&>(request));
     return RouteResult{};
   };
   handlers_["CGetTestGroups"] = [this](const google::protobuf::Message& request, const RequestContext&) {
     const auto& asked = dynamic_cast<const Protocol::CGetTestGroups&>(request);
     return RouteResult{0, {}, std::make_unique<Protocol::SGetTestGroups>(targeting_.TestGroups(asked.group_id()))};
   };
+  // The binding routes act on the caller's player, known only from a checked session.
+  const auto needsPlayer = [](RouteHandler handler) -> RouteHandler {
+    return [handler = std::move(handler)](const google::protobuf::Message& request, const RequestContext& context) {
+      if (context.playerId == 0) return RouteResult{Protocol::TOKEN_EXPIRE_ERROR, "no checked session", nullptr};
+      return handler(request, context);
+    };
+  };
+  handlers_["CLogin"] = [this](const google::protobuf::Message& request, const RequestContext&) {
+    return accounts_.Login(dynamic_cast<const Protocol::CLogin&>(request));
+  };
+  handlers_["CBindFacebook"] = needsPlayer([this](const google::protobuf::Message& request, const RequestContext& context) {
+    return accounts_.BindFacebook(dynamic_cast<const Protocol::CBindFacebook&>(request), context.playerId);
+  });
+  handlers_["CBindApple"] = needsPlayer([this](const google::protobuf::Message& request, const RequestContext& context) {
+    return accounts_.BindApple(dynamic_cast<const Protocol::CBindApple&>(request), context.playerId);
+  });
+  handlers_["CUnbindFacebook"] = needsPlayer([this](const google::protobuf::Message&, const RequestContext& context) {
+    return accounts_.UnbindFacebook(context.playerId);
+  });
+  handlers_["CUnbindApple"] = needsPlayer([this](const google::protobuf::Message&, const RequestContext& context) {
+    return accounts_.UnbindApple(context.playerId);
+  });
   handlers_["CSendEvents"] = [this](const google::protobuf::Message& request, const RequestContext&) {
     events_.Store(dynamic_cast<const Protocol::CSendEvents&>(request));
     return RouteResult{};
@@ -219,6 +247,16 @@ GameServer::Impl::Outcome GameServer::Impl::Serve(const RequestContext& context,
     outcome.errmsg = "x-token missing";
     return outcome;
   }
+  RequestContext checked = context;
+  if (!entry.ignoreAuth && options_.checkSessions) {
+    const std::int32_t sessionError = accounts_.CheckSession(context.token, checked.playerId);
+    if (sessionError != 0) {
+      outcome.errnoValue = sessionError;
+      outcome.errmsg = sessionError == Protocol::TOKEN_EXPIRE_ERROR ? "the session is unknown or expired"
+                                                                    : "the player logged in on another device";
+      return outcome;
+    }
+  }
   RouteHandler handler;
   {
     std::lock_guard lock(mutex_);
@@ -233,7 +271,7 @@ GameServer::Impl::Outcome GameServer::Impl::Serve(const RequestContext& context,
   RouteResult result;
   try {
     std::lock_guard serialised(handlerMutex_);
-    result = handler(*parsed.message, context);
+    result = handler(*parsed.message, checked);
     if (result.response != nullptr && result.response->GetDescriptor()->full_name() != responseName) {
       throw std::logic_error("the handler of " + route + " answered with " +
                              result.response->GetDescriptor()->full_name());
@@ -452,6 +490,19 @@ void GameServer::ReleaseHeld(std::string_view requestClass) {
 }
 
 std::size_t GameServer::HeldCount() const { return impl_->heldCount_.load(); }
+
+std::uint64_t GameServer::AddEmailAccount(const std::string& email, const std::string& password) {
+  return impl_->accounts_.AddEmailAccount(email, password);
+}
+std::string GameServer::IssueSession(std::uint64_t playerId) { return impl_->accounts_.IssueSession(playerId); }
+std::string GameServer::LogInElsewhere(std::uint64_t playerId, const std::string& deviceId) {
+  return impl_->accounts_.LogInElsewhere(playerId, deviceId);
+}
+std::optional<AccountRecord> GameServer::Account(std::uint64_t playerId) const {
+  return impl_->accounts_.Account(playerId);
+}
+std::size_t GameServer::PlayerCount() const { return impl_->accounts_.PlayerCount(); }
+void GameServer::SetAccountOptions(AccountOptions options) { impl_->accounts_.SetOptions(std::move(options)); }
 
 void GameServer::SetProfile(std::string token, std::string json, std::uint64_t version, bool force) {
   impl_->profiles_.Set(token, StoredProfile{std::move(json), version, force});

@@ -3,6 +3,7 @@
 // Internal to the game_server library.
 #pragma once
 
+#include "AccountStore.h"
 #include "ProfileStore.h"
 #include "tools/GameServer.h"
 #include "tools/SocketIoServer.h"
@@ -91,6 +92,8 @@ struct GameServer::Impl {
   const GameServerOptions options_;
   // The players' profiles, behind the profile routes and the profile test calls.
   internal::ProfileStore profiles_;
+  // The players, their bindings and sessions.
+  internal::AccountStore accounts_;
   EventSink events_;
   // The A/B tests, segmentation, personas and test groups of the targeting routes.
   TargetingData targeting_;

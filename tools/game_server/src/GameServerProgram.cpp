@@ -42,6 +42,9 @@ std::string GameServerHelp() {
          "  --resources DIR     built-in resources (default: $BRINDLE_RESOURCES, else resources/)\n"
          "  --profiles FILE     keep the players' profiles in FILE across runs (default: in\n"
          "                      memory only)\n"
+         "  --accounts FILE     keep the players' accounts and login sessions in FILE across\n"
+         "                      runs (default: in memory only)\n"
+         "  --session-lifetime S  a login session lasts S seconds (default 7200)\n"
          "  --fixtures FILE     the A/B tests, segmented modules, test groups and client\n"
          "                      configurations to serve (default: the repository's\n"
          "                      tools/game_server/fixtures/targeting.json)\n"
@@ -79,6 +82,13 @@ std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServ
     } else if (flag == "--profiles") {
       if (!hasValue || args[i + 1].empty()) return "--profiles needs a file";
       options.profilesFile = std::filesystem::path(args[++i]);
+    } else if (flag == "--accounts") {
+      if (!hasValue || args[i + 1].empty()) return "--accounts needs a file";
+      options.accountsFile = std::filesystem::path(args[++i]);
+    } else if (flag == "--session-lifetime") {
+      if (!hasValue || !ParseNumber(args[++i], 1, 86400 * 365, number))
+        return "--session-lifetime needs seconds from 1 to 31536000";
+      options.sessionLifetime = std::chrono::seconds(number);
     } else if (flag == "--fixtures") {
       if (!hasValue || args[i + 1].empty()) return "--fixtures needs a file";
       options.fixturesFile = std::filesystem::path(args[++i]);
@@ -149,6 +159,10 @@ int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std
   GameServerOptions serverOptions;
   serverOptions.port = options.port;
   serverOptions.profilesFile = options.profilesFile;
+  serverOptions.accountsFile = options.accountsFile;
+  serverOptions.accounts.sessionLifetimeMs =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(options.sessionLifetime).count());
+  serverOptions.checkSessions = true;
   const auto getEnv = [](std::string_view name) -> std::optional<std::string> {
     const char* value = std::getenv(std::string(name).c_str());
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;

@@ -174,7 +174,7 @@ TEST_F(GameServerSocketTest, SocketRequestErrors) {
   const std::vector<Case> cases = {
       {"login route without a token", "CHeartBeat", 16},
       {"no such request class", "CNothing", 4},
-      {"route without a handler", "CLogin", 4},
+      {"route without a handler", "CListAnnouncements", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,7 +148,7 @@ TEST(GameServerTargetingTest, FixtureFileFillsTheRoutesAndABadOneChangesNothing)
   P::CGetSegmentationConfig byNames;
   byNames.add_config_key("config_adbox");
   EXPECT_EQ(Segmentation(client, *server, byNames).group_id_data().at("config_adbox"), 5u);
-  EXPECT_EQ(Ask<P::SGetABTestConfig>(client, *server, "/api/abtest", "GET", P::CGetABTestConfig(), "local-player")
+  EXPECT_EQ(Ask<P::SGetABTestConfig>(client, *server, "/api/abtest", "GET", P::CGetABTestConfig(), "player:1001")
                 .abtest_config_size(),
             2);
 

@@ -209,13 +209,13 @@ TEST(GameServerTest, AnswersBadRequestsWithErrorNumbers) {
        "2",
        "gunzip"},
       {"route without a handler",
-       "/api/account/login",
-       "POST",
+       "/announcement",
+       "GET",
        {},
        "",
-       "CLogin",
+       "CListAnnouncements",
        "4",
-       "CLogin is not served"},
+       "CListAnnouncements is not served"},
   };
   Client client;
   for (const Case& c : cases) {

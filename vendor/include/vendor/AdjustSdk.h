@@ -2,12 +2,15 @@
 // parameters, ad revenue, session parameters, the attribution id, the advertising id and
 // the push token. Callbacks reach the app as engine messages to the scene node named in the
 // configuration ("Adjust"), whose `Adjust` component hands them to the configuration's
-// delegates; tests inject attributions (from any thread). Every call is recorded in the
-// CallLog under kClassName. Main thread, except InjectAttribution.
+// delegates; tests inject attributions (from any thread), and the settings file
+// "Settings/SimulatedAdjust" may name the attribution a start receives a while later.
+// Every call is recorded in the CallLog under kClassName. Main thread, except
+// InjectAttribution.
 #pragma once
 
 #include "engine/Component.h"
 #include "engine/Fields.h"
+#include "engine/Resources.h"
 
 #include <functional>
 #include <optional>
@@ -54,6 +57,19 @@ struct AdjustSessionSuccess {
 struct AdjustSessionFailure {
   std::string message;
   bool willRetry = false;
+};
+
+// What the simulated SDK answers by itself. Members the file lacks keep these defaults.
+class AdjustSettings : public engine::SettingsAsset {
+ public:
+  // Delivered to the started configuration this many seconds (on the runtime's clock)
+  // after start; nothing is delivered while its adid is empty. The start delay of the
+  // configuration is recorded, not waited for.
+  AdjustAttribution attribution;
+  double attributionAfterSeconds = 2.0;
+
+  static const engine::RecordType& Fields();
+  std::string_view TypeName() const override { return "AdjustSettings"; }
 };
 
 class AdjustConfig {
@@ -138,8 +154,11 @@ class Adjust : public engine::Behaviour {
  public:
   static constexpr std::string_view kClassName = "com.adjust.sdk.Adjust";
 
+  static constexpr std::string_view kSettingsPath = "Settings/SimulatedAdjust";
+
   // Recorded as [app token, environment, log level, send in background, event buffering,
-  // deferred deep links, delay start seconds]. The configuration's delegates are kept.
+  // deferred deep links, delay start seconds]. The configuration's delegates are kept. With
+  // a runtime, the attribution of the settings file (if any) becomes due.
   static void start(const AdjustConfig& config);
   // Recorded as [token, "k=v" for each partner parameter in order].
   static void trackEvent(const AdjustEvent& event);
@@ -165,6 +184,10 @@ class Adjust : public engine::Behaviour {
   static void Register();
 
   std::string_view TypeName() const override { return "Adjust"; }
+
+ protected:
+  // Delivers the settings' attribution once it is due.
+  void Update() override;
 
  private:
   void GetNativeAttribution(const std::string& attributionJson);

@@ -5,8 +5,9 @@
 
 namespace vendor {
 
-// Registers the maker's plugin class, the activity's notification methods and the Adjust
-// component with its message handlers. Calling it
+// Registers the maker's plugin class, the activity's notification methods, the Adjust
+// component with its message handlers, and the vibrator service with the waveform effect
+// class (the activity's getSystemService). Calling it
 // again replaces the registrations with equal ones and keeps the simulations' state.
 void RegisterSimulatedPlatform();
 

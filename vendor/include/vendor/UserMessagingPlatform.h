@@ -1,9 +1,13 @@
 // The simulated user-consent framework: consent information updated with request
 // parameters, the consent status, whether a form is available, a form loaded and shown,
-// and a reset, each with a scripted outcome. Answers arrive on the main thread's next
-// drain, never inside the call. Every call is recorded in the CallLog under kClassName.
-// Main thread.
+// and a reset, each with a scripted outcome: set by tests, or else read from the settings
+// file "Settings/SimulatedConsent" (status, form availability, status after a shown form).
+// Answers arrive on the main thread's next drain, never inside the call. Every call is
+// recorded in the CallLog under kClassName. Main thread.
 #pragma once
+
+#include "engine/Fields.h"
+#include "engine/Resources.h"
 
 #include <functional>
 #include <memory>
@@ -46,9 +50,22 @@ struct ConsentScript {
   ConsentStatus statusAfterShow = ConsentStatus::Obtained;
 };
 
+// The part of the script a settings file holds (statuses as their numbers). Members the
+// file lacks keep the script's defaults.
+class ConsentSettings : public engine::SettingsAsset {
+ public:
+  ConsentStatus status = ConsentStatus::Unknown;
+  bool formAvailable = false;
+  ConsentStatus statusAfterShow = ConsentStatus::Obtained;
+
+  static const engine::RecordType& Fields();
+  std::string_view TypeName() const override { return "ConsentSettings"; }
+};
+
 class ConsentInformation {
  public:
   static constexpr std::string_view kClassName = "GoogleMobileAds.Ump.Api.ConsentInformation";
+  static constexpr std::string_view kSettingsPath = "Settings/SimulatedConsent";
 
   static void Update(const ConsentRequestParameters& request,
                      std::function<void(std::optional<FormError>)> onConsentInfoUpdated);
@@ -56,8 +73,13 @@ class ConsentInformation {
   static bool IsConsentFormAvailable();
   static void Reset();
 
+  // Replaces the script; the settings file is not read from then on.
   static void SetScript(ConsentScript script);
+  // The script in effect: the one set, else (on first use, with a runtime) the settings
+  // file's over the defaults.
   static ConsentScript& Script();
+  // Forgets the script: the next use reads the settings file again.
+  static void ResetState();
 };
 
 }  // namespace vendor

@@ -1,7 +1,8 @@
 // The bridge to Android classes: classes registered by name (by the engine itself, the
 // simulated vendor SDKs and tests), opened by name, with typed static calls, static
-// fields and object handles with instance calls. Main thread only: the registry and the
-// objects are not synchronised.
+// fields and object handles with instance calls; methods may be overloaded (told apart by
+// their parameters) and looked up once by name and signature, native-interface style.
+// Main thread only: the registry and the objects are not synchronised.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,15 @@ class JavaException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class JavaType { Void, Bool, Int, String, Object };
+enum class JavaType { Void, Bool, Int, String, Object, Long, LongArray, IntArray };
 
-// "void", "boolean", "int", "String", "Object".
+// "void", "boolean", "int", "String", "Object", "long", "long[]", "int[]".
 std::string_view JavaTypeName(JavaType type);
+// The type's descriptor in a native-interface signature: "V", "Z", "I", "Ljava/lang/String;",
+// "Ljava/lang/Object;", "J", "[J", "[I".
+std::string_view JavaTypeDescriptor(JavaType type);
+// The signature of a method with these parameters and result, e.g. "(J)V", "([JI)V".
+std::string JavaSignature(std::span<const JavaType> parameters, JavaType result);
 
 // A reference to a simulated Java object, or null. Copies refer to the same object; two
 // references are equal when they refer to the same object (or are both null). An object
@@ -70,11 +76,13 @@ class JavaObject {
   std::shared_ptr<const Instance> instance_;
 };
 
-// One argument or result: nothing (void), boolean, int, String, object.
-using JavaValue = std::variant<std::monostate, bool, std::int32_t, std::string, JavaObject>;
+// One argument or result: nothing (void), boolean, int, String, object, long, long[], int[].
+using JavaValue = std::variant<std::monostate, bool, std::int32_t, std::string, JavaObject, std::int64_t,
+                               std::vector<std::int64_t>, std::vector<std::int32_t>>;
 
 JavaType TypeOfValue(const JavaValue& value);
-// The value as text for call logs: "true", "42", the string itself, an object's ToText.
+// The value as text for call logs: "true", "42", the string itself, an object's ToText,
+// an array as "[0,20,80]".
 std::string JavaValueText(const JavaValue& value);
 
 // A simulated method: receives the object (null for a static method) and the arguments,
@@ -93,18 +101,34 @@ struct JavaField {
   std::function<JavaValue()> read;  // read on every access
 };
 
-// What a simulation registers for one class. One method per name and kind (no overloads).
+// The overloads of one method name, in order of registration; no two have the same
+// parameters.
+using JavaOverloads = std::vector<JavaMethod>;
+
+// What a simulation registers for one class. A method name may have several overloads of
+// one kind (static or instance), told apart by their parameter types.
 struct JavaClassDefinition {
   std::string name;
-  std::map<std::string, JavaMethod, std::less<>> staticMethods;
-  std::map<std::string, JavaMethod, std::less<>> methods;  // instance methods
+  std::map<std::string, JavaOverloads, std::less<>> staticMethods;
+  std::map<std::string, JavaOverloads, std::less<>> methods;  // instance methods
   std::map<std::string, JavaField, std::less<>> staticFields;
 
+  // Each adds an overload, or replaces the one with the same parameters.
   JavaClassDefinition& StaticMethod(std::string method, std::vector<JavaType> parameters, JavaType result,
                                     JavaMethodBody body);
   JavaClassDefinition& Method(std::string method, std::vector<JavaType> parameters, JavaType result,
                               JavaMethodBody body);
   JavaClassDefinition& StaticField(std::string field, JavaType type, std::function<JavaValue()> read);
+};
+
+// One method found by class, name and signature (the native interface's method id), for
+// calls that skip the look-up by argument types. Empty when default-constructed.
+struct JavaMethodId {
+  std::string className;
+  std::string method;
+  std::string signature;  // "(J)V"
+  bool isStatic = false;
+  explicit operator bool() const { return !method.empty(); }
 };
 
 class JavaBridge {
@@ -121,8 +145,8 @@ class JavaBridge {
   // Registers the class, replacing an earlier one of the same name. The engine's own
   // classes are present from the first use of the bridge; replacing them is allowed.
   static void Register(JavaClassDefinition definition);
-  // Adds (or replaces) one instance method of a registered class.
-  // Throws JavaException when the class is not registered.
+  // Adds one instance method of a registered class, or replaces the overload with the same
+  // parameters. Throws JavaException when the class is not registered.
   static void AddMethod(std::string_view className, std::string method, JavaMethod definition);
   // Removes the class; nothing happens when it is not registered.
   static void Unregister(std::string_view className);
@@ -135,7 +159,19 @@ class JavaBridge {
   static void SetCurrentActivity(std::optional<JavaObject> activity);
   static JavaObject CurrentActivity();
 
-  // Runtime use by JavaClass and JavaObject: checked look-ups and calls.
+  // The instance (or, with `isStatic`, static) method `method` of `className` whose
+  // signature is `signature` ("(J)V"). Throws JavaException when the class is not
+  // registered or has no such method.
+  static JavaMethodId GetMethodID(std::string_view className, std::string_view method, std::string_view signature,
+                                  bool isStatic = false);
+  // Calls the method of `id` on `self` (null for a static one) with `args`, checked against
+  // the signature and found again by it, so that a class registered anew is honoured. Throws
+  // JavaException for an empty id, a method no longer there, a null object of an instance
+  // call or arguments that do not match; errors raised by the method pass through.
+  static JavaValue CallMethod(const JavaObject& self, const JavaMethodId& id, std::span<const JavaValue> args);
+
+  // Runtime use by JavaClass and JavaObject: checked look-ups and calls. Among the
+  // overloads of `method` the one whose parameter types equal the arguments' is called.
   static JavaValue InvokeStatic(std::string_view className, std::string_view method, std::vector<JavaValue> args,
                                 JavaType result);
   static JavaValue Invoke(const JavaObject& self, std::string_view method, std::vector<JavaValue> args,
@@ -153,16 +189,27 @@ constexpr JavaType JavaTypeOf() {
     return JavaType::Bool;
   } else if constexpr (std::is_same_v<T, std::int32_t>) {
     return JavaType::Int;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    return JavaType::Long;
   } else if constexpr (std::is_same_v<T, std::string>) {
     return JavaType::String;
+  } else if constexpr (std::is_same_v<T, std::vector<std::int64_t>>) {
+    return JavaType::LongArray;
+  } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
+    return JavaType::IntArray;
   } else {
-    static_assert(std::is_same_v<T, JavaObject>, "Java results are void, bool, std::int32_t, std::string or JavaObject");
+    static_assert(std::is_same_v<T, JavaObject>,
+                  "Java results are void, bool, std::int32_t, std::int64_t, std::string, std::vector of "
+                  "std::int64_t or std::int32_t, or JavaObject");
     return JavaType::Object;
   }
 }
 
 inline JavaValue ToJavaValue(bool value) { return value; }
 inline JavaValue ToJavaValue(std::int32_t value) { return value; }
+inline JavaValue ToJavaValue(std::int64_t value) { return value; }
+inline JavaValue ToJavaValue(const std::vector<std::int64_t>& value) { return value; }
+inline JavaValue ToJavaValue(const std::vector<std::int32_t>& value) { return value; }
 inline JavaValue ToJavaValue(std::string_view value) { return std::string(value); }
 inline JavaValue ToJavaValue(const std::string& value) { return value; }
 inline JavaValue ToJavaValue(const char* value) { return std::string(value); }
@@ -183,11 +230,13 @@ class JavaClass {
 
   const std::string& Name() const { return name_; }
 
-  // Calls the static method `method` with the arguments in order (bool, std::int32_t, text,
-  // JavaObject) and returns its result as R (void, bool, std::int32_t, std::string,
-  // JavaObject). Throws JavaException when the class or method is unknown, when the
-  // arguments do not match the method's parameters in number and type, or when R is not
-  // the method's result type; errors raised by the method itself pass through.
+  // Calls the static method `method` with the arguments in order (bool, std::int32_t as int,
+  // std::int64_t as long, text, JavaObject, std::vector<std::int64_t> as long[],
+  // std::vector<std::int32_t> as int[]) and returns its result as R (void or one of those
+  // types). Of several overloads the one whose parameters match the arguments in number and
+  // type is called. Throws JavaException when the class or method is unknown, when no
+  // overload takes the arguments, or when R is not the method's result type; errors raised
+  // by the method itself pass through.
   template <class R = void, class... Args>
   R CallStatic(std::string_view method, const Args&... args) const {
     return internal::FromJavaValue<R>(JavaBridge::InvokeStatic(

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ struct RequestContext {
   std::string route;            // the request class name, "CHeartBeat"
   std::string token;            // the "x-token" header; empty when absent
   std::vector<Header> headers;  // every request header, in the order received
+  // The player of the session, when the server checks sessions and the route needs a
+  // login; 0 otherwise.
+  std::uint64_t playerId = 0;
+  // The key of the player's data: "player:<id>" with a checked session, else the token.
+  std::string PlayerKey() const { return playerId != 0 ? "player:" + std::to_string(playerId) : token; }
 };
 
 // A handler's answer. `errnoValue` goes in "x-errno" (0 or below is success for the
@@ -97,6 +103,27 @@ struct StoredProfile {
   bool operator==(const StoredProfile&) const = default;
 };
 
+// What the account service puts in its login answers.
+struct AccountOptions {
+  // The lifetime of a session (SLogin.expire), in ms.
+  std::uint64_t sessionLifetimeMs = 2ull * 60 * 60 * 1000;
+  // SLogin.region; all three empty: the answer carries no region.
+  std::string countryCode;
+  std::string regionCode;
+  std::string timeZone;
+  // SLogin.group_id.
+  std::string groupId;
+};
+
+// One player's account as the server keeps it.
+struct AccountRecord {
+  std::set<std::string> devices;
+  std::string facebookId;
+  std::string appleId;
+  std::string email;
+  std::string messagingToken;  // the last CBindFirebase
+};
+
 struct GameServerOptions {
   // The API server secret; its UTF-8 bytes are the RC4 key. REQUIRES: not empty. Never
   // logged.
@@ -125,6 +152,16 @@ struct GameServerOptions {
   // A file that cannot be read is logged as an error, moved aside to the first free name
   // of "<file>.corrupt", "<file>.corrupt-1", ..., and the server starts with no profiles.
   std::filesystem::path profilesFile;
+  // The file that keeps the accounts (players, their bindings, sessions) across runs, kept
+  // like the profiles file; empty: in memory only.
+  std::filesystem::path accountsFile;
+  AccountOptions accounts;
+  // Routes that need a login check "x-token" against the account service's sessions: an
+  // unknown or expired session is answered with 16, one revoked by a login on another
+  // device with 17, and the per-player data (profiles, personas, the messaging token) is
+  // kept by player. Off: any non-empty token is accepted and names its own player (the
+  // profiles and personas are kept by token).
+  bool checkSessions = false;
 };
 
 // Takes over an accepted connection whose first request is a websocket upgrade to the
@@ -217,6 +254,32 @@ class GameServer {
   std::optional<StoredProfile> GetProfile(const std::string& token) const;
   void ClearProfile(const std::string& token);
   void ClearProfiles();
+  // The account service (CLogin, CBindFacebook, CBindApple, CUnbindFacebook, CUnbindApple,
+  // CBindFirebase):
+  //   CLogin: a refresh token gives a new session of its player (the refresh token is used
+  //     up), an unknown or revoked one 17; a Facebook or Apple token finds its bound player,
+  //     an unbound one is bound to the device's player (a new player when that one has
+  //     another account of the kind); e-mail and password must match an account of
+  //     AddEmailAccount (else 2); otherwise the device: checksum = SHA-1 hex of device_id +
+  //     secret (else 3), a new device gets a new player. A token that names no user is 2.
+  //     Every login revokes the player's sessions on other devices (their next request is
+  //     17) and replaces its earlier session on this device; the player's earlier refresh
+  //     tokens are used up.
+  //   CBindFacebook, CBindApple: bind to the caller's player; 19 or 20 when another player
+  //     holds the id. The unbind routes unbind (nothing bound is success).
+  // The calls below change the same accounts.
+  // A new player with an e-mail account; its id.
+  std::uint64_t AddEmailAccount(const std::string& email, const std::string& password);
+  // A session of `playerId` issued directly (the player is created when unknown); its token.
+  std::string IssueSession(std::uint64_t playerId);
+  // A login of `playerId` on the device `deviceId`, as CLogin makes it: the player's
+  // sessions and refresh tokens on other devices are revoked (their next request is
+  // answered with 17). The player is created when unknown; the new session's token.
+  std::string LogInElsewhere(std::uint64_t playerId, const std::string& deviceId);
+  std::optional<AccountRecord> Account(std::uint64_t playerId) const;
+  std::size_t PlayerCount() const;
+  void SetAccountOptions(AccountOptions options);
+
   // CBindFirebase keeps the messaging token of the caller (by its "x-token"), replacing
   // any; an empty token is answered with errno 2 and changes nothing. The token kept for
   // `token`, or nullopt.

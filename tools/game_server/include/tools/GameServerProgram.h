@@ -26,6 +26,10 @@ struct GameServerProgramOptions {
   std::filesystem::path resources;
   // Where the players' profiles are kept across runs; empty: in memory only.
   std::filesystem::path profilesFile;
+  // Where the players' accounts and sessions are kept across runs; empty: in memory only.
+  std::filesystem::path accountsFile;
+  // The lifetime of a login session.
+  std::chrono::seconds sessionLifetime{2 * 60 * 60};
   // The targeting fixtures (GameServer::LoadFixtureFile); empty: DefaultFixtureFile().
   std::filesystem::path fixturesFile;
   std::chrono::seconds lifetime{3600};
@@ -62,8 +66,9 @@ int RunGameServer(std::span<const std::string_view> args, std::ostream& out, std
 std::string GameServerHelp();
 
 // The fixture file of the repository (tools/game_server/fixtures/targeting.json): a few A/B
-// tests for the player "local-player", three segmented modules, the test groups and the
-// "campaigns_group" table. The headless client's in-process server loads it too.
+// tests for the first player a fresh server makes ("player:1001"), three segmented
+// modules, the test groups and the "campaigns_group" table. The headless client's
+// in-process server loads it too.
 std::filesystem::path DefaultFixtureFile();
 
 }  // namespace tools
