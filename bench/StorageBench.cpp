@@ -45,6 +45,7 @@ using Storage::String;
 class StorageBenchRow : public Storage::StorageBase {
   BRINDLE_STORAGE_RECORD(StorageBenchRow, BENCH_ROW_FIELDS)
 };
+BRINDLE_STORAGE_RECORD_DEFINITIONS(StorageBenchRow, BENCH_ROW_FIELDS)
 
 #define BENCH_ROOT_FIELDS(VALUE, NESTED)        \
   VALUE(title, Title, 0, "", String)            \
@@ -53,6 +54,7 @@ class StorageBenchRow : public Storage::StorageBase {
 class StorageBenchRoot : public Storage::StorageBase {
   BRINDLE_STORAGE_RECORD(StorageBenchRoot, BENCH_ROOT_FIELDS)
 };
+BRINDLE_STORAGE_RECORD_DEFINITIONS(StorageBenchRoot, BENCH_ROOT_FIELDS)
 
 struct PlainRow {
   std::int64_t id = 0;

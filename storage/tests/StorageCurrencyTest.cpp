@@ -1,7 +1,10 @@
-// Resource amounts: how StorageSafeCount splits an amount and reads it back, at the ends of
-// the random draw and of the int32 range, for ties, and for pairs that no SetValue wrote.
+// The currency records: the typed tests of every record, and resource amounts: how
+// StorageSafeCount splits an amount and reads it back, at the ends of the random draw and of
+// the int32 range, for ties, and for pairs that no SetValue wrote.
 #include "storage/StorageCurrency.h"
 
+#include "SaveRecordsTests.h"
+#include "SetterSteps.h"
 #include "StorageFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,10 @@ namespace {
 
 using Storage::StorageSafeCount;
 
+using CurrencyRecords =
+    ::testing::Types<BRINDLE_TEST_CURRENCY_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_TYPE) StorageSafeCount>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Currency, SaveRecordsTest, CurrencyRecords, RecordName);
+
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t k2p24 = 1 << 24;
@@ -33,6 +40,16 @@ Pair Stored(const StorageSafeCount& count) {
   const engine::RecordType& table = StorageSafeCount::Fields();
   return {engine::LoadScalar<float>(table.Find("_vc0")->Address(&count)),
           engine::LoadScalar<std::int32_t>(table.Find("_vc1")->Address(&count))};
+}
+
+// The amount of the stored pair as a load reads it: a new record filled from the pair's JSON,
+// so the pair's sum alone, without what the record knows of the amount it was given.
+std::int32_t ReadBack(const StorageSafeCount& count) {
+  StorageSafeCount read;
+  const std::string json = engine::WriteJson(StorageSafeCount::Fields(), &count);
+  const engine::JsonReadResult result = engine::ReadJson(json, StorageSafeCount::Fields(), &read, {.fill = true});
+  EXPECT_TRUE(result.ok) << result.error;
+  return read.GetValue();
 }
 
 class StorageCurrencyTest : public StorageFixture {
@@ -76,6 +93,7 @@ TEST_F(StorageCurrencyTest, EveryAmountReadsBackForEveryDraw) {
       count.SetValue(amount);
       const std::int32_t held = amount > 0 ? amount : 0;
       EXPECT_EQ(count.GetValue(), held);
+      EXPECT_EQ(ReadBack(count), held);
       // A new count holds 0, so only 0 itself is no change.
       EXPECT_EQ(L() - before, amount == 0 ? 0u : 1u);
       const Pair pair = Stored(count);
@@ -126,7 +144,42 @@ TEST_F(StorageCurrencyTest, TheSplitOfOneAmountVariesButAlwaysReadsBack) {
     const std::int32_t amount = i % 2 == 0 ? any(amounts) : any(amounts) % (k2p24 + 1) + 1;
     count.SetValue(amount);
     ASSERT_EQ(count.GetValue(), amount) << amount;
+    ASSERT_EQ(ReadBack(count), amount) << amount;
   }
+}
+
+TEST_F(StorageCurrencyTest, APairWrittenWithoutSetValueReadsAsItsOwnSum) {
+  // What a record knows of the amount it was given is only trusted for the pair it wrote:
+  // a fill, a copy or a swap puts another pair in place.
+  StorageSafeCount count;
+  count.SetValue(777);
+  ASSERT_TRUE(engine::ReadJson(R"({"_vc0":0.0625,"_vc1":5})", StorageSafeCount::Fields(), &count, {.fill = true}).ok);
+  EXPECT_EQ(count.GetValue(), 6);
+  const std::uint64_t before = L();
+  count.SetValue(6);  // the amount held: nothing
+  EXPECT_EQ(L(), before);
+  count.SetValue(777);  // no longer held: one change
+  EXPECT_EQ(L(), before + 1);
+  EXPECT_EQ(count.GetValue(), 777);
+
+  StorageSafeCount other;
+  other.SetValue(40);
+  count.SwapContents(other);
+  EXPECT_EQ(count.GetValue(), 40);
+  EXPECT_EQ(other.GetValue(), 777);
+
+  StorageSafeCount copy;
+  copy.SetValue(123);
+  engine::CopyFields(StorageSafeCount::Fields(), &other, &copy);
+  EXPECT_EQ(copy.GetValue(), 777);
+}
+
+TEST_F(StorageCurrencyTest, TheEnergySetterCountsRealChanges) {
+  Storage::StorageCurrency currency;
+  ExpectSetterSteps(Manager(), {
+                                   {"Energy 0 to 0", [&] { currency.SetEnergy(0); }, 0, false},
+                                   {"Energy 7", [&] { currency.SetEnergy(7); }, 1, false},
+                               });
 }
 
 TEST_F(StorageCurrencyTest, ANegativeAmountCountsAgainOnEveryCall) {

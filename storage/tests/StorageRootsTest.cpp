@@ -1,17 +1,17 @@
-// The seven save roots together: their order for the registry, the tracked setters of the
-// game's records (spellings kept, forced saves, identity of records in containers), and the
-// whole tree through a local save on a real SQLite file and through a profile take-over.
+// The seven save roots together: their order for the registry, and the whole tree through a
+// local save on a real SQLite file and through a profile take-over. The records of each root
+// have their own tests, in the file named after the root's header.
 #include "storage/StorageRoots.h"
 
-#include "AllRecords.h"
 #include "StorageFixture.h"
+#include "storage/StorageActivity.h"
 #include "storage/StorageCommon.h"
+#include "storage/StorageDecoration.h"
+#include "storage/StorageModule.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,133 +31,6 @@ TEST_F(StorageRootsTest, TheSevenRootsComeInTheRegistrationOrder) {
   for (const auto& root : CreateStorageRoots()) names.push_back(root->Type().Name());
   EXPECT_EQ(names, (std::vector<std::string>{"StorageCommon", "StorageGlobal", "StorageCurrency", "StorageActivity",
                                              "StorageModule", "StorageDecoration", "StorageWardline"}));
-}
-
-// One step of a setter scenario: what it does, the changes it counts and whether it asks
-// for a local save.
-using SetterStep = std::function<void(const char* what, const std::function<void()>& set, std::uint64_t changes,
-                                bool forcesSave)>;
-
-TEST_F(StorageRootsTest, SettersCountRealChangesAndOnlyTheAdBoxMarksForceASave) {
-  struct Scenario {
-    const char* name;
-    std::function<void(const SetterStep&)> run;
-  };
-  const Scenario scenarios[] = {
-      {"the ad box",
-       [](const SetterStep& step) {
-         StorageAdBox box;
-         step("TotalCount 3", [&] { box.SetTotalCount(3); }, 1, true);
-         step("TotalCount 4", [&] { box.SetTotalCount(4); }, 1, true);
-         step("TotalCount 4 again", [&] { box.SetTotalCount(4); }, 0, false);
-         step("TotalClickCount", [&] { box.SetTotalClickCount(1); }, 1, true);
-         step("TodayCount", [&] { box.SetTodayCount(1); }, 1, true);
-         step("OccurTime", [&] { box.SetOccurTime(std::numeric_limits<std::uint64_t>::max()); }, 1, true);
-         step("TaodayClickCount", [&] { box.SetTaodayClickCount(1); }, 1, false);
-         step("the module's ad box", [] { StorageModule module; module.StorageAdsBox().SetTodayCount(2); }, 1, true);
-       }},
-      {"the account",
-       [](const SetterStep& step) {
-         StorageGlobal global;
-         StorageAccount& account = global.Account();
-         step("Privacy_agreed", [&] { account.SetPrivacy_agreed(true); }, 1, false);
-         step("Privacy_agreed again", [&] { account.SetPrivacy_agreed(true); }, 0, false);
-         step("LastLoginVersion, a new code", [&] { account.SetLastLoginVersion(120); }, 1, false);
-         step("LastLoginVersion, the same code", [&] { account.SetLastLoginVersion(120); }, 0, false);
-         step("RoleName \"\" to null", [&] { account.SetRoleName(std::nullopt); }, 1, false);
-         step("RoleName null to null", [&] { account.SetRoleName(std::nullopt); }, 0, false);
-         step("NotifitionOn", [&] { account.SetNotifitionOn(true); }, 1, false);
-         step("OsVersion", [&] { account.SetOsVersion("14"); }, 1, false);
-       }},
-      {"the global records",
-       [](const SetterStep& step) {
-         StorageGlobal global;
-         step("LastPopWindowTime 5", [&] { global.SetLastPopWindowTime(5); }, 1, false);
-         step("LastPopWindowTime 5 again", [&] { global.SetLastPopWindowTime(5); }, 0, false);
-         step("LastPopWindowTime back to 0", [&] { global.SetLastPopWindowTime(0); }, 1, false);
-         step("AsmrOpen twice", [&] { global.SetAsmrOpen(true); global.SetAsmrOpen(true); }, 1, false);
-         step("AbtestOpen_preboost", [&] { global.SetAbtestOpen_preboost(true); }, 1, false);
-         step("Fb.IsPopedReward", [&] { global.Fb().SetIsPopedReward(true); }, 1, false);
-         step("Fb.Dt", [&] { global.Fb().SetDt(-1); }, 1, false);
-         step("LikeUs.IsPopedReward", [&] { global.LikeUs().SetIsPopedReward(true); }, 1, false);
-         step("RateUs.PopTimesiOS", [&] { global.RateUs().SetPopTimesiOS(2); }, 1, false);
-         step("RateUs.LastPopiOSTime", [&] { global.RateUs().SetLastPopiOSTime(2); }, 1, false);
-       }},
-      {"texts compared by content",
-       [](const SetterStep& step) {
-         StorageWardlineGuide guide;
-         StoragePlayerInfo info;
-         StorageActivityMain main;
-         const String other = std::string("tutorial");
-         step("GuideId", [&] { guide.SetGuideId(other); }, 1, false);
-         step("GuideId, an equal text held elsewhere", [&] { guide.SetGuideId(String(*other)); }, 0, false);
-         step("DisplayName", [&] { info.SetDisplayName("Ann"); }, 1, false);
-         step("DisplayName the same", [&] { info.SetDisplayName("Ann"); }, 0, false);
-         step("Id \"\" to null", [&] { main.SetId(std::nullopt); }, 1, false);
-         step("Endtime", [&] { main.SetEndtime(-3); }, 1, false);
-       }},
-      {"numbers of every width",
-       [](const SetterStep& step) {
-         StorageCurrency currency;
-         StorageBattlePass first;
-         StorageBattlePass3 third;
-         StorageRVShop shop;
-         step("Energy 0 to 0", [&] { currency.SetEnergy(0); }, 0, false);
-         step("Energy 7", [&] { currency.SetEnergy(7); }, 1, false);
-         step("the first pass's EndTimestamp below 0", [&] { first.SetEndTimestamp(-9); }, 1, false);
-         step("another pass's EndTimestamp at the top",
-              [&] { third.SetEndTimestamp(std::numeric_limits<std::uint64_t>::max()); }, 1, false);
-         step("CurTaskID", [&] { third.SetCurTaskID(3); }, 1, false);
-         step("VipRemainderDays", [&] { shop.SetVipRemainderDays(30); }, 1, false);
-       }},
-      {"event records",
-       [](const SetterStep& step) {
-         StoragePiggyBank piggy;
-         StorageActivityCustomItem item;
-         StorageBattlePass5Reward reward;
-         StorageRiverRacingRoleInfo racer;
-         step("IsPop twice", [&] { piggy.SetIsPop(true); piggy.SetIsPop(true); }, 1, false);
-         step("Progress the same", [&] { piggy.SetProgress(0); }, 0, false);
-         step("LastSendBITimestamp", [&] { piggy.SetLastSendBITimestamp(1); }, 1, false);
-         step("ManualEnd the same", [&] { item.SetManualEnd(false); }, 0, false);
-         step("ManualEnd the other", [&] { item.SetManualEnd(true); }, 1, false);
-         step("NormalRewardReceived twice",
-              [&] { reward.SetNormalRewardReceived(true); reward.SetNormalRewardReceived(true); }, 1, false);
-         step("RoleID", [&] { racer.SetRoleID(4); }, 1, false);
-       }},
-      {"records in containers are equal only by identity",
-       [](const SetterStep& step) {
-         StorageActivity activity;
-         const auto pass = std::make_shared<StorageBattlePass4>();
-         step("a new key", [&] { activity.BattlePass4().Set("bp", pass); }, 1, false);
-         step("the same record", [&] { activity.BattlePass4().Set("bp", pass); }, 0, false);
-         step("an equal other record", [&] { activity.BattlePass4().Set("bp", std::make_shared<StorageBattlePass4>()); },
-              1, false);
-       }},
-  };
-  for (const Scenario& scenario : scenarios) {
-    SCOPED_TRACE(scenario.name);
-    scenario.run([this](const char* what, const std::function<void()>& set, std::uint64_t changes, bool forcesSave) {
-      SCOPED_TRACE(what);
-      Manager().SetSyncForce(false);
-      const std::uint64_t before = L();
-      set();
-      EXPECT_EQ(L() - before, changes);
-      EXPECT_EQ(Manager().SyncForce(), forcesSave);
-      EXPECT_FALSE(Manager().SyncForceRemote());
-    });
-  }
-}
-
-TEST_F(StorageRootsTest, ASecondPassLoadsItsLaterFieldsWithoutErrorAndWithoutEffect) {
-  StorageBattlePass2 pass;
-  const std::string fresh = engine::WriteJson(StorageBattlePass2::Fields(), &pass);
-  const engine::JsonReadResult read = engine::ReadJson(R"({"configStr":"x","forceSettleRewards":true,"curTaskID":2})",
-                                                       StorageBattlePass2::Fields(), &pass, {.fill = true});
-  ASSERT_TRUE(read.ok) << read.error;
-  EXPECT_EQ(pass.CurTaskID(), 2);
-  pass.SetCurTaskID(0);
-  EXPECT_EQ(engine::WriteJson(StorageBattlePass2::Fields(), &pass), fresh);
 }
 
 // A decoration world of two areas with one stage of three nodes each, and a river race of

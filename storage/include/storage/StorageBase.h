@@ -143,33 +143,49 @@ bool StoreField(const engine::FieldInfo& field, void* record, const void* value)
 // (initialised with `initial`, or built as `Type(arguments)`), its property (`Property()`;
 // for a value also `SetProperty(value)` by the tracked rule with the field's attributes;
 // a nested record or container is get only) and its entry in `Class::Fields()` under the
-// JSON name "field"; and the record's overrides of StorageBase. It leaves the class in its
-// public section.
-#define BRINDLE_STORAGE_RECORD(Class, FIELDS)                                                               \
- public:                                                                                                    \
-  static const ::engine::RecordType& Fields() {                                                             \
-    using Self = Class;                                                                                     \
-    static const ::engine::RecordType type =                                                                \
-        ::engine::Record<Class>(#Class, {FIELDS(BRINDLE_STORAGE_ENTRY_, BRINDLE_STORAGE_ENTRY_)});          \
-    return type;                                                                                            \
-  }                                                                                                         \
-  const ::engine::RecordType& Type() const override { return Fields(); }                                   \
-  std::unique_ptr<::BrindleCore::Storage::StorageBase> CreateEmpty() const override {                       \
-    return std::make_unique<Class>();                                                                       \
-  }                                                                                                         \
-  void SwapContents(::BrindleCore::Storage::StorageBase& other) override {                                  \
-    SwapFields(static_cast<Class&>(other));                                                                 \
-  }                                                                                                         \
-  void SwapFields(Class& other) {                                                                           \
-    if (&other == this) return;                                                                             \
-    FIELDS(BRINDLE_STORAGE_SWAP_, BRINDLE_STORAGE_SWAP_)                                                    \
-  }                                                                                                         \
-  FIELDS(BRINDLE_STORAGE_VALUE_PROPERTY_, BRINDLE_STORAGE_NESTED_PROPERTY_)                                 \
-                                                                                                            \
- private:                                                                                                   \
-  FIELDS(BRINDLE_STORAGE_VALUE_MEMBER_, BRINDLE_STORAGE_NESTED_MEMBER_)                                     \
-                                                                                                            \
+// JSON name "field"; and the declarations of the record's constructor, destructor and
+// overrides of StorageBase. It leaves the class in its public section.
+//
+// BRINDLE_STORAGE_RECORD_DEFINITIONS(Class, FIELDS), written once in one source file (the
+// one of the record's header), defines what the first declared: the field table, the
+// overrides, the constructor and the destructor. So the code of a record, its containers'
+// and its vtable are compiled once, not in every file that creates or destroys one.
+#define BRINDLE_STORAGE_RECORD(Class, FIELDS)                                        \
+ public:                                                                             \
+  Class();                                                                           \
+  ~Class() override;                                                                 \
+  static const ::engine::RecordType& Fields();                                       \
+  const ::engine::RecordType& Type() const override;                                 \
+  std::unique_ptr<::BrindleCore::Storage::StorageBase> CreateEmpty() const override; \
+  void SwapContents(::BrindleCore::Storage::StorageBase& other) override;            \
+  void SwapFields(Class& other);                                                     \
+  FIELDS(BRINDLE_STORAGE_VALUE_PROPERTY_, BRINDLE_STORAGE_NESTED_PROPERTY_)          \
+                                                                                     \
+ private:                                                                            \
+  FIELDS(BRINDLE_STORAGE_VALUE_MEMBER_, BRINDLE_STORAGE_NESTED_MEMBER_)              \
+                                                                                     \
  public:
+
+#define BRINDLE_STORAGE_RECORD_DEFINITIONS(Class, FIELDS)                                          \
+  Class::Class() = default;                                                                        \
+  Class::~Class() = default;                                                                       \
+  const ::engine::RecordType& Class::Fields() {                                                    \
+    using Self = Class;                                                                            \
+    static const ::engine::RecordType type =                                                       \
+        ::engine::Record<Class>(#Class, {FIELDS(BRINDLE_STORAGE_ENTRY_, BRINDLE_STORAGE_ENTRY_)}); \
+    return type;                                                                                   \
+  }                                                                                                \
+  const ::engine::RecordType& Class::Type() const { return Fields(); }                             \
+  std::unique_ptr<::BrindleCore::Storage::StorageBase> Class::CreateEmpty() const {                \
+    return std::make_unique<Class>();                                                              \
+  }                                                                                                \
+  void Class::SwapContents(::BrindleCore::Storage::StorageBase& other) {                           \
+    SwapFields(static_cast<Class&>(other));                                                        \
+  }                                                                                                \
+  void Class::SwapFields(Class& other) {                                                           \
+    if (&other == this) return;                                                                    \
+    FIELDS(BRINDLE_STORAGE_SWAP_, BRINDLE_STORAGE_SWAP_)                                           \
+  }
 
 // The pieces of BRINDLE_STORAGE_RECORD, one per use of a field.
 #define BRINDLE_STORAGE_ENTRY_(field, Property, attributes, initial, ...) \

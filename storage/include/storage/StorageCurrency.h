@@ -4,42 +4,23 @@
 // Main thread only.
 #pragma once
 
+#include "core/GameEventPayloads.h"
 #include "storage/StorageBase.h"
 #include "storage/StorageDictionary.h"
 
-#include <cmath>
+#include <bit>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace BrindleCore::Storage {
 
-// The resource ids: the keys of StorageCurrency's userResourceDic.
-enum class ResourceId : std::int32_t {
-  None = 0,
-  Gem = 101,
-  Coin = 201,
-  Energy = 301,
-  Energy_Infinity = 302,
-  Star = 501,
-  Booster1 = 601,
-  Booster2 = 602,
-  Booster3 = 603,
-  PreBoostDoctor = 701,
-  PreBoostDevice = 702,
-  PreBoostAuto = 703,
-  PreBoostExtraCoin = 704,
-  PreBoostDoctor_Infinity = 711,
-  PreBoostDevice_Infinity = 712,
-  PreBoostAuto_Infinity = 713,
-  PreBoostExtraCoin_Infinity = 714,
-  BattlePass2Coin = 801,
-  BattlePassCoin = 802,
-  LaboratoryReagent = 901,
-  GashaponHammer = 902,
-  BoxKey = 1001,
-};
+// The resource ids, the keys of StorageCurrency's userResourceDic: the game events' own
+// enumeration (core), so that a currency change event and the save name a resource alike.
+using ResourceId = ::ResourceId;
+static_assert(std::is_same_v<std::underlying_type_t<ResourceId>, std::int32_t>,
+              "userResourceDic's keys are the int32 values of ResourceId");
 
 // One resource amount (a signed 32-bit integer) held as two numbers: `_vc1`, a random part
 // between 0 and the amount, and `_vc0`, the rest times the scale factor k. The two fields
@@ -82,42 +63,44 @@ class StorageSafeCount : public StorageBase {
   static void SetRandomSource(RandomSource source);
 
   // The record's table and overrides, as BRINDLE_STORAGE_RECORD makes them, less the
-  // properties.
-  static const ::engine::RecordType& Fields() {
-    using Self = StorageSafeCount;
-    static const ::engine::RecordType type = ::engine::Record<StorageSafeCount>(
-        "StorageSafeCount", {BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_ENTRY_, BRINDLE_STORAGE_ENTRY_)});
-    return type;
-  }
-  const ::engine::RecordType& Type() const override { return Fields(); }
-  std::unique_ptr<StorageBase> CreateEmpty() const override { return std::make_unique<StorageSafeCount>(); }
-  void SwapContents(StorageBase& other) override { SwapFields(static_cast<StorageSafeCount&>(other)); }
-  void SwapFields(StorageSafeCount& other) {
-    if (&other == this) return;
-    BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_SWAP_, BRINDLE_STORAGE_SWAP_)
-  }
+  // properties. A swap exchanges the pairs and what each side knows of its amount.
+  StorageSafeCount();
+  ~StorageSafeCount() override;
+  static const ::engine::RecordType& Fields();
+  const ::engine::RecordType& Type() const override;
+  std::unique_ptr<StorageBase> CreateEmpty() const override;
+  void SwapContents(StorageBase& other) override;
+  void SwapFields(StorageSafeCount& other);
 
  private:
+  // Whether the stored pair is, bit for bit, the one SetValue wrote last (both halves compared
+  // at once, so that the answer is one branch).
+  bool HoldsKnownPair() const {
+    return ((std::bit_cast<std::uint32_t>(_vc0) ^ std::bit_cast<std::uint32_t>(knownVc0_)) |
+            (static_cast<std::uint32_t>(_vc1) ^ static_cast<std::uint32_t>(knownVc1_))) == 0;
+  }
+  // GetValue's sum of a pair, computed in full.
+  static std::int32_t SumOf(float vc0, std::int32_t vc1);
+  // SetValue of an amount above 0 that differs from the one held, with the draw `r`.
+  void Split(std::int32_t value, float r);
+  // SetValue for every case: of a pair it did not write, of 0 or less, with a new batch of
+  // draws or an injected source.
+  void SetValueInFull(std::int32_t value);
+
   BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_VALUE_MEMBER_, BRINDLE_STORAGE_NESTED_MEMBER_)
+
+  // The amount of the pair SetValue wrote last, and that pair: while the stored pair is still
+  // this one, bit for bit, GetValue reads the amount without summing. The stored pair may change without
+  // SetValue (a fill or a copy through the field table writes the fields directly), so
+  // GetValue compares before it trusts the amount. Not part of the stored form.
+  float knownVc0_ = 0.0f;
+  std::int32_t knownVc1_ = 0;
+  std::int32_t knownValue_ = 0;
 };
 
 inline std::int32_t StorageSafeCount::GetValue() const {
-  constexpr double kLimit = kExactLimit;
-  const float quotient = _vc0 / k;
-  const double exact = static_cast<double>(quotient) + static_cast<double>(_vc1);
-  const double sum =
-      std::fabs(exact) <= kLimit ? static_cast<double>(quotient + static_cast<float>(_vc1)) : exact;
-  if (std::isnan(sum)) return 0;
-  if (sum >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (sum <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  // Adding and taking away 1.5 * 2^52 rounds a double below 2^51 in magnitude to an integer
-  // in the default rounding mode, ties to even, without a call into the math library.
-  constexpr double kRound = 6755399441055744.0;
-  return static_cast<std::int32_t>((sum + kRound) - kRound);
+  if (HoldsKnownPair()) [[likely]] return knownValue_;
+  return SumOf(_vc0, _vc1);
 }
 
 // An item's stock.
