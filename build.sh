@@ -118,29 +118,16 @@ ASAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_SANITIZE=ON)
 RELEASE_BUILD=(-DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCHMARKS=ON -DBRINDLE_TESTS=ON)
 TSAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_TSAN=ON)
 
-# Left out of the ThreadSanitizer run only (they run in the other two builds): the analytics
-# manager's tests end there in a SEGV or a use-after-free report that the other builds do
-# not show, not yet explained; the thread-safe delegate's test, whose list is a
-# std::atomic<std::shared_ptr>, which libstdc++ 12 guards with a lock bit in the pointer
-# that the sanitizer does not see.
-TSAN_EXCLUDED='^(BIManagerTest|BIManagerHeaderTest|BIManagerCrashTest|AtomicDelegateTest)\.|^StorageServicesTest\.TheSavesGameEventsReachTheAnalyticsQueue'
-
 # What failed so far; run_tests goes on after a failing suite or check, so that one run
 # reports every one of them, and fails at the end.
 FAILURES=()
 
-# run_suite DIR [--exclude REGEX] [VAR=VALUE...]: runs every test of DIR (but those whose
-# name matches REGEX) with the given environment.
+# run_suite DIR [VAR=VALUE...]: runs every test of DIR with the given environment.
 run_suite() {
   local dir="$1"
   shift
-  local exclude=()
-  if [[ "${1:-}" == "--exclude" ]]; then
-    exclude=(-E "$2")
-    shift 2
-  fi
   echo "build.sh: running the tests of $dir"
-  if ! env "$@" ctest --test-dir "$dir" -j"$JOBS" --output-on-failure --no-tests=error "${exclude[@]}"; then
+  if ! env "$@" ctest --test-dir "$dir" -j"$JOBS" --output-on-failure --no-tests=error; then
     FAILURES+=("the tests of $dir")
   fi
 }
@@ -171,7 +158,7 @@ run_tests() {
   # The suppressions name races inside libraries that are not built with the sanitizer;
   # each has its reason in the file.
   build build/tsan --target all_tests
-  run_suite build/tsan --exclude "$TSAN_EXCLUDED" \
+  run_suite build/tsan \
     TSAN_OPTIONS="suppressions=$PWD/engine/testsupport/tsan/suppressions.txt ${TSAN_OPTIONS:-}"
 
   if [[ ${#FAILURES[@]} -ne 0 ]]; then

@@ -15,7 +15,10 @@ function(brindle_target_options target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
   if(BRINDLE_TSAN)
-    target_compile_options(${target} PRIVATE -fsanitize=thread)
+    # The protobuf headers' layout of map fields as Debian's (uninstrumented) library has it;
+    # the reason is in the header.
+    target_compile_options(${target} PRIVATE -fsanitize=thread
+                                             -include ${PROJECT_SOURCE_DIR}/cmake/tsan/ProtobufMapLayout.h)
     target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
 endfunction()

@@ -1,5 +1,5 @@
-// The event fan-out of a login service: five callback lists, each changed by
-// compare-and-swap so that subscriptions from any thread are never lost, and raised
+// The event fan-out of a login service: five callback lists, each changed copy-on-write
+// under its lock so that subscriptions from any thread are never lost, and raised
 // synchronously on the raising thread in subscription order.
 #pragma once
 

@@ -1,8 +1,9 @@
-// The thread-safe counterpart of Delegate: an ordered list of callables whose changes
-// replace the whole list with a compare-and-swap, so that adds and removes from several
-// threads are never lost, and whose firing walks the list as it was when the firing began.
-// Any thread: Add, Remove and Invoke may run concurrently; a handler runs on the thread
-// that fires.
+// The thread-safe counterpart of Delegate: an ordered list of callables kept as an
+// immutable snapshot. A change copies the list and swaps the copy in under a lock, so that
+// adds and removes from several threads are never lost; a firing takes the snapshot under
+// the lock and walks it outside, so it sees the list as it was when the firing began and
+// its handlers may change the list. Any thread: Add, Remove and Invoke may run
+// concurrently; a handler runs on the thread that fires.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -88,15 +90,20 @@ class AtomicDelegate<void(Args...)> {
     });
   }
 
-  void Clear() { entries_.store(std::make_shared<const List>(), std::memory_order_release); }
-  bool Empty() const { return entries_.load(std::memory_order_acquire)->empty(); }
-  std::size_t Count() const { return entries_.load(std::memory_order_acquire)->size(); }
+  void Clear() {
+    std::shared_ptr<const List> empty = std::make_shared<const List>();
+    std::lock_guard lock(mutex_);
+    // The old list is released after the lock, in case a handler's destructor changes this list.
+    entries_.swap(empty);
+  }
+  bool Empty() const { return Snapshot()->empty(); }
+  std::size_t Count() const { return Snapshot()->size(); }
 
   // Calls every handler of the list as it is now, in order of addition; changes made
   // meanwhile (by a handler or another thread) take effect at the next firing. Exceptions
   // propagate to the caller and end the walk.
   void Invoke(Args... args) const {
-    const std::shared_ptr<const List> snapshot = entries_.load(std::memory_order_acquire);
+    const std::shared_ptr<const List> snapshot = Snapshot();
     for (const Entry& entry : *snapshot) entry.handler(args...);
   }
   void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
@@ -123,24 +130,29 @@ class AtomicDelegate<void(Args...)> {
     return key;
   }
 
-  // Applies `change` to a copy of the current list and swaps the copy in when no other
-  // change came first; otherwise starts again from the newer list. `change` answers
-  // whether it changed anything (false leaves the list as it is).
-  template <class Change>
-  bool Update(Change&& change) {
-    std::shared_ptr<const List> current = entries_.load(std::memory_order_acquire);
-    while (true) {
-      auto next = std::make_shared<List>(*current);
-      if (!change(*next)) return false;
-      std::shared_ptr<const List> replacement = std::move(next);
-      if (entries_.compare_exchange_weak(current, replacement, std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
-        return true;
-      }
-    }
+  std::shared_ptr<const List> Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
   }
 
-  std::atomic<std::shared_ptr<const List>> entries_;
+  // Applies `change` to a copy of the current list and swaps the copy in, under the lock
+  // so that concurrent changes apply one after the other. `change` answers whether it
+  // changed anything (false leaves the list as it is). The lists dropped here are
+  // released after the lock (a handler's destructor may touch this list again).
+  template <class Change>
+  bool Update(Change&& change) {
+    std::shared_ptr<const List> replaced;
+    std::shared_ptr<List> next;
+    std::lock_guard lock(mutex_);
+    next = std::make_shared<List>(*entries_);
+    if (!change(*next)) return false;
+    replaced = std::exchange(entries_, std::move(next));
+    return true;
+  }
+
+  mutable std::mutex mutex_;
+  // Never null; replaced, never changed in place. Guarded by mutex_
+  std::shared_ptr<const List> entries_;
   std::atomic<std::uint64_t> lastId_{0};
 };
 
