@@ -157,7 +157,7 @@ TEST(ClientProcessTest, ShowsThePluginsAndDeviceServicesAtWork) {
   const std::string output = ReadUntil(child.out, "");
   close(child.out);
   EXPECT_EQ(Wait(child.pid), 0);
-  for (const char* line : {"plug-ins started: FireBase Adjust AndroidPerformanceTuner",
+  for (const char* line : {"plug-ins started: FireBase FaceBook Adjust AndroidPerformanceTuner",
                            "the app was opened from notification 3 (user data \"gift=daily\")",
                            "notifications scheduled: 7 in 4 s, repeating every 4 s; 8 in 24 h",
                            "haptics: Success as a waveform [0,20,20,80] ms at amplitudes [0,40,0,255]; a "
