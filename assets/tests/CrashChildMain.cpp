@@ -15,6 +15,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,9 +66,11 @@ int main(int argc, char** argv) {
   settings->Res_Server_URL_Beta = server;
 
   testsupport::FaultyFileEnv files;
-  int changes = 0;
+  // Downloads hash and sync their partial files on their own thread, so changes are
+  // counted from there too.
+  std::atomic<int> changes{0};
   files.OnChange([&](int number, testsupport::FaultyFileEnv::Op, const std::string&) {
-    changes = number;
+    changes.store(number);
     if (number == killAt) raise(SIGKILL);
   });
   runtime.Env().SetFiles(&files);
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
       if (!PumpUntil(runtime, [&] { return pending == 0; })) return 5;
     }
   }
-  std::printf("changes=%d downloaded=%d failed=%d protect=%d\n", changes, downloaded, failed, versions.ProtectMode ? 1 : 0);
+  std::printf("changes=%d downloaded=%d failed=%d protect=%d\n", changes.load(), downloaded, failed, versions.ProtectMode ? 1 : 0);
   std::fflush(stdout);
   engine::HttpClient::Instance().Shutdown();
   return 0;
