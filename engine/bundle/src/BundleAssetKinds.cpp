@@ -1,14 +1,14 @@
 #include "engine/BundleAssetKinds.h"
 
+#include "engine/BlobAssets.h"
 #include "engine/Font.h"
 #include "engine/Material.h"
 #include "engine/SceneTemplate.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteAtlas.h"
 #include "engine/Texture.h"
 
 #include "BundleNameIndex.h"
-
-#include <boost/json.hpp>
 
 #include <deque>
 
@@ -27,14 +27,15 @@ void AddTo(Table& table, BundleAssetKind kind) {
   table.kinds.push_back(std::move(kind));
 }
 
+// Adds every extension of T's kind; `contentKind` is what T's ".asset" files say they hold.
 template <class T>
-void AddBuiltIn(Table& table, std::string_view typeName) {
+void AddBuiltIn(Table& table, std::string_view typeName, std::string_view contentKind = {}) {
   for (std::string_view extension : ResourceKind<T>::kExtensions) {
     AddTo(table, BundleAssetKind{std::string(extension), typeid(T), std::string(typeName),
                                  [](ResourceFile& file) -> std::shared_ptr<Object> {
                                    return ResourceKind<T>::Build(file);
                                  },
-                                 {}});
+                                 std::string(extension == ".asset" ? contentKind : std::string_view{})});
   }
 }
 
@@ -46,8 +47,12 @@ Table& Kinds() {
     AddBuiltIn<Texture>(built, "Texture");
     AddBuiltIn<SceneTemplate>(built, "SceneTemplate");
     AddBuiltIn<Sprite>(built, "Sprite");
-    AddBuiltIn<Font>(built, "Font");
+    AddBuiltIn<SpriteAtlas>(built, "SpriteAtlas");
+    AddBuiltIn<Font>(built, "Font", kFontAssetKind);
     AddBuiltIn<Material>(built, "Material");
+    AddBuiltIn<AnimatorControllerAsset>(built, "AnimatorController", kAnimatorControllerKind);
+    AddBuiltIn<SkeletonDataAsset>(built, "SkeletonDataAsset", kSkeletonDataKind);
+    AddBuiltIn<SkeletonAtlasAsset>(built, "SkeletonAtlasAsset", kSkeletonAtlasKind);
     AddBuiltIn<TextAsset>(built, "TextAsset");
     return built;
   }();
@@ -73,12 +78,8 @@ const BundleAssetKind* ByExtension(std::string_view entryName) {
 const BundleAssetKind* ByContent(std::string_view entryName, std::string_view bytes) {
   const BundleAssetKind* byExtension = ByExtension(entryName);
   if (byExtension == nullptr || byExtension->contentKind.empty()) return byExtension;
-  boost::system::error_code ec;
-  const boost::json::value value = boost::json::parse(internal::StripUtf8Bom(bytes), ec);
-  if (ec || !value.is_object()) return nullptr;
-  const boost::json::value* kindMember = value.get_object().if_contains("kind");
-  if (kindMember == nullptr || !kindMember->is_string()) return nullptr;
-  const std::string_view contentKind = kindMember->get_string();
+  const std::string contentKind = internal::BlobKindOf(bytes);
+  if (contentKind.empty()) return nullptr;
   for (const BundleAssetKind& kind : Kinds().kinds) {
     if (kind.extension == byExtension->extension && kind.contentKind == contentKind) return &kind;
   }

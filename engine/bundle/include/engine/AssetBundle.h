@@ -7,6 +7,18 @@
 // Object (any asset) the entry's own extension decides its type, and the name may be
 // given with or without its last extension.
 //
+// In detail (ASCII case ignored throughout): a name is compared with each entry's whole
+// name ("ui/panel.prefab.json") and then with its file name, the part after the last "/"
+// ("panel.prefab.json"); among entries alike the first written wins. For a type T the
+// extensions of ResourceKind<T> are tried in their order, and for each the name itself
+// (when it ends in that extension) and then the name plus the extension: "notes" finds
+// "notes.txt" before "notes.json" as a TextAsset, "shop" finds "config/shop.json", an
+// entry without one of T's extensions is never a T. For Object the name is the entry's
+// name, else the entry's name without its last extension ("panel.prefab"), and the type is
+// the one BundleAssetKinds gives the entry (image files are textures; ".asset" files are
+// typed by their "kind" member). An asset is named after its entry's file name without the
+// extension that gave its type ("panel").
+//
 // Entries are read through the bundle's open file, so replacing the file on disk (a
 // download moving a new one into place) never mixes old and new bytes in one bundle.
 // Assets loaded from a bundle are shared with the bundle while it is loaded; unloading
