@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -262,7 +262,6 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
 
   const std::uint64_t dataSize = payloadSize - directorySize;
   reader->dataStart_ = directorySize;
-  std::unordered_set<std::string_view> names;
   std::size_t at = 0;
   reader->entries_.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -283,16 +282,19 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
     reader->entries_.push_back(std::move(entry));
   }
   if (at != directory.size()) return fail("bundle directory has bytes after its last entry");
-  for (const BundleEntry& entry : reader->entries_) {
-    if (!names.insert(entry.name).second) return fail("bundle entry '" + entry.name + "' is listed twice");
+  reader->byName_.reserve(reader->entries_.size());
+  for (std::size_t i = 0; i < reader->entries_.size(); ++i) {
+    const BundleEntry& entry = reader->entries_[i];
+    if (!reader->byName_.emplace(entry.name, i).second)
+      return fail("bundle entry '" + entry.name + "' is listed twice");
   }
   reader->source_ = std::move(source);
   return reader;
 }
 
 const BundleEntry* BundleReader::Find(std::string_view name) const {
-  const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const BundleEntry& e) { return e.name == name; });
-  return found == entries_.end() ? nullptr : &*found;
+  const auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : &entries_[found->second];
 }
 
 bool BundleReader::Read(std::string_view name, std::string* bytes, std::string* error) const {
@@ -304,12 +306,23 @@ bool BundleReader::Read(std::string_view name, std::string* bytes, std::string* 
   };
   const BundleEntry* entry = Find(name);
   if (entry == nullptr) return fail("bundle " + bundleName_ + " has no entry '" + std::string(name) + "'");
-  bytes->resize(static_cast<std::size_t>(entry->size));
+  return ReadEntry(*entry, bytes, error);
+}
+
+bool BundleReader::ReadEntry(const BundleEntry& entry, std::string* bytes, std::string* error) const {
+  bytes->clear();
+  const auto fail = [&](std::string why) {
+    bytes->clear();
+    if (error != nullptr) *error = std::move(why);
+    return false;
+  };
+  const BundleEntry* found = &entry;
+  bytes->resize(static_cast<std::size_t>(found->size));
   std::string why;
-  const std::uint64_t position = dataStart_ + entry->offset;
+  const std::uint64_t position = dataStart_ + found->offset;
   if (!source_->ReadAt(payloadStart_ + position, bytes->data(), bytes->size(), &why)) return fail(why);
   if (enciphered_) Cipher(key_, iv_, position, bytes->data(), bytes->size());
-  if (Sha256(*bytes) != entry->digest) return fail("bundle entry '" + entry->name + "' does not match its digest");
+  if (Sha256(*bytes) != found->digest) return fail("bundle entry '" + found->name + "' does not match its digest");
   return true;
 }
 

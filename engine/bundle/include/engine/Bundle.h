@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -83,6 +84,8 @@ class BundleReader {
   // Reads the entry's bytes alone into `bytes`. False, with `error` set and `bytes`
   // emptied, when there is no such entry, it cannot be read, or its digest does not match.
   [[nodiscard]] bool Read(std::string_view name, std::string* bytes, std::string* error) const;
+  // The same for an entry of Entries().
+  [[nodiscard]] bool ReadEntry(const BundleEntry& entry, std::string* bytes, std::string* error) const;
 
   struct Source;
 
@@ -99,6 +102,7 @@ class BundleReader {
   std::uint64_t payloadStart_ = 0;  // where the directory starts
   std::uint64_t dataStart_ = 0;     // where the entries' bytes start, within the payload
   std::vector<BundleEntry> entries_;
+  std::unordered_map<std::string_view, std::size_t> byName_;  // into entries_, by name
 };
 
 }  // namespace engine
