@@ -322,6 +322,28 @@ PackReport PackProject(const PackOptions& options) {
   return report;
 }
 
+PackReport PackFolder(const fs::path& folder, const std::string& bundleName, const fs::path& output) {
+  PackReport report;
+  Planned bundle;
+  bundle.name = bundleName;
+  if (std::string why; !Asset::AssetNames::IsValidBundleName(bundleName, &why)) {
+    report.errors.push_back("bundle name '" + bundleName + "': " + why);
+    return report;
+  }
+  Collect(folder, bundle, report);
+  if (!report.ok()) return report;
+  engine::BundleWriter writer(bundle.name);
+  for (const auto& [name, bytes] : bundle.entries) (void)writer.Add(name, bytes, nullptr);
+  const std::string bytes = writer.Finish();
+  if (const engine::FileStatus status = engine::WriteFileAtomically(*engine::FileEnv::Default(), output, bytes); !status) {
+    report.errors.push_back("cannot write " + output.string() + ": " + status.Message());
+    return report;
+  }
+  report.bundles = 1;
+  report.bytes = bytes.size();
+  return report;
+}
+
 std::string FormatPackSummary(const PackReport& report, const PackOptions& options) {
   std::string text;
   if (report.ok()) {

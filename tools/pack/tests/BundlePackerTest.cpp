@@ -177,11 +177,31 @@ TEST_F(BundlePackerTest, ThePrototypeExpandsTheGroupsFirst) {
   EXPECT_EQ(report.initialPackage, 1u);
 }
 
+TEST_F(BundlePackerTest, OneFolderPacksIntoOneBundleFile) {
+  const fs::path icons = project / "Assets" / "Export" / "Home" / "Icons";
+  const fs::path file = temp / "single" / "Icons.bytes";
+  const tools::PackReport report = tools::PackFolder(icons, "icons.ab", file);
+  ASSERT_TRUE(report.ok()) << testing::PrintToString(report.errors);
+  std::string error;
+  auto reader = engine::BundleReader::OpenBuffer(Read(file), nullptr, &error);
+  ASSERT_NE(reader, nullptr) << error;
+  EXPECT_EQ(reader->BundleName(), "icons.ab");
+  ASSERT_EQ(reader->Entries().size(), 1u);  // hidden files stay out
+  EXPECT_EQ(reader->Entries()[0].name, "star.png");
+
+  EXPECT_FALSE(tools::PackFolder(icons, "../icons.ab", temp / "bad.bytes").ok());
+  EXPECT_FALSE(tools::PackFolder(temp / "nowhere", "icons.ab", temp / "none.bytes").ok());
+  EXPECT_FALSE(fs::exists(temp / "bad.bytes"));
+  EXPECT_FALSE(fs::exists(temp / "none.bytes"));
+}
+
 TEST(PackProgramTest, UsageErrorsExitWithTwo) {
   std::ostringstream out, err;
   const std::vector<std::string_view> missing = {"--project", "/p"};
   EXPECT_EQ(tools::RunPack(missing, out, err), 2);
   EXPECT_THAT(err.str(), HasSubstr("--unique-id are needed"));
+  const std::vector<std::string_view> half = {"--folder", "/f", "--out", "/o"};
+  EXPECT_EQ(tools::RunPack(half, out, err), 2);
   const std::vector<std::string_view> unknown = {"--frobnicate"};
   EXPECT_EQ(tools::RunPack(unknown, out, err), 2);
 }

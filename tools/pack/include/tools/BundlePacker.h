@@ -64,11 +64,18 @@ struct PackReport {
 // found while writing.
 PackReport PackProject(const PackOptions& options);
 
+// Packs the files of one folder (not its sub-folders) into the single bundle `bundleName`
+// at `output`, plain, written crash-safely: a bundle that the app ships inside one of its
+// built-in resources. Errors as PackProject's, and nothing is written when there is any.
+PackReport PackFolder(const std::filesystem::path& folder, const std::string& bundleName,
+                      const std::filesystem::path& output);
+
 // "packed N bundles (B bytes) ..." and one line per warning and error.
 std::string FormatPackSummary(const PackReport& report, const PackOptions& options);
 
 // The command line: --project DIR --out DIR --version V --unique-id ID
-// [--engine-version V] [--prototype]. Prints the summary; returns 0 after a pack, 1 on
+// [--engine-version V] [--prototype], or --folder DIR --bundle-name NAME --out FILE for one
+// bundle of one folder (PackFolder). Prints the summary; returns 0 after a pack, 1 on
 // errors, 2 for a usage error.
 int RunPack(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
