@@ -1,6 +1,7 @@
 #include "app/Client.h"
 
 #include "app/AccountSession.h"
+#include "app/BundleSession.h"
 #include "app/DeviceSession.h"
 #include "app/PluginSession.h"
 #include "app/ResourceUpdate.h"
@@ -130,6 +131,14 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   } else {
     out << "brindle-client: no resource update: " << error << std::endl;
   }
+  // The loads through the resources manager, or the asset check.
+  BundleSession bundles;
+  bool assetCheckFailed = false;
+  if (options.assetCheck) {
+    assetCheckFailed = !bundles.RunAssetCheck(runtime, out, options.frames);
+  } else {
+    bundles.Run(runtime, out, options.frames);
+  }
 
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;
@@ -147,13 +156,14 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   plugins.Report(out);
   device.Report(out);
   server.ReportAnalytics(out);
+  bundles.Report(out);
 
   const auto& time = runtime.Time();
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", time.unscaledTime);
   out << "brindle-client: " << time.frameCount << " frames, " << seconds << " s; quit by "
       << (g_signal != 0 ? (g_signal == SIGINT ? "SIGINT" : "SIGTERM") : "frame limit") << std::endl;
-  int status = 0;
+  int status = assetCheckFailed ? 1 : 0;
   if (!options.snapshotFile.empty()) {
     std::string snapshotError;
     if (engine::WriteSnapshotPng(options.snapshotFile, snapshotError)) {
