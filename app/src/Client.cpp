@@ -12,6 +12,7 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/MediaAssetKinds.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Snapshot.h"
@@ -80,6 +81,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   ResourceUpdate::InstallPackage(runtime, package);
   vendor::RegisterSimulatedPlatform();
   RegisterUiFrameworkTypes();
+  engine::RegisterMediaAssetKinds();  // bundles load audio clips as any object too
   BrindleCore::SystemInfomation::OnRuntimeLoad();
   for (const auto& [key, value] : options.preferences) runtime.GetPreferences().SetString(key, value);
 
