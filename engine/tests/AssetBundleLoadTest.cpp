@@ -1,4 +1,8 @@
 #include "engine/AssetBundle.h"
+#include "engine/ComponentTypes.h"
+#include "engine/MainThread.h"
+#include "engine/Scene.h"
+#include "engine/SceneNode.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "testsupport/BundleFiles.h"
@@ -164,6 +168,47 @@ TEST_F(AssetBundleLoadTest, UnloadUnusedAssetsDestroysWhatOnlyTheEngineHolds) {
   EXPECT_EQ(UnloadUnusedAssets(), 0u);
   engine::Assets::CollectAll();
   EXPECT_NE(bundle->LoadAsset<TextAsset>("readme"), nullptr);
+}
+
+class SceneMarker : public engine::Behaviour {
+ public:
+  std::string_view TypeName() const override { return "SceneMarker"; }
+};
+
+TEST_F(AssetBundleLoadTest, ASceneLoadsFromABundlesTemplateWithUnknownComponentsMissing) {
+  engine::ComponentTypes::Register<SceneMarker>("SceneMarker");
+  const BundleFileEntries entries = {
+      {"Check.prefab.json", R"({"name": "Check", "children": [
+          {"name": "Log", "components": [{"type": "SceneMarker"}, {"type": "NoSuchType"}]},
+          {"name": "Button", "children": [{"name": "Label", "components": [{"type": "AlsoUnknown"}]}]}]})"},
+      {"Other.prefab.json", R"({"name": "Other", "children": [{"name": "Only"}]})"},
+  };
+  std::shared_ptr<AssetBundle> bundle = AssetBundle::LoadFromFile(Write("scenes.ab", entries));
+  ASSERT_NE(bundle, nullptr);
+  std::shared_ptr<engine::SceneTemplate> check = bundle->LoadAsset<engine::SceneTemplate>("check");
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(engine::ComponentTypes::CountUnknown(check->Root()), 2u);
+
+  CapturingLogSink log(false);
+  Runtime().LoadScene(check);
+  engine::Scene& scene = Runtime().ActiveScene();
+  EXPECT_EQ(scene.Name(), "Check") << "named after the template, as its entry";
+  std::vector<engine::SceneNode*> roots = scene.RootNodes();
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(roots[0]->Name(), "Log");
+  EXPECT_NE(roots[0]->GetComponent<SceneMarker>(), nullptr);
+  ASSERT_NE(roots[0]->GetComponent<engine::MissingComponent>(), nullptr);
+  EXPECT_EQ(roots[0]->GetComponent<engine::MissingComponent>()->MissingTypeName(), "NoSuchType");
+  EXPECT_EQ(roots[1]->GetComponentsInChildren<engine::MissingComponent>(true).size(), 1u);
+
+  // Asked for inside a frame, the load happens at the frame's end; the bundle may be gone.
+  std::shared_ptr<engine::SceneTemplate> other = bundle->LoadAsset<engine::SceneTemplate>("other");
+  bundle->Unload(false);
+  engine::MainThread::Post([this, other] { Runtime().LoadScene(other); });
+  Step();
+  EXPECT_EQ(Runtime().ActiveScene().Name(), "Other");
+  ASSERT_EQ(Runtime().ActiveScene().RootNodes().size(), 1u);
+  EXPECT_EQ(Runtime().ActiveScene().RootNodes()[0]->Name(), "Only");
 }
 
 }  // namespace

@@ -131,14 +131,20 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
 
 AssetBundle::AssetBundle(Private, std::unique_ptr<BundleReader> reader, std::string label)
     : Object(reader->BundleName()), reader_(std::move(reader)), label_(std::move(label)) {
-  names_.reserve(reader_->Entries().size());
-  for (const BundleEntry& entry : reader_->Entries()) names_.push_back(entry.name);
   LiveBundles().push_back(this);
 }
 
 AssetBundle::~AssetBundle() { std::erase(LiveBundles(), this); }
 
-std::vector<std::string> AssetBundle::GetAllAssetNames() const { return reader_ != nullptr ? names_ : std::vector<std::string>{}; }
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> names;
+  if (reader_ == nullptr) return names;
+  names.reserve(reader_->Entries().size());
+  for (const BundleEntry& entry : reader_->Entries()) names.push_back(entry.name);
+  return names;
+}
+
+const std::string& AssetBundle::EntryName(std::size_t index) const { return reader_->Entries()[index].name; }
 
 bool AssetBundle::IsUnloaded() const { return reader_ == nullptr; }
 
@@ -147,15 +153,13 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     for (auto& [key, asset] : loaded_) DestroyImmediate(asset.get());
   }
   loaded_.clear();
-  reader_.reset();
-  names_.clear();
-  names_.shrink_to_fit();
   index_.reset();
+  reader_.reset();
 }
 
 long AssetBundle::FindEntry(std::string_view name, std::span<const std::string_view> extensions) const {
   if (reader_ == nullptr) return -1;
-  if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(names_);
+  if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(reader_->Entries());
   return index_->FindTyped(name, extensions);
 }
 
@@ -188,7 +192,7 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(std::size_t index, std::type_inde
 
 std::shared_ptr<Object> AssetBundle::BuildEntry(std::size_t index, std::type_index kind, Builder build,
                                                 std::string bytes) {
-  const std::string& entryName = names_[index];
+  const std::string entryName = EntryName(index);
   const std::string assetName = AssetNameOf(entryName);
   const std::filesystem::path file = std::filesystem::path(label_) / entryName;
   ResourceFile resource{entryName, assetName, file, std::move(bytes),
@@ -203,14 +207,14 @@ std::shared_ptr<Object> AssetBundle::BuildEntry(std::size_t index, std::type_ind
 
 std::shared_ptr<Object> AssetBundle::LoadObject(std::string_view name) {
   if (reader_ == nullptr) return nullptr;
-  if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(names_);
+  if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(reader_->Entries());
   const long index = index_->FindAny(name);
   if (index < 0) return nullptr;
   return LoadEntryAsObject(static_cast<std::size_t>(index));
 }
 
 std::shared_ptr<Object> AssetBundle::LoadEntryAsObject(std::size_t index) {
-  const std::string& entryName = names_[index];
+  const std::string& entryName = EntryName(index);
   const BundleAssetKind* kind = BundleAssetKinds::ByExtension(entryName);
   if (kind == nullptr) return nullptr;
   if (kind->contentKind.empty()) return LoadEntry(index, kind->type, kind->build);
@@ -224,7 +228,7 @@ std::shared_ptr<Object> AssetBundle::LoadEntryAsObject(std::size_t index) {
 
 std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets() {
   std::vector<std::shared_ptr<Object>> assets;
-  for (std::size_t i = 0; reader_ != nullptr && i < names_.size(); ++i) {
+  for (std::size_t i = 0; reader_ != nullptr && i < reader_->Entries().size(); ++i) {
     if (std::shared_ptr<Object> asset = LoadEntryAsObject(i)) assets.push_back(std::move(asset));
   }
   return assets;

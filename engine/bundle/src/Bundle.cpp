@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <functional>
 
 namespace engine {
 namespace {
@@ -49,6 +49,8 @@ BundleDigest Sha256(std::string_view first, std::string_view second = {}, std::s
   EVP_MD_CTX_free(context);
   return digest;
 }
+
+std::size_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 std::string_view AsText(const BundleDigest& digest) {
   return {reinterpret_cast<const char*>(digest.data()), digest.size()};
@@ -282,19 +284,32 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
     reader->entries_.push_back(std::move(entry));
   }
   if (at != directory.size()) return fail("bundle directory has bytes after its last entry");
-  reader->byName_.reserve(reader->entries_.size());
+  std::size_t slots = 2;
+  while (slots < 2 * reader->entries_.size()) slots *= 2;
+  reader->byName_.assign(slots, 0);
   for (std::size_t i = 0; i < reader->entries_.size(); ++i) {
     const BundleEntry& entry = reader->entries_[i];
-    if (!reader->byName_.emplace(entry.name, i).second)
-      return fail("bundle entry '" + entry.name + "' is listed twice");
+    for (std::size_t at = NameHash(entry.name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+      std::uint32_t& slot = reader->byName_[at];
+      if (slot == 0) {
+        slot = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      if (reader->entries_[slot - 1].name == entry.name) return fail("bundle entry '" + entry.name + "' is listed twice");
+    }
   }
   reader->source_ = std::move(source);
   return reader;
 }
 
 const BundleEntry* BundleReader::Find(std::string_view name) const {
-  const auto found = byName_.find(name);
-  return found == byName_.end() ? nullptr : &entries_[found->second];
+  if (byName_.empty()) return nullptr;
+  const std::size_t mask = byName_.size() - 1;
+  for (std::size_t at = NameHash(name) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = byName_[at];
+    if (slot == 0) return nullptr;
+    if (entries_[slot - 1].name == name) return &entries_[slot - 1];
+  }
 }
 
 bool BundleReader::Read(std::string_view name, std::string* bytes, std::string* error) const {

@@ -22,7 +22,9 @@ struct Table {
 void AddTo(Table& table, BundleAssetKind kind) {
   kind.extension = internal::LowerAscii(kind.extension);
   for (const BundleAssetKind& existing : table.kinds) {
-    if (existing.extension == kind.extension && existing.contentKind == kind.contentKind) return;
+    if (existing.extension == kind.extension && existing.contentKind == kind.contentKind &&
+        existing.type == kind.type)
+      return;
   }
   table.kinds.push_back(std::move(kind));
 }

@@ -28,11 +28,11 @@ std::string_view WithoutLastExtension(std::string_view name) {
 
 }  // namespace
 
-BundleNameIndex::BundleNameIndex(const std::vector<std::string>& names) {
-  whole_.reserve(names.size());
-  file_.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string lowered = LowerAscii(names[i]);
+BundleNameIndex::BundleNameIndex(const std::vector<BundleEntry>& entries) {
+  whole_.reserve(entries.size());
+  file_.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string lowered = LowerAscii(entries[i].name);
     const std::string_view view = lowered;
     const std::string_view file = view.substr(view.rfind('/') + 1);
     whole_.emplace(lowered, i);

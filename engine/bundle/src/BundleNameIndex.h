@@ -3,6 +3,8 @@
 // extension. Built once per open bundle; used on the main thread.
 #pragma once
 
+#include "engine/Bundle.h"
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -17,7 +19,7 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
 
 class BundleNameIndex {
  public:
-  explicit BundleNameIndex(const std::vector<std::string>& names);
+  explicit BundleNameIndex(const std::vector<BundleEntry>& entries);
 
   // The first of the extensions, in order, for which an entry is named `name` (when it
   // ends in the extension) or `name` plus the extension; -1 when none is.

@@ -11,6 +11,8 @@
 #include "engine/Json.h"
 #include "engine/Resources.h"
 
+#include "EntryChecks.h"
+
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -224,6 +226,7 @@ PackReport PackProject(const PackOptions& options) {
       if (!names.contains(dependency)) report.errors.push_back(bundle.name + " depends on the unknown bundle " + dependency);
     }
   }
+  for (const Planned& bundle : bundles) CheckBundleEntries(bundle.name, bundle.entries, report.errors);
   FindCycles(bundles, report);
   if (!report.ok()) return report;
 

@@ -166,11 +166,11 @@ class AssetBundle : public Object {
   std::shared_ptr<Object> LoadObject(std::string_view name);
   std::shared_ptr<Object> LoadEntryAsObject(std::size_t index);
   std::shared_ptr<AssetBundleRequest> StartAsync(std::function<std::shared_ptr<Object>(AssetBundle&)> load);
-  void ForgetDestroyed();
+  // REQUIRES: loaded, index < the entry count.
+  const std::string& EntryName(std::size_t index) const;
 
   std::unique_ptr<BundleReader> reader_;  // null once unloaded
   std::string label_;
-  std::vector<std::string> names_;  // of the entries, in the order written
   // Finds entries by name ignoring case; built at the first look-up.
   mutable std::unique_ptr<internal::BundleNameIndex> index_;
   // The assets loaded from the bundle, per entry and kind. Shared: callers hold them as

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -102,7 +101,9 @@ class BundleReader {
   std::uint64_t payloadStart_ = 0;  // where the directory starts
   std::uint64_t dataStart_ = 0;     // where the entries' bytes start, within the payload
   std::vector<BundleEntry> entries_;
-  std::unordered_map<std::string_view, std::size_t> byName_;  // into entries_, by name
+  // The entries by name: an open-addressing table of entry index + 1 (0 is a free slot),
+  // a power of two at least twice the entry count.
+  std::vector<std::uint32_t> byName_;
 };
 
 }  // namespace engine

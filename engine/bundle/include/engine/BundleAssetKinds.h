@@ -31,8 +31,8 @@ struct BundleAssetKind {
 
 namespace BundleAssetKinds {
 
-// Adds a kind. An extension (with the same content kind) registered before keeps its
-// first type, so registering twice is harmless.
+// Adds a kind; adding one again changes nothing. Several types may share an extension
+// (".png": Texture and Sprite); an object load takes the first registered.
 void Add(BundleAssetKind kind);
 
 template <class T>
