@@ -30,7 +30,18 @@ std::string ResourcesManager::ToLower(std::string_view text) {
   return out;
 }
 
-std::string ResourcesManager::CacheKey(std::string_view path) { return FilePathTools::NormalizePath(ToLower(path)); }
+std::string ResourcesManager::CacheKey(std::string_view path) {
+  // ToLower, then NormalizePath, in one pass.
+  std::string key(path);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    } else if (c == '\\') {
+      c = '/';
+    }
+  }
+  return key;
+}
 
 std::string ResourcesManager::GetDirectoryName(std::string_view path) { return FilePathTools::GetDirectoryName(path); }
 

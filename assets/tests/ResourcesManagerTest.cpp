@@ -288,6 +288,20 @@ TEST_F(ResourcesManagerTest, ObjectsStayValidAfterTheirBundleIsUnloadedOrReplace
   EXPECT_EQ(a->Text(), "A");
 }
 
+TEST_F(ResourcesManagerTest, UnLoadAllCacheUnloadsWhatNothingHoldsAndKeepsTheCache) {
+  AddBundle("ui.ab", {{"a.txt", "A"}, {"b.txt", "B"}});
+  Res().SetAlwaysCache(true);
+  std::weak_ptr<TextAsset> unheld = Res().LoadResource<TextAsset>("ui/a", false, false);
+  auto cached = Res().LoadResource<TextAsset>("ui/b");
+  std::weak_ptr<TextAsset> cachedOnly = cached;
+  cached.reset();
+  ASSERT_FALSE(unheld.expired());
+  Res().UnLoadAllCache();
+  EXPECT_TRUE(unheld.expired());
+  ASSERT_FALSE(cachedOnly.expired());
+  EXPECT_EQ(cachedOnly.lock()->Text(), "B");
+}
+
 TEST_F(ResourcesManagerTest, NonBundleModeTriesTheSuffixesOnTheNameAsGiven) {
   AddBundle("Texts.ab", {{"hello.json", "json"}, {"hello.xml", "xml"}});
   Res();
