@@ -113,7 +113,8 @@ class AssetBundle : public Object {
   // A bundle held in memory; `label` names it in log lines.
   static std::shared_ptr<AssetBundle> LoadFromMemory(std::string bytes, std::string_view label = "memory");
 
-  // The entries' names, in the order written.
+  // The entries' names, in the order written; empty once unloaded. The bundle's own name
+  // (Name()) is the one its header holds.
   std::vector<std::string> GetAllAssetNames() const;
 
   // The asset of type T that `name` finds; the same object on every call while it is
@@ -121,7 +122,8 @@ class AssetBundle : public Object {
   // has been unloaded.
   template <class T>
   std::shared_ptr<T> LoadAsset(std::string_view name);
-  // Done on a later frame.
+  // Done on a later frame (the next drain of the main thread's queue); with null when the
+  // bundle has been unloaded or destroyed by then.
   template <class T>
   std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name);
   // Every entry as the asset its extension makes; entries of no known type are skipped.
