@@ -5,9 +5,15 @@
 #include "assets/AssetConfigController.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/UpdateEvents.h"
+#include "engine/AudioClip.h"
+#include "engine/BlobAssets.h"
+#include "engine/Font.h"
+#include "engine/Material.h"
 #include "engine/SceneNode.h"
 #include "engine/SceneTemplate.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteAtlas.h"
+#include "engine/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +55,42 @@ TEST_F(ResourcesManagerTest, KeysBundleNamesAndAssetNames) {
     EXPECT_EQ(ResourcesManager::BundleNameOf(key), c.bundle);
     EXPECT_EQ(ResourcesManager::AssetNameOf(key), c.asset);
   }
+}
+
+TEST_F(ResourcesManagerTest, SuffixTableOfNonBundleMode) {
+  struct Case {
+    std::type_index type;
+    std::vector<std::string> candidates;
+  };
+  const std::vector<Case> cases = {
+      {typeid(engine::Sprite), {"n.png", "n.jpg", "n.tga"}},
+      {typeid(engine::Texture), {"n.png", "n.jpg"}},
+      {typeid(engine::SceneTemplate), {"n.prefab", "n.FBX"}},
+      {typeid(engine::AudioClip), {"n.mp3", "n.wav"}},
+      {typeid(engine::Material), {"n.mat"}},
+      {typeid(TextAsset), {"n.txt", "n.json", "n.xml", "n.bytes"}},
+      {typeid(engine::SpriteAtlas), {"n.spriteatlas"}},
+      {typeid(engine::Font), {"n.asset"}},
+      {typeid(engine::AnimatorControllerAsset), {"n.controller"}},
+      {typeid(engine::SkeletonDataAsset), {"n.asset"}},
+      {typeid(engine::SkeletonAtlasAsset), {"n.asset"}},
+      {typeid(engine::Object), {"n"}},
+      {typeid(engine::AssetBundle), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type.name());
+    std::vector<std::string> candidates;
+    Res().AddSuffix(c.type, "n", candidates);
+    EXPECT_EQ(candidates, c.candidates);
+  }
+  EXPECT_EQ(Res().typeArray.size(), 12u);
+  // Registering keeps an existing entry and adds a new one.
+  Res().RegisterTypeSuffix(typeid(engine::Material), {".other"});
+  Res().RegisterTypeSuffix(typeid(engine::AssetBundle), {".ab"});
+  std::vector<std::string> candidates;
+  Res().AddSuffix(typeid(engine::Material), "n", candidates);
+  Res().AddSuffix(typeid(engine::AssetBundle), "n", candidates);
+  EXPECT_EQ(candidates, (std::vector<std::string>{"n.mat", "n.ab"}));
 }
 
 TEST_F(ResourcesManagerTest, WakeUpTurnsBundleModeOnAndListensToDownloads) {
