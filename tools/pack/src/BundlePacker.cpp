@@ -334,6 +334,7 @@ PackReport PackFolder(const fs::path& folder, const std::string& bundleName, con
     return report;
   }
   Collect(folder, bundle, report);
+  if (report.ok()) CheckBundleEntries(bundle.name, bundle.entries, report.errors);
   if (!report.ok()) return report;
   engine::BundleWriter writer(bundle.name);
   for (const auto& [name, bytes] : bundle.entries) (void)writer.Add(name, bytes, nullptr);
