@@ -1,6 +1,7 @@
 #include "app/Client.h"
 
 #include "app/AccountSession.h"
+#include "app/BundleSession.h"
 #include "app/DeviceSession.h"
 #include "app/PluginSession.h"
 #include "app/ResourceUpdate.h"
@@ -11,6 +12,7 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/MediaAssetKinds.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Snapshot.h"
@@ -79,6 +81,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   ResourceUpdate::InstallPackage(runtime, package);
   vendor::RegisterSimulatedPlatform();
   RegisterUiFrameworkTypes();
+  engine::RegisterMediaAssetKinds();  // bundles load audio clips as any object too
   BrindleCore::SystemInfomation::OnRuntimeLoad();
   for (const auto& [key, value] : options.preferences) runtime.GetPreferences().SetString(key, value);
 
@@ -130,6 +133,14 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   } else {
     out << "brindle-client: no resource update: " << error << std::endl;
   }
+  // The loads through the resources manager, or the asset check.
+  BundleSession bundles;
+  bool assetCheckFailed = false;
+  if (options.assetCheck) {
+    assetCheckFailed = !bundles.RunAssetCheck(runtime, out, options.frames);
+  } else {
+    bundles.Run(runtime, out, options.frames);
+  }
 
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;
@@ -147,13 +158,14 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   plugins.Report(out);
   device.Report(out);
   server.ReportAnalytics(out);
+  bundles.Report(out);
 
   const auto& time = runtime.Time();
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", time.unscaledTime);
   out << "brindle-client: " << time.frameCount << " frames, " << seconds << " s; quit by "
       << (g_signal != 0 ? (g_signal == SIGINT ? "SIGINT" : "SIGTERM") : "frame limit") << std::endl;
-  int status = 0;
+  int status = assetCheckFailed ? 1 : 0;
   if (!options.snapshotFile.empty()) {
     std::string snapshotError;
     if (engine::WriteSnapshotPng(options.snapshotFile, snapshotError)) {

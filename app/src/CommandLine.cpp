@@ -41,14 +41,16 @@ std::string HelpText() {
          "                      (default: the one the build packed from resources/SampleContent)\n"
          "  --print-save        print the save (every save root, as the server profile holds it)\n"
          "                      as one line of JSON at quit\n"
+         "  --asset-check       after the resource update, run the asset check against the\n"
+         "                      resource server and print its log and verdict\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
          "preferences are saved.\n"
          "\n"
          "Exit status: 0 after a normal run, 1 when the game server cannot be set up, the\n"
-         "preferences could not be saved at quit or the snapshot could not be written, 2 for a\n"
-         "usage error.\n";
+         "preferences could not be saved at quit, the snapshot could not be written or the asset\n"
+         "check could not run to its verdict, 2 for a usage error.\n";
 }
 
 ParseResult ParseCommandLine(int argc, const char* const* argv) {
@@ -68,6 +70,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     std::string_view text;
     if (flag == "--help" || flag == "-h") {
       options.help = true;
+    } else if (flag == "--asset-check") {
+      options.assetCheck = true;
     } else if (flag == "--print-save") {
       options.printSave = true;
     } else if (flag == "--realtime") {

@@ -146,6 +146,34 @@ TEST(ClientProcessTest, UpdatesTheSampleResourcesWithinItsFrames) {
   }
 }
 
+// After the update the client loads through the resources manager from the bundles it
+// has; with --asset-check it checks every bundle of the package and the server instead.
+TEST(ClientProcessTest, LoadsFromBundlesOrChecksThemAll) {
+  testsupport::TempDir temp;
+  struct Case {
+    std::vector<std::string> flags;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{},
+            {"text Home/Icons/star: star icon, second edition", "template UI/Shop/ShopPanel instantiated: 5 nodes",
+             "sprite coin of HomeAtlas (HD): 64x64 px", "async Home/Maps/clinic: ",
+             "bundles in memory after the loads: home/icons.ab(1) home/maps.ab(0)", "bundles in memory at the end: "}},
+           {{"--asset-check"},
+            {"copy initpackage done", "download all asset done", "check all asset done",
+             "<color=#00FF00FF>success!!!</color>", "bundles in memory at the end: none"}},
+       }) {
+    SCOPED_TRACE(c.flags.empty() ? "loads" : "asset check");
+    std::vector<std::string> args = {"--frames", "300", "--data-root", (temp.Path() / "data").string()};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    Child child = Spawn(args);
+    const std::string output = ReadUntil(child.out, "");
+    close(child.out);
+    EXPECT_EQ(Wait(child.pid), 0);
+    for (const std::string& line : c.lines) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
 // The plug-in hub and the device services end to end over the simulated platform: the
 // attribution of the settings arrives, the consent form is shown and answered, the app was
 // opened from a notification, the repeating one arrives during the run, a haptic kind

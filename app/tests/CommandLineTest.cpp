@@ -21,6 +21,7 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
       {{"--frames", "10"}, nullptr},
       {{"--realtime", "--fps", "60", "--resources", "r", "--data-root", "d", "--pref", "a=b=c"}, nullptr},
       {{"--help"}, nullptr},
+      {{"--frames", "10", "--asset-check"}, nullptr},
       {{}, "give --frames N, --realtime"},
       {{"--frames"}, "--frames"},
       {{"--frames", "0"}, "--frames"},

@@ -26,6 +26,8 @@ struct ClientOptions {
   bool resolveWithServer = true;
   // Print the save in profile form (every root as JSON) at quit.
   bool printSave = false;
+  // Run the asset check after the resource update, in place of the sample loads.
+  bool assetCheck = false;
   bool help = false;
 };
 

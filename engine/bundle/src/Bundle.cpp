@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
+#include <functional>
 
 namespace engine {
 namespace {
@@ -49,6 +49,8 @@ BundleDigest Sha256(std::string_view first, std::string_view second = {}, std::s
   EVP_MD_CTX_free(context);
   return digest;
 }
+
+std::size_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 std::string_view AsText(const BundleDigest& digest) {
   return {reinterpret_cast<const char*>(digest.data()), digest.size()};
@@ -262,7 +264,6 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
 
   const std::uint64_t dataSize = payloadSize - directorySize;
   reader->dataStart_ = directorySize;
-  std::unordered_set<std::string_view> names;
   std::size_t at = 0;
   reader->entries_.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -283,16 +284,32 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
     reader->entries_.push_back(std::move(entry));
   }
   if (at != directory.size()) return fail("bundle directory has bytes after its last entry");
-  for (const BundleEntry& entry : reader->entries_) {
-    if (!names.insert(entry.name).second) return fail("bundle entry '" + entry.name + "' is listed twice");
+  std::size_t slots = 2;
+  while (slots < 2 * reader->entries_.size()) slots *= 2;
+  reader->byName_.assign(slots, 0);
+  for (std::size_t i = 0; i < reader->entries_.size(); ++i) {
+    const BundleEntry& entry = reader->entries_[i];
+    for (std::size_t at = NameHash(entry.name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+      std::uint32_t& slot = reader->byName_[at];
+      if (slot == 0) {
+        slot = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      if (reader->entries_[slot - 1].name == entry.name) return fail("bundle entry '" + entry.name + "' is listed twice");
+    }
   }
   reader->source_ = std::move(source);
   return reader;
 }
 
 const BundleEntry* BundleReader::Find(std::string_view name) const {
-  const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const BundleEntry& e) { return e.name == name; });
-  return found == entries_.end() ? nullptr : &*found;
+  if (byName_.empty()) return nullptr;
+  const std::size_t mask = byName_.size() - 1;
+  for (std::size_t at = NameHash(name) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = byName_[at];
+    if (slot == 0) return nullptr;
+    if (entries_[slot - 1].name == name) return &entries_[slot - 1];
+  }
 }
 
 bool BundleReader::Read(std::string_view name, std::string* bytes, std::string* error) const {
@@ -304,12 +321,23 @@ bool BundleReader::Read(std::string_view name, std::string* bytes, std::string* 
   };
   const BundleEntry* entry = Find(name);
   if (entry == nullptr) return fail("bundle " + bundleName_ + " has no entry '" + std::string(name) + "'");
-  bytes->resize(static_cast<std::size_t>(entry->size));
+  return ReadEntry(*entry, bytes, error);
+}
+
+bool BundleReader::ReadEntry(const BundleEntry& entry, std::string* bytes, std::string* error) const {
+  bytes->clear();
+  const auto fail = [&](std::string why) {
+    bytes->clear();
+    if (error != nullptr) *error = std::move(why);
+    return false;
+  };
+  const BundleEntry* found = &entry;
+  bytes->resize(static_cast<std::size_t>(found->size));
   std::string why;
-  const std::uint64_t position = dataStart_ + entry->offset;
+  const std::uint64_t position = dataStart_ + found->offset;
   if (!source_->ReadAt(payloadStart_ + position, bytes->data(), bytes->size(), &why)) return fail(why);
   if (enciphered_) Cipher(key_, iv_, position, bytes->data(), bytes->size());
-  if (Sha256(*bytes) != entry->digest) return fail("bundle entry '" + entry->name + "' does not match its digest");
+  if (Sha256(*bytes) != found->digest) return fail("bundle entry '" + found->name + "' does not match its digest");
   return true;
 }
 

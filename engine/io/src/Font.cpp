@@ -1,5 +1,7 @@
 #include "engine/Font.h"
 
+#include "engine/BlobAssets.h"
+
 #include <boost/json.hpp>
 
 namespace engine {
@@ -17,7 +19,12 @@ const std::shared_ptr<Font>& Font::Default() {
 
 std::shared_ptr<Font> ResourceKind<Font>::Build(ResourceFile& file) {
   const std::string fileName = file.file.filename().string();
-  if (!fileName.ends_with(".json")) return std::make_shared<Font>(std::string(file.name));
+  if (fileName.ends_with(".asset")) {
+    std::string text;
+    if (!internal::ReadBlob(file, kFontAssetKind, false, &text)) return nullptr;
+  } else if (!fileName.ends_with(".json")) {
+    return std::make_shared<Font>(std::string(file.name));
+  }
   boost::system::error_code ec;
   const boost::json::value value = boost::json::parse(internal::StripUtf8Bom(file.bytes), ec);
   if (ec || !value.is_object()) {

@@ -23,4 +23,13 @@ const ComponentType* ComponentTypes::Find(std::string_view name) {
   return it != registry.end() ? &it->second : nullptr;
 }
 
+std::size_t ComponentTypes::CountUnknown(const TemplateNode& root) {
+  std::size_t count = 0;
+  for (const TemplateComponent& component : root.components) {
+    if (Find(component.type) == nullptr) ++count;
+  }
+  for (const TemplateNode& child : root.children) count += CountUnknown(child);
+  return count;
+}
+
 }  // namespace engine

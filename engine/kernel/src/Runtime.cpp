@@ -116,6 +116,15 @@ void Runtime::LoadScene(const std::string& name) {
   }
 }
 
+void Runtime::LoadScene(std::shared_ptr<const SceneTemplate> content) {
+  if (content == nullptr) return;
+  if (loop_->InFrame()) {
+    world_->LoadSceneAtEndOfFrame(std::move(content));
+  } else {
+    world_->LoadScene(*content);
+  }
+}
+
 Preferences& Prefs() { return Runtime::Current()->GetPreferences(); }
 Resources& BuiltinResources() { return Runtime::Current()->GetResources(); }
 

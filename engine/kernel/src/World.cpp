@@ -121,8 +121,14 @@ void World::EndOfFrame() {
   }
   if (pendingSceneLoad_) {
     std::string name = std::move(*pendingSceneLoad_);
+    std::shared_ptr<const SceneTemplate> content = std::move(pendingSceneContent_);
     pendingSceneLoad_.reset();
-    LoadScene(name);
+    pendingSceneContent_.reset();
+    if (content != nullptr) {
+      LoadScene(*content);
+    } else {
+      LoadScene(name);
+    }
   }
   CompactBehaviours();
   graveyard_.clear();
@@ -194,7 +200,20 @@ std::vector<Scene*> World::LoadedScenes() const {
   return out;
 }
 
+void World::LoadSceneAtEndOfFrame(std::shared_ptr<const SceneTemplate> content) {
+  if (content == nullptr) return;
+  pendingSceneLoad_ = content->Name();
+  pendingSceneContent_ = std::move(content);
+}
+
 void World::LoadScene(const std::string& name) {
+  std::shared_ptr<SceneTemplate> content = resources_.Load<SceneTemplate>("Scenes/" + name);
+  LoadSceneFrom(name, content.get());
+}
+
+void World::LoadScene(const SceneTemplate& content) { LoadSceneFrom(content.Name(), &content); }
+
+void World::LoadSceneFrom(const std::string& name, const SceneTemplate* content) {
   for (auto& scene : scenes_) {
     std::vector<SceneNode*> roots = scene->RootNodes();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) DestroyImmediate(*it);
@@ -203,7 +222,7 @@ void World::LoadScene(const std::string& name) {
   scenes_.clear();
   scenes_.push_back(std::unique_ptr<Scene>(new Scene(name, nextSceneHandle_++)));
   Scene& scene = *scenes_.front();
-  if (auto content = resources_.Load<SceneTemplate>("Scenes/" + name)) {
+  if (content != nullptr) {
     // A scene template's top level node holds the scene's top-level nodes as children.
     std::unique_ptr<SceneNode> holder = BuildNode(content->Root());
     ResolveTemplateReferences(*holder);

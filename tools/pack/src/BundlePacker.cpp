@@ -11,6 +11,8 @@
 #include "engine/Json.h"
 #include "engine/Resources.h"
 
+#include "EntryChecks.h"
+
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -224,6 +226,7 @@ PackReport PackProject(const PackOptions& options) {
       if (!names.contains(dependency)) report.errors.push_back(bundle.name + " depends on the unknown bundle " + dependency);
     }
   }
+  for (const Planned& bundle : bundles) CheckBundleEntries(bundle.name, bundle.entries, report.errors);
   FindCycles(bundles, report);
   if (!report.ok()) return report;
 
@@ -319,6 +322,29 @@ PackReport PackProject(const PackOptions& options) {
       }
     }
   }
+  return report;
+}
+
+PackReport PackFolder(const fs::path& folder, const std::string& bundleName, const fs::path& output) {
+  PackReport report;
+  Planned bundle;
+  bundle.name = bundleName;
+  if (std::string why; !Asset::AssetNames::IsValidBundleName(bundleName, &why)) {
+    report.errors.push_back("bundle name '" + bundleName + "': " + why);
+    return report;
+  }
+  Collect(folder, bundle, report);
+  if (report.ok()) CheckBundleEntries(bundle.name, bundle.entries, report.errors);
+  if (!report.ok()) return report;
+  engine::BundleWriter writer(bundle.name);
+  for (const auto& [name, bytes] : bundle.entries) (void)writer.Add(name, bytes, nullptr);
+  const std::string bytes = writer.Finish();
+  if (const engine::FileStatus status = engine::WriteFileAtomically(*engine::FileEnv::Default(), output, bytes); !status) {
+    report.errors.push_back("cannot write " + output.string() + ": " + status.Message());
+    return report;
+  }
+  report.bundles = 1;
+  report.bytes = bytes.size();
   return report;
 }
 

@@ -15,12 +15,16 @@ constexpr std::string_view kUsage =
     "  --version V           the resource version, one URL segment (v1_0_1)\n"
     "  --unique-id ID        the build's unique id\n"
     "  --engine-version V    the engine version recorded in the manifest (default 2020.3.34f1)\n"
-    "  --prototype           expand the groups from Settings/AssetConfigPrototype first\n";
+    "  --prototype           expand the groups from Settings/AssetConfigPrototype first\n"
+    "or:    brindle-pack --folder DIR --bundle-name NAME --out FILE\n"
+    "Packs the files of DIR into the one bundle NAME, written to FILE.\n";
 
 }  // namespace
 
 int RunPack(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   PackOptions options;
+  std::string folder;
+  std::string bundleName;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view flag = args[i];
     const bool hasValue = i + 1 < args.size() && !args[i + 1].empty();
@@ -38,12 +42,29 @@ int RunPack(std::span<const std::string_view> args, std::ostream& out, std::ostr
       options.version = value();
     } else if (hasValue && flag == "--unique-id") {
       options.uniqueId = value();
+    } else if (hasValue && flag == "--folder") {
+      folder = value();
+    } else if (hasValue && flag == "--bundle-name") {
+      bundleName = value();
     } else if (hasValue && flag == "--engine-version") {
       options.engineVersion = value();
     } else {
       err << "brindle-pack: unknown or incomplete argument " << flag << "\n" << kUsage;
       return 2;
     }
+  }
+  if (!folder.empty() || !bundleName.empty()) {
+    if (folder.empty() || bundleName.empty() || options.output.empty()) {
+      err << "brindle-pack: --folder, --bundle-name and --out are needed together\n" << kUsage;
+      return 2;
+    }
+    const PackReport report = PackFolder(folder, bundleName, options.output);
+    if (!report.ok()) {
+      for (const std::string& error : report.errors) err << "error: " << error << "\n";
+      return 1;
+    }
+    out << "packed " << bundleName << " (" << report.bytes << " bytes) into " << options.output.string() << "\n";
+    return 0;
   }
   if (options.projectRoot.empty() || options.output.empty() || options.version.empty() || options.uniqueId.empty()) {
     err << "brindle-pack: --project, --out, --version and --unique-id are needed\n" << kUsage;

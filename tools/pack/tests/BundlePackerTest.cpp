@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// The header of a 2 x 2 PNG image: enough for a texture to know its size.
+const std::string kTinyPng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x02\x08\x06\0\0\0", 29);
+
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -41,11 +44,11 @@ class BundlePackerTest : public ::testing::Test {
   void SetUp() override {
     project = temp / "project";
     const fs::path exportRoot = project / "Assets" / "Export";
-    Write(exportRoot / "Home" / "Icons" / "star.png", "star");
+    Write(exportRoot / "Home" / "Icons" / "star.png", kTinyPng);
     Write(exportRoot / "Home" / "Icons" / ".DS_Store", "junk");
     Write(exportRoot / "Home" / "Icons" / ".bundle.json", R"({"dependencies": ["Common/Shared"]})");
     Write(exportRoot / "Common" / "Shared" / "font.ttf", "font");
-    Write(exportRoot / "Lib" / "Oak" / "oak.png", "oak");
+    Write(exportRoot / "Lib" / "Oak" / "oak.png", kTinyPng);
     Settings(R"({"VersionCode": "3", "EnhancedEncryptionSecret": "s3cret", "Groups": [
         {"GroupName": "Main", "Version": "2", "UpdateWholeAB": true, "Paths": [
           {"Path": "Home/Icons", "InInitialPacket": true}, {"Path": "Common/Shared"}]},
@@ -91,7 +94,7 @@ TEST_F(BundlePackerTest, AProjectPacksIntoTheServerTreeTheLibraryAndThePackage) 
   ASSERT_EQ(reader->Entries().size(), 1u);  // the dot files stay out
   std::string star;
   EXPECT_TRUE(reader->Read("star.png", &star, &error));
-  EXPECT_EQ(star, "star");
+  EXPECT_EQ(star, kTinyPng);
   const auto& oak = manifest->GetVersionItemInfo("Lib")->AssetBundles.at("lib/oak.ab");
   EXPECT_TRUE(oak.FromOutside);
   EXPECT_EQ(oak.AssetBundleNameOutside, "Nature");
@@ -137,6 +140,24 @@ TEST_F(BundlePackerTest, FaultsOfTheInputAreErrorsAndNothingIsWritten) {
             [&] { Write(project / "Settings/ResPublicLibraryController.json", R"({"Commit_Android": []})"); },
             "unknown library 'Nature'"},
            {"no settings", [&] { fs::remove(project / "Settings/AssetConfigController.json"); }, "no asset settings"},
+           {"entry that does not build",
+            [&] { Write(project / "Assets/Export/Home/Icons/broken.prefab.json", "{\"children\": 3}"); },
+            "entry 'broken.prefab.json' of home/icons.ab does not build as a SceneTemplate"},
+           {"sprite of no texture",
+            [&] { Write(project / "Assets/Export/Home/Icons/lost.sprite.json", R"({"texture": "ghost"})"); },
+            "entry 'lost.sprite.json' of home/icons.ab does not build as a Sprite"},
+           {"font asset that does not read",
+            [&] { Write(project / "Assets/Export/Common/Shared/title.asset", R"({"kind": "font", "advance": "wide"})"); },
+            "entry 'title.asset' of common/shared.ab does not build as a Font"},
+           {"one name, one type, two entries",
+            [&] {
+              Write(project / "Assets/Export/Home/Icons/a.txt", "text");
+              Write(project / "Assets/Export/Home/Icons/A.json", "{}");
+            },
+            "entries 'A.json' and 'a.txt' of home/icons.ab both answer 'a' as TextAsset"},
+           {"a sprite beside its texture's name",
+            [&] { Write(project / "Assets/Export/Home/Icons/star.sprite.json", R"({"texture": "star"})"); },
+            "entries 'star.png' and 'star.sprite.json' of home/icons.ab both answer 'star' as Sprite"},
        }) {
     SCOPED_TRACE(c.name);
     SetUp();
@@ -147,6 +168,15 @@ TEST_F(BundlePackerTest, FaultsOfTheInputAreErrorsAndNothingIsWritten) {
     EXPECT_THAT(tools::FormatPackSummary(report, options), HasSubstr(c.error));
     EXPECT_FALSE(fs::exists(options.output));
   }
+}
+
+TEST_F(BundlePackerTest, EntriesThatBuildAsTheirTypesPack) {
+  // A sprite of its bundle's texture, and settings, which no extension types.
+  Write(project / "Assets/Export/Home/Icons/badge.sprite.json", R"({"texture": "star", "rect": [0, 0, 1, 1]})");
+  Write(project / "Assets/Export/Home/Icons/shop.asset", R"({"slots": 3})");
+  Write(project / "Assets/Export/Home/Icons/hero.asset", R"({"kind": "skeletonData", "bones": []})");
+  const tools::PackReport report = tools::PackProject(options);
+  EXPECT_TRUE(report.ok()) << tools::FormatPackSummary(report, options);
 }
 
 TEST_F(BundlePackerTest, EmptyFoldersRepeatsAndCyclesAreWarnings) {
@@ -177,11 +207,31 @@ TEST_F(BundlePackerTest, ThePrototypeExpandsTheGroupsFirst) {
   EXPECT_EQ(report.initialPackage, 1u);
 }
 
+TEST_F(BundlePackerTest, OneFolderPacksIntoOneBundleFile) {
+  const fs::path icons = project / "Assets" / "Export" / "Home" / "Icons";
+  const fs::path file = temp / "single" / "Icons.bytes";
+  const tools::PackReport report = tools::PackFolder(icons, "icons.ab", file);
+  ASSERT_TRUE(report.ok()) << testing::PrintToString(report.errors);
+  std::string error;
+  auto reader = engine::BundleReader::OpenBuffer(Read(file), nullptr, &error);
+  ASSERT_NE(reader, nullptr) << error;
+  EXPECT_EQ(reader->BundleName(), "icons.ab");
+  ASSERT_EQ(reader->Entries().size(), 1u);  // hidden files stay out
+  EXPECT_EQ(reader->Entries()[0].name, "star.png");
+
+  EXPECT_FALSE(tools::PackFolder(icons, "../icons.ab", temp / "bad.bytes").ok());
+  EXPECT_FALSE(tools::PackFolder(temp / "nowhere", "icons.ab", temp / "none.bytes").ok());
+  EXPECT_FALSE(fs::exists(temp / "bad.bytes"));
+  EXPECT_FALSE(fs::exists(temp / "none.bytes"));
+}
+
 TEST(PackProgramTest, UsageErrorsExitWithTwo) {
   std::ostringstream out, err;
   const std::vector<std::string_view> missing = {"--project", "/p"};
   EXPECT_EQ(tools::RunPack(missing, out, err), 2);
   EXPECT_THAT(err.str(), HasSubstr("--unique-id are needed"));
+  const std::vector<std::string_view> half = {"--folder", "/f", "--out", "/o"};
+  EXPECT_EQ(tools::RunPack(half, out, err), 2);
   const std::vector<std::string_view> unknown = {"--frobnicate"};
   EXPECT_EQ(tools::RunPack(unknown, out, err), 2);
 }

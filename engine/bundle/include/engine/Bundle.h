@@ -83,6 +83,8 @@ class BundleReader {
   // Reads the entry's bytes alone into `bytes`. False, with `error` set and `bytes`
   // emptied, when there is no such entry, it cannot be read, or its digest does not match.
   [[nodiscard]] bool Read(std::string_view name, std::string* bytes, std::string* error) const;
+  // The same for an entry of Entries().
+  [[nodiscard]] bool ReadEntry(const BundleEntry& entry, std::string* bytes, std::string* error) const;
 
   struct Source;
 
@@ -99,6 +101,9 @@ class BundleReader {
   std::uint64_t payloadStart_ = 0;  // where the directory starts
   std::uint64_t dataStart_ = 0;     // where the entries' bytes start, within the payload
   std::vector<BundleEntry> entries_;
+  // The entries by name: an open-addressing table of entry index + 1 (0 is a free slot),
+  // a power of two at least twice the entry count.
+  std::vector<std::uint32_t> byName_;
 };
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 // Fonts as the headless text layout measures them: every character advances by the same
 // fraction of the font size and lines are a fixed multiple of it apart. A font is a JSON
-// file (.font.json): {"advance": 0.5, "lineHeight": 1.2, "size": 16}, or a font file
-// (.ttf, .otf), which keeps its name and the default metrics. Main thread.
+// file (.font.json): {"advance": 0.5, "lineHeight": 1.2, "size": 16}, the same in an
+// ".asset" file that says it holds a font ({"kind": "font", ...}; other ".asset" files are
+// other kinds, BlobAssets.h), or a font file (.ttf, .otf), which keeps its name and the
+// default metrics. Main thread.
 #pragma once
 
 #include "engine/Object.h"
@@ -37,7 +39,7 @@ class Font : public Object {
 
 template <>
 struct ResourceKind<Font> {
-  static constexpr std::array<std::string_view, 3> kExtensions = {".font.json", ".ttf", ".otf"};
+  static constexpr std::array<std::string_view, 4> kExtensions = {".font.json", ".ttf", ".otf", ".asset"};
   static std::shared_ptr<Font> Build(ResourceFile& file);
 };
 

@@ -119,6 +119,9 @@ class Input {
 class SceneManager {
  public:
   static void LoadScene(const std::string& name) { Runtime::Current()->LoadScene(name); }
+  static void LoadScene(std::shared_ptr<const SceneTemplate> content) {
+    Runtime::Current()->LoadScene(std::move(content));
+  }
   static Scene& ActiveScene() { return Runtime::Current()->ActiveScene(); }
   static Delegate<void(Scene&, LoadSceneMode)>& SceneLoaded() { return Runtime::Current()->SceneLoaded(); }
   template <class T>

@@ -5,7 +5,9 @@
 #include "engine/Component.h"
 #include "engine/FieldReader.h"
 #include "engine/Json.h"
+#include "engine/SceneTemplate.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +55,9 @@ class ComponentTypes {
 
   // The registration of `name`, or null.
   static const ComponentType* Find(std::string_view name);
+  // How many components of the template's nodes (the whole tree) name a type that is not
+  // registered, i.e. how many an instance of it will hold as MissingComponent.
+  static std::size_t CountUnknown(const TemplateNode& root);
 
  private:
   static void Add(ComponentType type);

@@ -106,6 +106,9 @@ class Runtime final : private FramePhases {
   // --- scenes and instantiation (World) ---
   // Loads the scene `name` (World::LoadScene): inside a frame at its end, outside at once.
   void LoadScene(const std::string& name);
+  // Loads the scene that `content` holds (a template read from a bundle), named after it:
+  // inside a frame at its end, outside at once. A null template is ignored.
+  void LoadScene(std::shared_ptr<const SceneTemplate> content);
   Scene& ActiveScene() { return world_->ActiveScene(); }
   std::vector<Scene*> LoadedScenes() const { return world_->LoadedScenes(); }
   Scene& SurvivorScene() { return world_->SurvivorScene(); }

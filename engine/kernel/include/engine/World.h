@@ -63,8 +63,16 @@ class World final : private internal::DeferredDestroyer {
   // children of the scene template "Scenes/<name>", when there is one, become the new
   // scene's top-level nodes.
   void LoadScene(const std::string& name);
+  // The same with `content` as the scene's template (one read from a bundle, say); the
+  // scene is named after the template.
+  void LoadScene(const SceneTemplate& content);
   // The same at the end of the current frame (the last request wins).
-  void LoadSceneAtEndOfFrame(const std::string& name) { pendingSceneLoad_ = name; }
+  void LoadSceneAtEndOfFrame(const std::string& name) {
+    pendingSceneLoad_ = name;
+    pendingSceneContent_.reset();
+  }
+  // Kept alive until the load.
+  void LoadSceneAtEndOfFrame(std::shared_ptr<const SceneTemplate> content);
   Delegate<void(Scene&, LoadSceneMode)> sceneLoaded;
 
   // The first live component of type T on a node active in the hierarchy, among the loaded
@@ -159,6 +167,8 @@ class World final : private internal::DeferredDestroyer {
   SceneNode* Place(std::unique_ptr<SceneNode> node, SceneNode* parent, const std::optional<Pose>& pose = std::nullopt,
                    bool fromTemplate = false);
   void RunPhase(Delegate<void()>& phase, const char* name);
+  // Replaces the loaded scenes by the scene `name` holding `content`'s nodes (none when null).
+  void LoadSceneFrom(const std::string& name, const SceneTemplate* content);
 
   static World* current_;
 
@@ -167,6 +177,7 @@ class World final : private internal::DeferredDestroyer {
   std::unique_ptr<Scene> survivors_;
   int nextSceneHandle_ = 1;
   std::optional<std::string> pendingSceneLoad_;
+  std::shared_ptr<const SceneTemplate> pendingSceneContent_;  // with pendingSceneLoad_
 
   // The update list, in wake order; `ticking` is live and started. Null where one left.
   struct Listed {

@@ -60,15 +60,24 @@ struct PackReport {
 // missing project or export folder or settings file, a bundle folder that does not exist,
 // a bundle, entry or dependency name the name check refuses, a dependency on a bundle the
 // settings do not list, a library the settings do not know, a version that is not one URL
-// segment, a file that cannot be read. A file that cannot be written is an error too,
-// found while writing.
+// segment, a file that cannot be read, an entry that does not build as the type its
+// extension gives (as the engine's bundles read it), two entries of a bundle that answer
+// one name for one type ("a.txt" and "a.json" both answer "a" as a text asset). A file
+// that cannot be written is an error too, found while writing.
 PackReport PackProject(const PackOptions& options);
+
+// Packs the files of one folder (not its sub-folders) into the single bundle `bundleName`
+// at `output`, plain, written crash-safely: a bundle that the app ships inside one of its
+// built-in resources. Errors as PackProject's, and nothing is written when there is any.
+PackReport PackFolder(const std::filesystem::path& folder, const std::string& bundleName,
+                      const std::filesystem::path& output);
 
 // "packed N bundles (B bytes) ..." and one line per warning and error.
 std::string FormatPackSummary(const PackReport& report, const PackOptions& options);
 
 // The command line: --project DIR --out DIR --version V --unique-id ID
-// [--engine-version V] [--prototype]. Prints the summary; returns 0 after a pack, 1 on
+// [--engine-version V] [--prototype], or --folder DIR --bundle-name NAME --out FILE for one
+// bundle of one folder (PackFolder). Prints the summary; returns 0 after a pack, 1 on
 // errors, 2 for a usage error.
 int RunPack(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 

@@ -1,0 +1,76 @@
+#include "BundleNameIndex.h"
+
+namespace engine::internal {
+
+std::string LowerAscii(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  if (suffix.size() > text.size()) return false;
+  return LowerAscii(text.substr(text.size() - suffix.size())) == LowerAscii(suffix);
+}
+
+namespace {
+
+// The name without the last extension of its file name; the name itself when it has none.
+std::string_view WithoutLastExtension(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t dot = name.rfind('.');
+  const std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
+  if (dot == std::string_view::npos || dot <= fileStart) return name;
+  return name.substr(0, dot);
+}
+
+}  // namespace
+
+BundleNameIndex::BundleNameIndex(const std::vector<BundleEntry>& entries) {
+  whole_.reserve(entries.size());
+  file_.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string lowered = LowerAscii(entries[i].name);
+    const std::string_view view = lowered;
+    const std::string_view file = view.substr(view.rfind('/') + 1);
+    whole_.emplace(lowered, i);
+    file_.emplace(std::string(file), i);
+    const std::string_view stem = WithoutLastExtension(view);
+    if (stem.size() != view.size()) {
+      wholeStem_.emplace(std::string(stem), i);
+      fileStem_.emplace(std::string(stem.substr(stem.rfind('/') + 1)), i);
+    }
+  }
+}
+
+long BundleNameIndex::Exact(const std::string& lowered) const {
+  if (auto found = whole_.find(lowered); found != whole_.end()) return static_cast<long>(found->second);
+  if (auto found = file_.find(lowered); found != file_.end()) return static_cast<long>(found->second);
+  return -1;
+}
+
+long BundleNameIndex::FindTyped(std::string_view name, std::span<const std::string_view> extensions) const {
+  if (name.empty()) return -1;
+  const std::string lowered = LowerAscii(name);
+  for (std::string_view extension : extensions) {
+    const std::string loweredExtension = LowerAscii(extension);
+    if (lowered.ends_with(loweredExtension)) {
+      if (const long found = Exact(lowered); found >= 0) return found;
+    }
+    if (const long found = Exact(lowered + loweredExtension); found >= 0) return found;
+  }
+  return -1;
+}
+
+long BundleNameIndex::FindAny(std::string_view name) const {
+  if (name.empty()) return -1;
+  const std::string lowered = LowerAscii(name);
+  if (const long found = Exact(lowered); found >= 0) return found;
+  if (auto found = wholeStem_.find(lowered); found != wholeStem_.end()) return static_cast<long>(found->second);
+  if (auto found = fileStem_.find(lowered); found != fileStem_.end()) return static_cast<long>(found->second);
+  return -1;
+}
+
+}  // namespace engine::internal
