@@ -90,6 +90,7 @@ void BIManager::Enqueue(std::string event) {
       ++dropped;
     }
     eventQueue.push_back(std::move(event));
+    ++queueVersion_;
     eventQueueDirty.store(true, std::memory_order_release);
   }
   // One warning per dropped event, written outside the lock.
@@ -171,6 +172,7 @@ Protocol::CSendEvents* BIManager::TakeBatch(google::protobuf::Arena& arena) {
       taken.push_back(std::move(eventQueue.front()));
       eventQueue.pop_front();
     }
+    if (count > 0) ++queueVersion_;
   }
   auto* batch = google::protobuf::Arena::CreateMessage<Protocol::CSendEvents>(&arena);
   batch->mutable_bi_events()->Reserve(static_cast<int>(taken.size()));
@@ -223,8 +225,9 @@ void BIManager::StartBatch() {
   options.max_block_size = 1024 * 1024;
   batch.arena = std::make_unique<google::protobuf::Arena>(options);
   batch.events = TakeBatch(*batch.arena);
-  const std::string bytes = batch.events->SerializeAsString();
-  batch.backupText = Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  batch.encoding = batch.events->SerializeAsString();
+  batch.backupText =
+      Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(batch.encoding.data()), batch.encoding.size()));
   // Committed before the first send, so that an event the server may have stored goes out
   // again with the same header after a crash.
   eventQueueDirty.store(true, std::memory_order_release);
@@ -251,9 +254,14 @@ engine::Routine BIManager::sendEventsWithRetry(std::uint64_t batchId, int retry)
   const std::shared_ptr<Batch> batch = found->second;
   ++batch->sends;
   // Changed only here, after the previous send has had its answer.
-  batch->events->set_sent_at(DeviceHelper::CurrentTimeMillis());
-  API::APIManager::Instance()->Send<Protocol::CSendEvents, Protocol::SSendEvents>(
-      std::shared_ptr<const Protocol::CSendEvents>(batch, batch->events), [this, batchId](const Protocol::SSendEvents&) { OnBatchAcknowledged(batchId); },
+  const std::uint64_t sentAt = DeviceHelper::CurrentTimeMillis();
+  batch->events->set_sent_at(sentAt);
+  // The events as encoded when the batch was taken, with this attempt's sent_at: neither
+  // an attempt nor a retry encodes them again.
+  auto body = std::make_shared<const std::string>(internal::EncodeWithSentAt(batch->encoding, sentAt));
+  API::APIManager::Instance()->SendEncoded<Protocol::CSendEvents, Protocol::SSendEvents>(
+      std::shared_ptr<const Protocol::CSendEvents>(batch, batch->events), std::move(body),
+      [this, batchId](const Protocol::SSendEvents&) { OnBatchAcknowledged(batchId); },
       [this, batchId, retry](API::ErrorCode, const std::string&, const Protocol::SSendEvents*) {
         OnBatchFailed(batchId, retry);
       });
@@ -291,6 +299,7 @@ void BIManager::ReturnToQueue(std::uint64_t batchId) {
       eventQueue.pop_front();
       ++dropped;
     }
+    ++queueVersion_;
     eventQueueDirty.store(true, std::memory_order_release);
   }
   inFlight_.erase(found);

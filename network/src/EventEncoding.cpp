@@ -7,6 +7,7 @@ namespace {
 constexpr char kBatchEventsKey = 0x0a;  // CSendEvents.bi_events = 1
 constexpr char kPayloadTypeKey = 0x12;  // BiEvent.payload_type = 2
 constexpr char kPayloadKey = 0x1a;      // BiEvent.payload = 3
+constexpr char kSentAtKey = 0x10;       // CSendEvents.sent_at = 2, varint
 
 constexpr std::size_t kMaxVarint = 10;
 
@@ -72,6 +73,20 @@ void AppendBatchElement(std::string& out, std::string_view encodedEvent) {
   const char* end = WriteFieldHead(head, kBatchEventsKey, encodedEvent.size());
   out.append(head, static_cast<std::size_t>(end - head));
   out.append(encodedEvent);
+}
+
+std::string EncodeWithSentAt(std::string_view batch, std::uint64_t sentAt) {
+  std::string out;
+  out.reserve(batch.size() + 1 + kMaxVarint);
+  out.append(batch);
+  // Field 2 comes after every element of field 1, where libprotobuf writes it.
+  if (sentAt != 0) {
+    char tail[1 + kMaxVarint];
+    tail[0] = kSentAtKey;
+    const char* end = WriteVarint(tail + 1, sentAt);
+    out.append(tail, static_cast<std::size_t>(end - tail));
+  }
+  return out;
 }
 
 }  // namespace BrindleCore::Network::BI::internal

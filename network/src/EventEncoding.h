@@ -19,4 +19,8 @@ std::string EncodeEvent(std::string_view payloadType, const google::protobuf::Me
 // Appends one element of CSendEvents.bi_events (field 1) holding the encoded event.
 void AppendBatchElement(std::string& out, std::string_view encodedEvent);
 
+// The encoding of a CSendEvents whose bi_events encode to `batch` (a CSendEvents without
+// sent_at), with sent_at = `sentAt` (left out when 0, as libprotobuf leaves a default out).
+std::string EncodeWithSentAt(std::string_view batch, std::uint64_t sentAt);
+
 }  // namespace BrindleCore::Network::BI::internal
