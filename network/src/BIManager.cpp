@@ -81,11 +81,14 @@ bool BIManager::HostAlive() const {
 
 // --- queueing ---
 
-void BIManager::Enqueue(std::string event) {
+std::string BIManager::Enqueue(std::string event) {
   std::size_t dropped = 0;
+  std::string freed;
   {
     std::lock_guard lock(queueLock);
     while (eventQueue.size() >= MAX_QUEUE_SIZE) {
+      // The last dropped event's storage goes back to the caller; any others are freed.
+      freed = std::move(eventQueue.front());
       eventQueue.pop_front();
       ++dropped;
     }
@@ -95,23 +98,45 @@ void BIManager::Enqueue(std::string event) {
   }
   // One warning per dropped event, written outside the lock.
   for (std::size_t i = 0; i < dropped; ++i) DebugUtil::LogWarning("local bi queue full, removing old events");
+  return freed;
+}
+
+namespace {
+
+// The storage of the event that a full queue dropped last on this thread, reused for the
+// thread's next encoding instead of being freed while a new one is allocated: a sender
+// that keeps a full queue full allocates nothing per event. Kept only while it is small.
+constexpr std::size_t kMaxSpareCapacity = 1024;
+thread_local std::string t_spare;
+
+}  // namespace
+
+template <class Encode>
+void BIManager::EncodeAndEnqueue(const Encode& encode) {
+  std::string& spare = t_spare;
+  std::string event;
+  event.swap(spare);
+  encode(event);
+  std::string freed = Enqueue(std::move(event));
+  if (freed.capacity() <= kMaxSpareCapacity) spare.swap(freed);
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::string payload) {
-  Enqueue(internal::EncodeEvent(payloadType, payload));
+  EncodeAndEnqueue([&](std::string& out) { internal::EncodeEvent(out, payloadType, payload); });
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::span<const std::uint8_t> payload) {
-  Enqueue(internal::EncodeEvent(payloadType,
-                                std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
+  const std::string_view bytes(reinterpret_cast<const char*>(payload.data()), payload.size());
+  EncodeAndEnqueue([&](std::string& out) { internal::EncodeEvent(out, payloadType, bytes); });
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::u8string_view text) {
-  Enqueue(internal::EncodeEvent(payloadType, std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
+  const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+  EncodeAndEnqueue([&](std::string& out) { internal::EncodeEvent(out, payloadType, bytes); });
 }
 
 void BIManager::SendEvent(const google::protobuf::Message& message) {
-  Enqueue(internal::EncodeEvent(message.GetDescriptor()->name(), message));
+  EncodeAndEnqueue([&](std::string& out) { internal::EncodeEvent(out, message.GetDescriptor()->name(), message); });
   onSendEvent(message);
 }
 

@@ -1,5 +1,7 @@
 #include "EventEncoding.h"
 
+#include <cstring>
+
 namespace BrindleCore::Network::BI::internal {
 namespace {
 
@@ -46,26 +48,40 @@ char* WriteField(char* at, char key, std::string_view value) {
 
 }  // namespace
 
-// One allocation of the exact size, written in place: queueing runs on every sender's
-// thread.
-std::string EncodeEvent(std::string_view payloadType, std::string_view payload) {
-  std::string out(FieldHeadSize(payloadType.size()) + payloadType.size() + FieldHeadSize(payload.size()) +
-                      payload.size(),
-                  '\0');
+// At most one allocation, of the exact size, written in place: queueing runs on every
+// sender's thread.
+void EncodeEvent(std::string& out, std::string_view payloadType, std::string_view payload) {
+  out.clear();
+  // Both fields present and shorter than 128 bytes, as nearly every event is: two one-byte
+  // lengths, a fixed layout.
+  if (payloadType.size() - 1 < 0x7f && payload.size() - 1 < 0x7f) {
+    const std::size_t typeSize = payloadType.size();
+    out.resize(typeSize + payload.size() + 4);
+    char* at = out.data();
+    at[0] = kPayloadTypeKey;
+    at[1] = static_cast<char>(typeSize);
+    std::memcpy(at + 2, payloadType.data(), typeSize);
+    at += 2 + typeSize;
+    at[0] = kPayloadKey;
+    at[1] = static_cast<char>(payload.size());
+    std::memcpy(at + 2, payload.data(), payload.size());
+    return;
+  }
+  out.resize(FieldHeadSize(payloadType.size()) + payloadType.size() + FieldHeadSize(payload.size()) +
+             payload.size());
   char* at = WriteField(out.data(), kPayloadTypeKey, payloadType);
   WriteField(at, kPayloadKey, payload);
-  return out;
 }
 
-std::string EncodeEvent(std::string_view payloadType, const google::protobuf::Message& payload) {
+void EncodeEvent(std::string& out, std::string_view payloadType, const google::protobuf::Message& payload) {
   const std::size_t size = payload.ByteSizeLong();
-  std::string out(FieldHeadSize(payloadType.size()) + payloadType.size() + FieldHeadSize(size) + size, '\0');
+  out.clear();
+  out.resize(FieldHeadSize(payloadType.size()) + payloadType.size() + FieldHeadSize(size) + size);
   char* at = WriteField(out.data(), kPayloadTypeKey, payloadType);
   if (size > 0) {
     at = WriteFieldHead(at, kPayloadKey, size);
     payload.SerializeWithCachedSizesToArray(reinterpret_cast<std::uint8_t*>(at));
   }
-  return out;
 }
 
 void AppendBatchElement(std::string& out, std::string_view encodedEvent) {

@@ -11,10 +11,11 @@
 
 namespace BrindleCore::Network::BI::internal {
 
-// The encoding of a BiEvent with `payloadType` and `payload` (empty fields left out).
-std::string EncodeEvent(std::string_view payloadType, std::string_view payload);
+// Replaces `out` with the encoding of a BiEvent with `payloadType` and `payload` (empty
+// fields left out), in the storage `out` has when that is large enough.
+void EncodeEvent(std::string& out, std::string_view payloadType, std::string_view payload);
 // The same with `payload` encoded straight into place.
-std::string EncodeEvent(std::string_view payloadType, const google::protobuf::Message& payload);
+void EncodeEvent(std::string& out, std::string_view payloadType, const google::protobuf::Message& payload);
 
 // Appends one element of CSendEvents.bi_events (field 1) holding the encoded event.
 void AppendBatchElement(std::string& out, std::string_view encodedEvent);

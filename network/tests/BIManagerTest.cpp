@@ -81,6 +81,15 @@ TEST_F(BIManagerTest, TheQueueHoldsAtMost4096AndDropsTheOldestWithOneWarningEach
   EXPECT_EQ(ids.front(), 2);
   EXPECT_EQ(ids[4094], 4096);
   EXPECT_EQ(ids.back(), -1);  // the session event
+
+  // Events queued into the storage of dropped ones, longer and shorter than those.
+  Queue(bi, 1234567);
+  Queue(bi, 8);
+  bi.LocalBackupImmediately();
+  const std::vector<int> later = IdsOf(StoredBackup());
+  ASSERT_EQ(later.size(), 4096u);
+  EXPECT_EQ(later.front(), 4);
+  EXPECT_THAT(std::vector<int>(later.end() - 3, later.end()), ElementsAre(-1, 1234567, 8));
 }
 
 TEST_F(BIManagerTest, ABatchNeedsMoreThan8SecondsAndASessionTickNeeds30) {

@@ -248,8 +248,13 @@ class BIManager {
   void OnQuit();
   bool HostAlive() const;
 
-  // Queues the encoding of one BiEvent.
-  void Enqueue(std::string event);
+  // Queues the encoding of one BiEvent. Returns the storage of an event dropped to make
+  // room (empty when none was), for the caller's next encoding.
+  std::string Enqueue(std::string event);
+  // Queues one BiEvent encoded by `encode(std::string& out)`, into storage a full queue
+  // freed on this thread before when there is some.
+  template <class Encode>
+  void EncodeAndEnqueue(const Encode& encode);
   void QueueCommon(BiEventCommon& common);
   void onSendEvent(const google::protobuf::Message& message);
 
