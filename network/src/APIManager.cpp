@@ -144,7 +144,8 @@ std::shared_ptr<const google::protobuf::Message> CopyOf(const google::protobuf::
 }  // namespace
 
 void APIManager::SendChecked(const google::protobuf::Message& imessage, MessagePtr shared,
-                             std::string_view requestTypeName, std::string_view responseTypeName, Handlers handlers) {
+                             std::string_view requestTypeName, std::string_view responseTypeName, Handlers handlers,
+                             std::shared_ptr<const std::string> encoding) {
   if (!inited_) init();
   if (responseTypeName == "IMessage") {
     DebugUtil::LogWarning(
@@ -163,6 +164,7 @@ void APIManager::SendChecked(const google::protobuf::Message& imessage, MessageP
   }
   auto record = std::make_shared<RequestRecord>();
   record->handlers = std::move(handlers);
+  record->encoding = std::move(encoding);
   MessagePtr request = shared != nullptr ? std::move(shared) : CopyOf(imessage);
   // The route found here travels with the request; the routines do not look it up again.
   if (WebsocketConnted() && (entry.scheme == "ws" || entry.scheme == "wss")) {
@@ -181,6 +183,13 @@ void APIManager::Send(const google::protobuf::Message& imessage, ResponseCallbac
   record->handlers.onResponse = std::move(onResponse);
   record->handlers.onError = std::move(onError);
   StartRoutine(send(CopyOf(imessage), std::move(record), std::nullopt));
+}
+
+EncodedBody APIManager::EncodeRequest(const RequestRecord& record, const google::protobuf::Message& req,
+                                      bool allowGzip) const {
+  if (record.encoding == nullptr) return EncodeBody(req, allowGzip, secret);
+  const std::string& bytes = *record.encoding;
+  return EncodeBody(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), allowGzip, secret);
 }
 
 // The guard lets one callback through, so each wrapper may take the caller's callback.

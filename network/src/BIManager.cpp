@@ -81,36 +81,62 @@ bool BIManager::HostAlive() const {
 
 // --- queueing ---
 
-void BIManager::Enqueue(std::string event) {
+std::string BIManager::Enqueue(std::string event) {
   std::size_t dropped = 0;
+  std::string freed;
   {
     std::lock_guard lock(queueLock);
     while (eventQueue.size() >= MAX_QUEUE_SIZE) {
+      // The last dropped event's storage goes back to the caller; any others are freed.
+      freed = std::move(eventQueue.front());
       eventQueue.pop_front();
       ++dropped;
     }
     eventQueue.push_back(std::move(event));
+    ++queueVersion_;
     eventQueueDirty.store(true, std::memory_order_release);
   }
   // One warning per dropped event, written outside the lock.
   for (std::size_t i = 0; i < dropped; ++i) DebugUtil::LogWarning("local bi queue full, removing old events");
+  return freed;
+}
+
+namespace {
+
+// The storage of the event that a full queue dropped last on this thread, reused for the
+// thread's next encoding instead of being freed while a new one is allocated: a sender
+// that keeps a full queue full allocates nothing per event. Kept only while it is small.
+constexpr std::size_t kMaxSpareCapacity = 1024;
+thread_local std::string t_spare;
+
+}  // namespace
+
+template <class Encode>
+void BIManager::EncodeAndEnqueue(const Encode& encode) {
+  std::string& spare = t_spare;
+  std::string event;
+  event.swap(spare);
+  encode(event);
+  std::string freed = Enqueue(std::move(event));
+  if (freed.capacity() <= kMaxSpareCapacity) spare.swap(freed);
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::string payload) {
-  Enqueue(internal::EncodeEvent(payloadType, payload));
+  EncodeAndEnqueue([&](std::string& out) { internal::EncodeEvent(out, payloadType, payload); });
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::span<const std::uint8_t> payload) {
-  Enqueue(internal::EncodeEvent(payloadType,
-                                std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
+  const std::string_view bytes(reinterpret_cast<const char*>(payload.data()), payload.size());
+  EncodeAndEnqueue([&](std::string& out) { internal::EncodeEvent(out, payloadType, bytes); });
 }
 
 void BIManager::SendEvent(std::string_view payloadType, std::u8string_view text) {
-  Enqueue(internal::EncodeEvent(payloadType, std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
+  const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+  EncodeAndEnqueue([&](std::string& out) { internal::EncodeEvent(out, payloadType, bytes); });
 }
 
 void BIManager::SendEvent(const google::protobuf::Message& message) {
-  Enqueue(internal::EncodeEvent(message.GetDescriptor()->name(), message));
+  EncodeAndEnqueue([&](std::string& out) { internal::EncodeEvent(out, message.GetDescriptor()->name(), message); });
   onSendEvent(message);
 }
 
@@ -171,6 +197,7 @@ Protocol::CSendEvents* BIManager::TakeBatch(google::protobuf::Arena& arena) {
       taken.push_back(std::move(eventQueue.front()));
       eventQueue.pop_front();
     }
+    if (count > 0) ++queueVersion_;
   }
   auto* batch = google::protobuf::Arena::CreateMessage<Protocol::CSendEvents>(&arena);
   batch->mutable_bi_events()->Reserve(static_cast<int>(taken.size()));
@@ -223,8 +250,9 @@ void BIManager::StartBatch() {
   options.max_block_size = 1024 * 1024;
   batch.arena = std::make_unique<google::protobuf::Arena>(options);
   batch.events = TakeBatch(*batch.arena);
-  const std::string bytes = batch.events->SerializeAsString();
-  batch.backupText = Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  batch.encoding = batch.events->SerializeAsString();
+  batch.backupText =
+      Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(batch.encoding.data()), batch.encoding.size()));
   // Committed before the first send, so that an event the server may have stored goes out
   // again with the same header after a crash.
   eventQueueDirty.store(true, std::memory_order_release);
@@ -251,9 +279,14 @@ engine::Routine BIManager::sendEventsWithRetry(std::uint64_t batchId, int retry)
   const std::shared_ptr<Batch> batch = found->second;
   ++batch->sends;
   // Changed only here, after the previous send has had its answer.
-  batch->events->set_sent_at(DeviceHelper::CurrentTimeMillis());
-  API::APIManager::Instance()->Send<Protocol::CSendEvents, Protocol::SSendEvents>(
-      std::shared_ptr<const Protocol::CSendEvents>(batch, batch->events), [this, batchId](const Protocol::SSendEvents&) { OnBatchAcknowledged(batchId); },
+  const std::uint64_t sentAt = DeviceHelper::CurrentTimeMillis();
+  batch->events->set_sent_at(sentAt);
+  // The events as encoded when the batch was taken, with this attempt's sent_at: neither
+  // an attempt nor a retry encodes them again.
+  auto body = std::make_shared<const std::string>(internal::EncodeWithSentAt(batch->encoding, sentAt));
+  API::APIManager::Instance()->SendEncoded<Protocol::CSendEvents, Protocol::SSendEvents>(
+      std::shared_ptr<const Protocol::CSendEvents>(batch, batch->events), std::move(body),
+      [this, batchId](const Protocol::SSendEvents&) { OnBatchAcknowledged(batchId); },
       [this, batchId, retry](API::ErrorCode, const std::string&, const Protocol::SSendEvents*) {
         OnBatchFailed(batchId, retry);
       });
@@ -291,6 +324,7 @@ void BIManager::ReturnToQueue(std::uint64_t batchId) {
       eventQueue.pop_front();
       ++dropped;
     }
+    ++queueVersion_;
     eventQueueDirty.store(true, std::memory_order_release);
   }
   inFlight_.erase(found);

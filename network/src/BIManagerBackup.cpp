@@ -91,20 +91,31 @@ void BIManager::SaveToLocal() {
   }
 
   // The queue: the encoding of a CSendEvents without sent_at is its elements one after
-  // the other, so the queued events are only joined (under the lock), then encoded.
+  // the other, so the queued events are only joined (under the lock), then encoded. A
+  // queue as the stored backup holds it already (only batches changed, say an answer
+  // came) is not written again.
   std::string bytes;
+  std::uint64_t version = 0;
+  bool unchanged = false;
+  const bool stored = prefs.HasKey(LOCAL_BI_LOG_KEY);
   {
     std::lock_guard lock(queueLock);
-    std::size_t size = 0;
-    for (const std::string& event : eventQueue) size += event.size() + 6;
-    bytes.reserve(size);
-    // An empty event (no payload type, no payload) is left out, as it carries nothing.
-    for (const std::string& event : eventQueue) {
-      if (!event.empty()) internal::AppendBatchElement(bytes, event);
+    version = queueVersion_;
+    unchanged = stored && !eventQueue.empty() && backedUpQueueVersion_ == version;
+    if (!unchanged) {
+      std::size_t size = 0;
+      for (const std::string& event : eventQueue) size += event.size() + 6;
+      bytes.reserve(size);
+      // An empty event (no payload type, no payload) is left out, as it carries nothing.
+      for (const std::string& event : eventQueue) {
+        if (!event.empty()) internal::AppendBatchElement(bytes, event);
+      }
     }
   }
-  if (bytes.empty()) {
-    if (prefs.HasKey(LOCAL_BI_LOG_KEY)) prefs.DeleteKey(LOCAL_BI_LOG_KEY);
+  if (unchanged) {
+    // Nothing to write for the queue.
+  } else if (bytes.empty()) {
+    if (stored) prefs.DeleteKey(LOCAL_BI_LOG_KEY);
   } else {
     prefs.SetString(LOCAL_BI_LOG_KEY,
                     Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
@@ -113,9 +124,11 @@ void BIManager::SaveToLocal() {
   if (!prefs.Save()) {
     DebugUtil::LogError("BIManager: the analytics backup \"{0}\" could not be committed; trying again later",
                         LOCAL_BI_LOG_KEY);
+    backedUpQueueVersion_.reset();
     eventQueueDirty.store(true, std::memory_order_release);
     return;
   }
+  backedUpQueueVersion_ = version;
   internal::ReachBITestPoint(internal::BITestPoint::BackupCommitted);
 }
 
@@ -142,6 +155,7 @@ void BIManager::RestoreFrom(std::string_view key) {
       eventQueue.push_back(std::move(bytes));
       ++restoredCount_;
     }
+    ++queueVersion_;
   } else {
     DebugUtil::LogError("BIManager: the analytics backup \"{0}\" cannot be read ({1}); moved to \"{2}\"", key,
                         failure, LOCAL_BI_UNREADABLE_KEY);

@@ -116,7 +116,7 @@ engine::Routine APIManager::send(MessagePtr req, RecordPtr record, std::optional
   // the request's error 1, never an exception at the caller of Send.
   std::shared_ptr<engine::HttpRequest> request;
   try {
-    EncodedBody body = EncodeBody(*req, entry.gzip, secret);
+    EncodedBody body = EncodeRequest(r, *req, entry.gzip);
     request = engine::HttpRequest::Create(engine::HttpMethod::Post, host + entry.uri);
     for (auto& [name, value] : RequestHeaders(CollectClientFacts(), entry.method, body.gzipped)) {
       request->SetHeader(std::move(name), std::move(value));

@@ -182,7 +182,7 @@ engine::Routine APIManager::sendWebsocketMessage(MessagePtr req, RecordPtr recor
   const int timeout = std::max(Settings().APIServerTimeout(), entry.timeout);
   EncodedBody body;
   try {
-    body = EncodeBody(*req, entry.gzip, secret);
+    body = EncodeRequest(r, *req, entry.gzip);
   } catch (const std::exception& error) {
     OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, BrindleCore::ExceptionText(error), nullptr);
     ReportException(error, r.ReqName);

@@ -81,6 +81,15 @@ TEST_F(BIManagerTest, TheQueueHoldsAtMost4096AndDropsTheOldestWithOneWarningEach
   EXPECT_EQ(ids.front(), 2);
   EXPECT_EQ(ids[4094], 4096);
   EXPECT_EQ(ids.back(), -1);  // the session event
+
+  // Events queued into the storage of dropped ones, longer and shorter than those.
+  Queue(bi, 1234567);
+  Queue(bi, 8);
+  bi.LocalBackupImmediately();
+  const std::vector<int> later = IdsOf(StoredBackup());
+  ASSERT_EQ(later.size(), 4096u);
+  EXPECT_EQ(later.front(), 4);
+  EXPECT_THAT(std::vector<int>(later.end() - 3, later.end()), ElementsAre(-1, 1234567, 8));
 }
 
 TEST_F(BIManagerTest, ABatchNeedsMoreThan8SecondsAndASessionTickNeeds30) {
@@ -373,6 +382,61 @@ TEST_F(BIManagerTest, ALostAnswerIsSentAgainWithTheSameHeaderAndAnAnswerClearsTh
                                         received[i + 3].event.common().SerializeAsString());
   EXPECT_FALSE(engine::Prefs().HasKey(BI::BIManager::LOCAL_BI_LOG_KEY));
   EXPECT_FALSE(engine::Prefs().HasKey(BI::BIManager::LOCAL_BI_BATCHES_KEY));
+}
+
+// The batch is encoded once, when it is taken; each send adds its own sent_at to those
+// bytes, so what the server parses must be the batch as backed up, with that send's time.
+TEST_F(BIManagerTest, EachSendCarriesTheBatchAsBackedUpWithItsOwnSentAt) {
+  struct Seen {
+    std::uint64_t sentAt = 0;
+    std::string events;  // the batch without sent_at, encoded again
+    bool unknownFields = false;
+  };
+  std::mutex mutex;
+  std::vector<Seen> seen;
+  server_->SetRoute("CSendEvents", [&](const google::protobuf::Message& request, const tools::RequestContext&) {
+    P::CSendEvents batch;
+    batch.CopyFrom(request);
+    Seen sight;
+    sight.sentAt = batch.sent_at();
+    sight.unknownFields = !batch.GetReflection()->GetUnknownFields(batch).empty();
+    batch.clear_sent_at();
+    sight.events = batch.SerializeAsString();
+    std::lock_guard lock(mutex);
+    seen.push_back(std::move(sight));
+    tools::RouteResult result;
+    result.errnoValue = seen.size() < 3 ? 1 : 0;  // two sends fail, the third passes
+    result.response = std::make_unique<P::SSendEvents>();
+    return result;
+  });
+  // Clocks whose sent_at takes one, two and six bytes.
+  const std::vector<std::uint64_t> clocks = {1, 300, 1'700'000'000'000};
+  BI::BIManager& bi = Analytics();
+  bi.StartUp();
+  for (int id = 0; id < 40; ++id) Queue(bi, id);  // over 1024 bytes: the body is compressed
+  Runtime().VirtualClock()->SetUtcMilliseconds(static_cast<std::int64_t>(clocks[0]));
+  Advance(8.5);
+  ASSERT_EQ(bi.BatchesInFlight(), 1u);
+  const std::vector<std::uint8_t> backedUp = BrindleCore::Base64Decode(
+      engine::Prefs().GetString(std::string(BI::BIManager::LOCAL_BI_BATCH_KEY_PREFIX) + "1"));
+  ASSERT_FALSE(backedUp.empty());
+  for (int failures = 1; failures <= 2; ++failures) {
+    ASSERT_TRUE(PumpUntilFailed(failures));
+    Runtime().VirtualClock()->SetUtcMilliseconds(static_cast<std::int64_t>(clocks[static_cast<std::size_t>(failures)]));
+    Advance(1 << failures);
+  }
+  ASSERT_TRUE(PumpUntilAcknowledged());
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(seen.size(), 3u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE("send " + std::to_string(i + 1));
+    // The clock as set before the send, plus the game time that passed until it went out.
+    EXPECT_GE(seen[i].sentAt, clocks[i]);
+    EXPECT_LE(seen[i].sentAt, clocks[i] + 8'500);
+    EXPECT_FALSE(seen[i].unknownFields);
+    EXPECT_EQ(seen[i].events, std::string(backedUp.begin(), backedUp.end()));
+  }
 }
 
 TEST_F(BIManagerTest, EventsQueuedFromSeveralThreadsReachTheServerOnceEach) {

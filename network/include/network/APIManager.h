@@ -106,6 +106,18 @@ class APIManager : public Manager<APIManager> {
                 MakeHandlers<T1, T2>(std::move(onResponse), std::move(onError)));
   }
 
+  // As the sharing Send above, with the request encoded already: `encoding` goes out as
+  // the body (compressed and enciphered as the route says) instead of a fresh encoding of
+  // `imessage`, so a caller that holds the bytes anyway does not pay for them twice.
+  // REQUIRES: `encoding` is the encoding of `*imessage`; the same sharing rule holds.
+  template <class T1, class T2>
+  void SendEncoded(std::shared_ptr<const T1> imessage, std::shared_ptr<const std::string> encoding,
+                   ResponseCallback<T2> onResponse = {}, ErrorCallback<T2> onError = {}) {
+    const T1& request = *imessage;
+    SendChecked(request, std::move(imessage), internal::MessageClassName<T1>(), internal::MessageClassName<T2>(),
+                MakeHandlers<T1, T2>(std::move(onResponse), std::move(onError)), std::move(encoding));
+  }
+
   // The old untyped entry point: logs an error asking for Send<T1,T2>, then sends without
   // the pairing check and always over HTTP (a missing route is error 4 on a later frame).
   void Send(const google::protobuf::Message& imessage, ResponseCallback<google::protobuf::Message> onResponse = {},
@@ -188,6 +200,8 @@ class APIManager : public Manager<APIManager> {
     std::string ReqName;
     bool callbakInvoked = false;
     Handlers handlers;
+    // The request's encoding when the caller gave it; null: the routine encodes it.
+    std::shared_ptr<const std::string> encoding;
   };
   using RecordPtr = std::shared_ptr<RequestRecord>;
   using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
@@ -222,9 +236,14 @@ class APIManager : public Manager<APIManager> {
     std::function<void(const google::protobuf::Message&)> callback;
   };
 
-  // `shared`, when given, is `imessage` itself, sent without a copy.
+  // `shared`, when given, is `imessage` itself, sent without a copy; `encoding`, when
+  // given, its encoding.
   void SendChecked(const google::protobuf::Message& imessage, MessagePtr shared, std::string_view requestTypeName,
-                   std::string_view responseTypeName, Handlers handlers);
+                   std::string_view responseTypeName, Handlers handlers,
+                   std::shared_ptr<const std::string> encoding = nullptr);
+  // The body of the record's request: its encoding when the caller gave one, else `req`
+  // encoded now; compressed when `allowGzip` and enciphered. Throws as EncodeBody does.
+  EncodedBody EncodeRequest(const RequestRecord& record, const google::protobuf::Message& req, bool allowGzip) const;
   // The delivery wrappers: queue the callback unless the request already has one.
   void OnErrorWrapper(RequestRecord& record, ErrorCode code, std::string message, MessagePtr response);
   void OnResponseWrapper(RequestRecord& record, MessagePtr response);

@@ -231,8 +231,10 @@ class BIManager {
     // Holds the batch's messages: a batch is built and freed as a whole.
     std::unique_ptr<google::protobuf::Arena> arena;
     Protocol::CSendEvents* events = nullptr;
-    // Its backup text (the Base64 of its events as a CSendEvents without sent_at), and
-    // whether it is written under its key.
+    // Its events as a CSendEvents without sent_at, encoded once when it is taken: every
+    // attempt sends these bytes with its own sent_at, and the backup is their Base64.
+    std::string encoding;
+    // Its backup text (the Base64 of `encoding`), and whether it is written under its key.
     std::string backupText;
     bool stored = false;
     int sends = 0;
@@ -246,8 +248,13 @@ class BIManager {
   void OnQuit();
   bool HostAlive() const;
 
-  // Queues the encoding of one BiEvent.
-  void Enqueue(std::string event);
+  // Queues the encoding of one BiEvent. Returns the storage of an event dropped to make
+  // room (empty when none was), for the caller's next encoding.
+  std::string Enqueue(std::string event);
+  // Queues one BiEvent encoded by `encode(std::string& out)`, into storage a full queue
+  // freed on this thread before when there is some.
+  template <class Encode>
+  void EncodeAndEnqueue(const Encode& encode);
   void QueueCommon(BiEventCommon& common);
   void onSendEvent(const google::protobuf::Message& message);
 
@@ -273,6 +280,9 @@ class BIManager {
   // Each the encoding of one BiEvent: queueing builds no message object, and the backup
   // only joins the bytes. Guarded by queueLock
   std::deque<std::string> eventQueue;
+  // Counts the changes of eventQueue, so that a backup finds the queue as it last wrote
+  // it and does not encode it again. Guarded by queueLock
+  std::uint64_t queueVersion_ = 0;
   // The queue (or a batch's events) changed since the last backup.
   std::atomic<bool> eventQueueDirty{false};
 
@@ -286,6 +296,8 @@ class BIManager {
   std::map<std::uint64_t, std::shared_ptr<Batch>> inFlight_;
   // The batches written under their keys, as the index lists them.
   std::vector<std::uint64_t> storedBatches_;
+  // The queueVersion_ of the queue that "local_bi" holds, committed; nullopt when unknown.
+  std::optional<std::uint64_t> backedUpQueueVersion_;
   std::uint64_t nextBatchId_ = 1;
   bool restored_ = false;
   std::size_t restoredCount_ = 0;

@@ -1,6 +1,6 @@
 // The byte pipeline of request and answer bodies: protobuf encoding, gzip above the size
 // threshold, RC4 under the API secret, and the way back. Shared by the HTTP transport and
-// the push channel. Stateless; any thread.
+// the push channel. No shared state (each thread keeps its own compressor); any thread.
 #pragma once
 
 #include <google/protobuf/message_lite.h>
@@ -19,7 +19,8 @@ inline constexpr std::size_t kGzipThresholdBytes = 1024;
 // The most a compressed body from outside may inflate to.
 inline constexpr std::size_t kMaxInflatedBytes = std::size_t{64} << 20;
 
-// `data` in the gzip format (RFC 1952) at zlib's default compression level.
+// `data` in the gzip format (RFC 1952) at zlib's default compression level. Each thread
+// keeps one compressor for its calls.
 // Throws std::runtime_error when zlib fails (out of memory).
 Bytes Gzip(std::span<const std::uint8_t> data);
 
@@ -38,6 +39,9 @@ struct EncodedBody {
 // Throws std::runtime_error when the message cannot be encoded (over 2 GiB) and
 // std::out_of_range for an empty `secret` when there are bytes to encipher.
 EncodedBody EncodeBody(const google::protobuf::MessageLite& message, bool allowGzip,
+                       std::span<const std::uint8_t> secret);
+// The same for a message encoded already: `encoding` is the message's encoding.
+EncodedBody EncodeBody(std::span<const std::uint8_t> encoding, bool allowGzip,
                        std::span<const std::uint8_t> secret);
 
 // The way back: empty stays empty; otherwise RC4 under `secret`, then, when `gzipped` and
