@@ -31,14 +31,14 @@ std::optional<BundleKey> CurrentKey() {
 
 // An entry's asset name: its file name without the extension that gives its type (without
 // its last extension when no type claims it).
-std::string AssetNameOf(std::string_view entryName) {
+std::string_view AssetNameOf(std::string_view entryName) {
   std::string_view file = entryName.substr(entryName.rfind('/') + 1);
   if (const BundleAssetKind* kind = BundleAssetKinds::ByExtension(file)) {
     file.remove_suffix(kind->extension.size());
   } else if (const std::size_t dot = file.rfind('.'); dot != std::string_view::npos && dot > 0) {
     file = file.substr(0, dot);
   }
-  return std::string(file);
+  return file;
 }
 
 std::string CannotRead(std::string_view label, std::string_view why) {
@@ -192,10 +192,11 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(std::size_t index, std::type_inde
 
 std::shared_ptr<Object> AssetBundle::BuildEntry(std::size_t index, std::type_index kind, Builder build,
                                                 std::string bytes) {
-  const std::string entryName = EntryName(index);
-  const std::string assetName = AssetNameOf(entryName);
-  const std::filesystem::path file = std::filesystem::path(label_) / entryName;
-  ResourceFile resource{entryName, assetName, file, std::move(bytes),
+  // Held for the build: a kind that loads another entry may unload the bundle meanwhile,
+  // and the names below point into the reader.
+  const std::shared_ptr<const BundleReader> reader = reader_;
+  const std::string& entryName = reader->Entries()[index].name;
+  ResourceFile resource{entryName, AssetNameOf(entryName), label_, entryName, std::move(bytes),
                         [this](std::string_view texture) { return LoadAsset<Texture>(texture); }};
   std::shared_ptr<Object> asset = build(resource);
   if (asset == nullptr) return nullptr;

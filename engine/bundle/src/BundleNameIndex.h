@@ -1,6 +1,6 @@
 // Finds a bundle's entries by the names assets are asked for, ignoring ASCII case: the
 // entry's whole name or its file name (the part after the last "/"), with or without an
-// extension. Built once per open bundle; used on the main thread.
+// extension. Built once per open bundle; used on the main thread (look-ups share a buffer).
 #pragma once
 
 #include "engine/Bundle.h"
@@ -32,6 +32,8 @@ class BundleNameIndex {
   long Exact(const std::string& lowered) const;
 
   std::unordered_map<std::string, std::size_t> whole_, file_, wholeStem_, fileStem_;
+  // The candidate names of a look-up, kept so that look-ups do not allocate.
+  mutable std::string scratch_;
 };
 
 }  // namespace engine::internal
