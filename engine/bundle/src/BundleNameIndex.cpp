@@ -44,15 +44,22 @@ std::string_view WithoutLastExtension(std::string_view name) {
 
 }  // namespace
 
-BundleNameIndex::BundleNameIndex(const std::vector<BundleEntry>& entries) {
+BundleNameIndex::BundleNameIndex(const std::vector<BundleEntry>& entries) : entries_(entries) {
   whole_.reserve(entries.size());
   file_.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string lowered = LowerAscii(entries[i].name);
+    std::string lowered = LowerAscii(entries[i].name);
     const std::string_view view = lowered;
-    const std::string_view file = view.substr(view.rfind('/') + 1);
-    whole_.emplace(lowered, i);
-    file_.emplace(std::string(file), i);
+    file_.emplace(std::string(view.substr(view.rfind('/') + 1)), i);
+    whole_.emplace(std::move(lowered), i);
+  }
+}
+
+void BundleNameIndex::BuildStems() const {
+  stemsBuilt_ = true;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string lowered = LowerAscii(entries_[i].name);
+    const std::string_view view = lowered;
     const std::string_view stem = WithoutLastExtension(view);
     if (stem.size() != view.size()) {
       wholeStem_.emplace(std::string(stem), i);
@@ -89,6 +96,7 @@ long BundleNameIndex::FindAny(std::string_view name) const {
   std::string& lowered = scratch_;
   LowerInto(name, lowered);
   if (const long found = Exact(lowered); found >= 0) return found;
+  if (!stemsBuilt_) BuildStems();
   if (auto found = wholeStem_.find(lowered); found != wholeStem_.end()) return static_cast<long>(found->second);
   if (auto found = fileStem_.find(lowered); found != fileStem_.end()) return static_cast<long>(found->second);
   return -1;
