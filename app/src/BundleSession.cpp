@@ -12,6 +12,7 @@
 #include "engine/Sprite.h"
 #include "engine/World.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -33,7 +34,7 @@ void WriteRegistry(std::ostream& out, std::string_view when) {
   const auto names = resources.AssetBundleCache().Names();
   if (names.empty()) out << " none";
   for (const std::string& name : names) {
-    out << " " << name << "(" << resources.AssetBundleCache().Find(name)->RefCount() << ")";
+    if (const auto* record = resources.AssetBundleCache().Find(name)) out << " " << name << "(" << record->RefCount() << ")";
   }
   out << std::endl;
 }
@@ -51,9 +52,11 @@ void BundleSession::Run(engine::Runtime& runtime, std::ostream& out, std::int64_
     out << "brindle-client: text Home/Icons/star: not found" << std::endl;
   }
   if (auto panel = resources.LoadResource<engine::SceneTemplate>("UI/Shop/ShopPanel")) {
-    engine::SceneNode* instance = runtime.GetWorld().Instantiate(*panel);
-    out << "brindle-client: template UI/Shop/ShopPanel instantiated: " << CountNodes(*instance) << " nodes" << std::endl;
-    engine::DestroyImmediate(instance);
+    if (engine::SceneNode* instance = runtime.GetWorld().Instantiate(*panel)) {
+      out << "brindle-client: template UI/Shop/ShopPanel instantiated: " << CountNodes(*instance) << " nodes"
+          << std::endl;
+      engine::DestroyImmediate(instance);
+    }
   } else {
     out << "brindle-client: template UI/Shop/ShopPanel: not found" << std::endl;
   }
@@ -66,13 +69,17 @@ void BundleSession::Run(engine::Runtime& runtime, std::ostream& out, std::int64_
     out << "brindle-client: sprite coin of HomeAtlas: not found" << std::endl;
   }
 
-  bool delivered = false;
-  resources.LoadResourceAsync<engine::TextAsset>("Home/Maps/clinic", [&](std::shared_ptr<engine::TextAsset> asset) {
-    delivered = true;
-    out << "brindle-client: async Home/Maps/clinic: " << (asset != nullptr ? std::to_string(asset->Bytes().size()) + " bytes" : "not found")
-        << " after " << runtime.Time().frameCount << " frames" << std::endl;
-  });
-  RunFramesUntil(runtime, [&] { return delivered; }, maxFrames, wait);
+  // The answer may come after this call has given up waiting (the run's frames used up), so
+  // the callback owns what it writes to.
+  auto delivered = std::make_shared<bool>(false);
+  resources.LoadResourceAsync<engine::TextAsset>(
+      "Home/Maps/clinic", [delivered, &out, &runtime](std::shared_ptr<engine::TextAsset> asset) {
+        *delivered = true;
+        out << "brindle-client: async Home/Maps/clinic: "
+            << (asset != nullptr ? std::to_string(asset->Bytes().size()) + " bytes" : "not found") << " after "
+            << runtime.Time().frameCount << " frames" << std::endl;
+      });
+  RunFramesUntil(runtime, [&] { return *delivered; }, maxFrames, wait);
   WriteRegistry(out, "after the loads");
 }
 

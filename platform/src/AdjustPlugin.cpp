@@ -15,8 +15,12 @@
 #include <boost/json.hpp>
 
 #include <charconv>
+#include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace Ferrule {
 namespace {
@@ -26,28 +30,55 @@ namespace json = boost::json;
 using BrindleCore::Network::BI::BIManager;
 using BrindleCore::Network::API::Protocol::BiEventCommon;
 
-// A number as its shortest text that reads back to the same value ("312.5", "4.99", "1e+21").
+// A number as its shortest text that reads back to the same value ("312.5", "4.99", "1e+21"),
+// written into `buffer`; "" when it does not fit.
 template <class Number>
-std::string NumberText(Number number) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
-  return error == std::errc() ? std::string(buffer, end) : std::string();
+std::string_view NumberText(Number number, std::span<char, 32> buffer) {
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
+  return error == std::errc() ? std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()))
+                              : std::string_view();
 }
 
+// The JSON text of `value`, as json::serialize writes it: in `buffer` when it fits, which
+// the texts of the info's arrays and objects usually do, else in `longer`.
+std::string_view JsonText(const json::value& value, std::span<char, 256> buffer, std::string& longer) {
+  json::serializer serializer;
+  serializer.reset(&value);
+  const json::string_view first = serializer.read(buffer.data(), buffer.size());
+  if (serializer.done()) return std::string_view(first.data(), first.size());
+  longer.assign(first.data(), first.size());
+  while (!serializer.done()) {
+    const json::string_view more = serializer.read(buffer.data(), buffer.size());
+    longer.append(more.data(), more.size());
+  }
+  return longer;
+}
+
+// Room for the text of one member's value.
+struct ParameterScratch {
+  char number[32];
+  char nested[256];
+  std::string longer;
+};
+
 // A member's value as a partner parameter: strings without quotes, numbers and flags as
-// their plain text, objects and arrays as their JSON text, null as "".
-std::string ParameterText(const json::value& value) {
+// their plain text, objects and arrays as their JSON text, null as "". The text lies in
+// `value` itself or in `scratch`, so it lives as long as they do.
+std::string_view ParameterText(const json::value& value, ParameterScratch& scratch) {
   switch (value.kind()) {
-    case json::kind::string: return std::string(value.get_string());
+    case json::kind::string: {
+      const json::string& text = value.get_string();
+      return std::string_view(text.data(), text.size());
+    }
     case json::kind::null: return {};
     case json::kind::bool_: return value.get_bool() ? "true" : "false";
-    case json::kind::int64: return NumberText(value.get_int64());
-    case json::kind::uint64: return NumberText(value.get_uint64());
-    case json::kind::double_: return NumberText(value.get_double());
+    case json::kind::int64: return NumberText(value.get_int64(), scratch.number);
+    case json::kind::uint64: return NumberText(value.get_uint64(), scratch.number);
+    case json::kind::double_: return NumberText(value.get_double(), scratch.number);
     case json::kind::array:
     case json::kind::object: break;
   }
-  return json::serialize(value);
+  return JsonText(value, scratch.nested, scratch.longer);
 }
 
 }  // namespace
@@ -105,12 +136,12 @@ std::string AdjustPlugin::GetTrackerToken(std::string_view trackerName) const {
 }
 
 void AdjustPlugin::TrackEvent(std::string_view eventName, std::int64_t /*secondsInUTC*/, std::string_view info) {
-  const std::string token = GetTrackerToken(eventName);
+  std::string token = GetTrackerToken(eventName);
   if (token.empty()) {
     DebugUtil::LogWarning("config not contain the event : {0}", eventName);
     return;
   }
-  vendor::AdjustEvent event(token);
+  vendor::AdjustEvent event(std::move(token));
   // The parsed info lives only while its members are copied out: its nodes come from one
   // arena instead of one heap block each, and the parser keeps its working memory from one
   // event to the next (one parser per thread).
@@ -129,8 +160,11 @@ void AdjustPlugin::TrackEvent(std::string_view eventName, std::int64_t /*seconds
     return;
   }
   event.partnerParameters.reserve(parsed.get_object().size());
+  // Each key and value is copied once, into the event.
+  ParameterScratch scratch;
   for (const auto& member : parsed.get_object()) {
-    event.addPartnerParameter(std::string(member.key()), ParameterText(member.value()));
+    const json::string_view key = member.key();
+    event.addPartnerParameter(std::string_view(key.data(), key.size()), ParameterText(member.value(), scratch));
   }
   vendor::Adjust::trackEvent(event);
 }

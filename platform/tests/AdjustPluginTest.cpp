@@ -57,6 +57,9 @@ TEST_F(AdjustPluginTest, TracksEventsByTheirTokenWithPartnerParameters) {
       {"numbers and flags as their plain text", "purchase",
        R"({"d":312.5,"p":4.99,"big":1e21,"u":18446744073709551615,"f":false})",
        Args{"pu0001", "d=312.5", "p=4.99", "big=1e+21", "u=18446744073709551615", "f=false"}, ""},
+      {"an array whose text is longer than the usual", "purchase",
+       R"({"l":[")" + std::string(300, 'x') + R"("]})", Args{"pu0001", R"(l=[")" + std::string(300, 'x') + R"("])"},
+       ""},
       {"from the tracking table", "GAME_EVENT_PASS_1_10", "{}", Args{"muaptt"}, ""},
       {"table ignores case and underscores", "GameEventPass110", "{}", Args{"muaptt"}, ""},
       // Not in the configuration (exact), so the table's token (lower case, no underscores).

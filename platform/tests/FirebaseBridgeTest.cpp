@@ -227,6 +227,8 @@ TEST_F(CrashlyticsInitTest, UnavailableDependenciesLeaveFirebaseNotReady) {
 
 TEST_F(CrashlyticsInitTest, SetsTheUserIdsOnceThePlayerHasAnId) {
   StartCrashReporting();
+  // The SDK's thread posts the fetch just after it marks Firebase ready.
+  ASSERT_TRUE(PumpUntil([&] { return !remote_->fetches.empty(); }));
   EXPECT_EQ(remote_->fetches, std::vector<bool>{false});
   Step(3);  // player id 0: nothing yet
   EXPECT_TRUE(Calls(vendor::Crashlytics::kClassName, "SetUserId").empty());

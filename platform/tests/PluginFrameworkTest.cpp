@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -333,6 +335,98 @@ TEST(AtomicDelegateTest, ARaiseWalksTheListAsItWasWhenItBegan) {
   second = list.Add([&] { calls.push_back("second"); });
   list.Invoke();
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+}
+
+// More lists than a thread keeps snapshots for, each firing the next from its handler while
+// changing itself: every firing walks its own list as it began, nested or not, and a throw
+// leaves the lists usable.
+TEST(AtomicDelegateTest, NestedFiringsOfManyListsEachWalkTheirOwnSnapshot) {
+  constexpr int kLists = 40;
+  std::vector<std::unique_ptr<engine::AtomicDelegate<void(int)>>> lists;
+  for (int i = 0; i < kLists; ++i) lists.push_back(std::make_unique<engine::AtomicDelegate<void(int)>>());
+  std::vector<std::string> calls;
+  std::vector<engine::AtomicDelegate<void(int)>::Token> first(kLists);
+  for (int i = 0; i < kLists; ++i) {
+    first[static_cast<std::size_t>(i)] = lists[static_cast<std::size_t>(i)]->Add([&, i](int depth) {
+      calls.push_back("first " + std::to_string(i));
+      auto& self = *lists[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(self.Remove(first[static_cast<std::size_t>(i)]));
+      self.Add([&calls, i](int) { calls.push_back("late " + std::to_string(i)); });
+      if (i + 1 < kLists) lists[static_cast<std::size_t>(i) + 1]->Invoke(depth + 1);
+      if (i + 1 == kLists) throw std::runtime_error("innermost");
+    });
+    lists[static_cast<std::size_t>(i)]->Add([&calls, i](int) { calls.push_back("second " + std::to_string(i)); });
+  }
+  EXPECT_THROW(lists[0]->Invoke(0), std::runtime_error);
+  // The throw ended every walk after its "first" handler.
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(kLists));
+  for (int i = 0; i < kLists; ++i) EXPECT_EQ(calls[static_cast<std::size_t>(i)], "first " + std::to_string(i));
+
+  calls.clear();
+  for (int i = 0; i < kLists; ++i) lists[static_cast<std::size_t>(i)]->Invoke(0);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kLists; ++i) {
+    expected.push_back("second " + std::to_string(i));
+    expected.push_back("late " + std::to_string(i));
+  }
+  EXPECT_EQ(calls, expected);
+}
+
+// A thread keeps the list it fired last without a lock: a handler removed, cleared or
+// destroyed with its list on that thread goes at once; one removed on another thread goes
+// when the firing thread fires the list again.
+TEST(AtomicDelegateTest, RemovedHandlersAreReleased) {
+  auto owned = [](std::shared_ptr<int>& held) {
+    held = std::make_shared<int>(0);
+    return [held](int n) { *held += n; };
+  };
+  {
+    SCOPED_TRACE("removed, cleared and destroyed on the firing thread");
+    std::shared_ptr<int> removed, cleared, destroyed;
+    auto list = std::make_unique<engine::AtomicDelegate<void(int)>>();
+    const auto token = list->Add(owned(removed));
+    list->Invoke(1);
+    std::weak_ptr<int> watch = removed;
+    removed.reset();
+    EXPECT_TRUE(list->Remove(token));
+    EXPECT_TRUE(watch.expired());
+
+    list->Add(owned(cleared));
+    list->Invoke(1);
+    watch = cleared;
+    cleared.reset();
+    list->Clear();
+    EXPECT_TRUE(watch.expired());
+
+    list->Add(owned(destroyed));
+    list->Invoke(1);
+    watch = destroyed;
+    destroyed.reset();
+    list.reset();
+    EXPECT_TRUE(watch.expired());
+  }
+  {
+    SCOPED_TRACE("removed on another thread");
+    engine::AtomicDelegate<void(int)> list;
+    std::shared_ptr<int> held;
+    const auto token = list.Add(owned(held));
+    std::weak_ptr<int> watch = held;
+    held.reset();
+    std::promise<void> fired, removed, firedAgain;
+    std::thread firing([&] {
+      list.Invoke(1);
+      fired.set_value();
+      removed.get_future().wait();
+      list.Invoke(1);
+      firedAgain.set_value();
+    });
+    fired.get_future().wait();
+    EXPECT_TRUE(list.Remove(token));
+    removed.set_value();
+    firedAgain.get_future().wait();
+    EXPECT_TRUE(watch.expired());
+    firing.join();
+  }
 }
 
 TEST(PluginConstantsTest, KeysAndVocabulary) {

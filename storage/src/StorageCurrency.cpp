@@ -12,17 +12,16 @@ namespace BrindleCore::Storage {
 namespace {
 
 // The default source: r = n / 2^24 for a uniform integer n in 0..2^24, so every r from 0 to
-// 1 is reachable, both ends included. n comes from one SplitMix64 step (seeded once from the
-// system's source) scaled to the 2^24 + 1 values as the high word of z * (2^24 + 1), so each
-// value is as likely as another to within 2^-40. The steps are taken a batch at a time into a
-// table, from which SetValue reads them in the order they were made: a draw in SetValue costs
-// a load, and the steps of a batch overlap. `g_drawsLeft` of them remain at the start of the
-// table; none while a source is injected. Main thread only, as the records are.
-constexpr int kDrawBatch = 64;
+// 1 is reachable, both ends included. Each SplitMix64 step (seeded once from the system's
+// source) gives two draws, one from each 32-bit half h: n is the high word of h * (2^24 + 1),
+// taken only when the low word is not below 2^32 mod (2^24 + 1) (Lemire's rule; about 0.4 %
+// of the halves are dropped), so that every n is exactly as likely as another. The draws are
+// made a batch at a time into a table, from which SetValue reads them in the order they were
+// made: a draw in SetValue costs a load, and the steps of a batch overlap. The table and its
+// count, g_safeCountDraws and g_safeCountDrawsLeft, sit in the header for SetValue's inline
+// path; none are left while a source is injected. Main thread only, as the records are.
 std::uint64_t g_state = 0;
 bool g_seeded = false;
-float g_draws[kDrawBatch];
-int g_drawsLeft = 0;
 
 void RefillDraws() {
   if (!g_seeded) {
@@ -31,19 +30,26 @@ void RefillDraws() {
     g_seeded = true;
   }
   constexpr float kScale = 1.0f / static_cast<float>(StorageSafeCount::kExactLimit);
-  // Taken from the end.
-  for (int i = kDrawBatch - 1; i >= 0; --i) {
+  constexpr std::uint64_t kValues = static_cast<std::uint64_t>(StorageSafeCount::kExactLimit) + 1;
+  constexpr std::uint32_t kSurplus = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % kValues);
+  float* const draws = internal::g_safeCountDraws;
+  int left = internal::kSafeCountDrawBatch;
+  // Stores the draw of one half, unless the rule drops the half.
+  const auto take = [&](std::uint32_t half) {
+    const std::uint64_t product = half * kValues;
+    if (static_cast<std::uint32_t>(product) < kSurplus) [[unlikely]] return;
+    draws[--left] = static_cast<float>(static_cast<std::uint32_t>(product >> 32)) * kScale;  // exact: <= 2^24
+  };
+  while (left > 0) {
     g_state += 0x9e3779b97f4a7c15ull;
     std::uint64_t z = g_state;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     z ^= z >> 31;
-    // The high word of z * (2^24 + 1) = z * 2^24 + z, by a shift and an add with carry.
-    const std::uint64_t low = z << 24;
-    const auto step = static_cast<std::uint32_t>((z >> 40) + (low + z < low ? 1 : 0));
-    g_draws[i] = static_cast<float>(step) * kScale;  // exact: step <= 2^24
+    take(static_cast<std::uint32_t>(z >> 32));
+    if (left > 0) take(static_cast<std::uint32_t>(z));
   }
-  g_drawsLeft = kDrawBatch;
+  internal::g_safeCountDrawsLeft = internal::kSafeCountDrawBatch;
 }
 
 StorageSafeCount::RandomSource& Source() {
@@ -54,8 +60,8 @@ StorageSafeCount::RandomSource& Source() {
 float Draw() {
   const StorageSafeCount::RandomSource& source = Source();
   if (!source) {
-    if (g_drawsLeft == 0) RefillDraws();
-    return g_draws[--g_drawsLeft];
+    if (internal::g_safeCountDrawsLeft == 0) RefillDraws();
+    return internal::g_safeCountDraws[--internal::g_safeCountDrawsLeft];
   }
   const float r = source();
   if (!(r > 0.0f)) return 0.0f;  // NaN too
@@ -68,7 +74,7 @@ void StorageSafeCount::SetRandomSource(RandomSource source) {
   // An injected source empties the table, so that SetValue's common case leaves the draws to
   // SetValueInFull; the default one fills it again at its next draw. The draws left are
   // dropped, which leaves the sequence as uniform as it was.
-  g_drawsLeft = 0;
+  internal::g_safeCountDrawsLeft = 0;
   Source() = std::move(source);
 }
 
@@ -91,33 +97,6 @@ void StorageSafeCount::SetRandomSource(RandomSource source) {
   // in the default rounding mode, ties to even, without a call into the math library.
   constexpr double kRound = 6755399441055744.0;
   return static_cast<std::int32_t>((sum + kRound) - kRound);
-}
-
-inline void StorageSafeCount::Split(std::int32_t value, float r) {
-  // r * float32(value) is neither negative nor above `value`, so truncating it is its floor.
-  if (value <= kExactLimit) {
-    // float32 * float32 stays in single precision.
-    _vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
-  } else {
-    // The rest value - _vc1 stays within 0..2^24, where float32 holds every integer.
-    _vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
-  }
-  _vc0 = static_cast<float>(value - _vc1) * k;
-  // Both splits read back exactly: the rest and _vc1 are integers whose sum is `value`.
-  knownVc0_ = _vc0;
-  knownVc1_ = _vc1;
-  knownValue_ = value;
-  internal::CountChange(false, false);
-}
-
-void StorageSafeCount::SetValue(std::int32_t value) {
-  // The common case, which needs no call: a pair this record wrote, another amount above 0, a
-  // draw of the default source at hand. Everything else goes through SetValueInFull.
-  if (HoldsKnownPair() && value > 0 && g_drawsLeft > 0) [[likely]] {
-    if (value != knownValue_) Split(value, g_draws[--g_drawsLeft]);
-    return;
-  }
-  SetValueInFull(value);
 }
 
 [[gnu::noinline]] void StorageSafeCount::SetValueInFull(std::int32_t value) {

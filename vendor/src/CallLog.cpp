@@ -14,7 +14,7 @@ std::vector<RecordedCall> g_calls;  // Guarded by g_mutex
 
 void CallLog::Record(std::string className, std::string method, std::vector<std::string> arguments) {
   std::lock_guard lock(g_mutex);
-  g_calls.push_back({std::move(className), std::move(method), std::move(arguments)});
+  g_calls.emplace_back(std::move(className), std::move(method), std::move(arguments));
 }
 
 std::vector<RecordedCall> CallLog::Calls() {

@@ -21,15 +21,25 @@ class UserLoginDispatcher {
   static UserLoginDispatcher& GetInstance();
 
   void ProcessLoginOver(const std::string& pluginId, const PluginStructs::UserInfo* userInfo,
-                        const PluginStructs::SDKError* error) const;
+                        const PluginStructs::SDKError* error) const {
+    onLoginOver.Invoke(pluginId, userInfo, error);
+  }
   void ProcessLogoutOver(const std::string& pluginId, const PluginStructs::UserInfo* userInfo,
-                         const PluginStructs::SDKError* error) const;
+                         const PluginStructs::SDKError* error) const {
+    onLogoutOver.Invoke(pluginId, userInfo, error);
+  }
   void ProcessRefreshUserInfoOver(const std::string& pluginId, const PluginStructs::UserInfo* userInfo,
-                                  const PluginStructs::SDKError* error) const;
+                                  const PluginStructs::SDKError* error) const {
+    onRefreshUserInfoOver.Invoke(pluginId, userInfo, error);
+  }
   void ProcessChangePermissionOver(const std::string& pluginId, const PluginStructs::UserInfo* userInfo,
-                                   const PluginStructs::SDKError* error) const;
+                                   const PluginStructs::SDKError* error) const {
+    onChangePermissionOver.Invoke(pluginId, userInfo, error);
+  }
   void ProcessReauthAccessTokenOver(const std::string& pluginId, const PluginStructs::UserInfo* userInfo,
-                                    const PluginStructs::SDKError* error) const;
+                                    const PluginStructs::SDKError* error) const {
+    onReauthAccessTokenOver.Invoke(pluginId, userInfo, error);
+  }
 
   engine::AtomicDelegate<UserLoginCallback> onLoginOver;
   engine::AtomicDelegate<UserLoginCallback> onLogoutOver;

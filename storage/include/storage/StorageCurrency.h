@@ -103,6 +103,43 @@ inline std::int32_t StorageSafeCount::GetValue() const {
   return SumOf(_vc0, _vc1);
 }
 
+namespace internal {
+// The default random source's draws made ahead (StorageCurrency.cpp fills them), read from
+// the end: g_safeCountDrawsLeft of them remain, none while a source is injected. Kept here
+// so that SetValue's common case is inline. Main thread only, as the records are.
+inline constexpr int kSafeCountDrawBatch = 64;
+inline float g_safeCountDraws[kSafeCountDrawBatch] = {};
+inline int g_safeCountDrawsLeft = 0;
+}  // namespace internal
+
+inline void StorageSafeCount::Split(std::int32_t value, float r) {
+  // r * float32(value) is neither negative nor above `value`, so truncating it is its floor.
+  if (value <= kExactLimit) {
+    // float32 * float32 stays in single precision.
+    _vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
+  } else {
+    // The rest value - _vc1 stays within 0..2^24, where float32 holds every integer.
+    _vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
+  }
+  _vc0 = static_cast<float>(value - _vc1) * k;
+  // Both splits read back exactly: the rest and _vc1 are integers whose sum is `value`.
+  knownVc0_ = _vc0;
+  knownVc1_ = _vc1;
+  knownValue_ = value;
+  internal::CountChange(false, false);
+}
+
+inline void StorageSafeCount::SetValue(std::int32_t value) {
+  // The common case, inline and without a call: a pair this record wrote, another amount
+  // above 0, a draw of the default source at hand. Everything else goes through
+  // SetValueInFull.
+  if (HoldsKnownPair() && value > 0 && internal::g_safeCountDrawsLeft > 0) [[likely]] {
+    if (value != knownValue_) Split(value, internal::g_safeCountDraws[--internal::g_safeCountDrawsLeft]);
+    return;
+  }
+  SetValueInFull(value);
+}
+
 // An item's stock.
 #define BRINDLE_STORAGE_ITEM_DATA_FIELDS(VALUE, NESTED) \
   VALUE(id, Id, 0, 0, std::int32_t)                     \

@@ -134,8 +134,18 @@ class StorageDictionary : public StorageCollection {
   static const TKey& KeyAt(const void* key) { return *static_cast<const TKey*>(key); }
   static std::size_t OpSize(const void* map) { return Of(map).size(); }
   static void OpClear(void* map) { Of(map).clear(); }
+  // Loading meets the keys in the order they were written, which is the map's own: a key
+  // past the last one goes in at the end without a search, so that filling a map costs
+  // the same per entry whatever its size.
+  static bool PastTheLast(const std::map<TKey, TValue>& entries, const TKey& key) {
+    return entries.empty() || entries.rbegin()->first < key;
+  }
   static void* OpInsert(void* map, const void* key) {
-    const auto [at, inserted] = Of(map).try_emplace(KeyAt(key));
+    std::map<TKey, TValue>& entries = Of(map);
+    if (PastTheLast(entries, KeyAt(key))) {
+      return Elem::Address(entries.emplace_hint(entries.end(), KeyAt(key), Elem::Fresh())->second);
+    }
+    const auto [at, inserted] = entries.try_emplace(KeyAt(key));
     if (inserted) at->second = Elem::Fresh();
     return Elem::Address(at->second);
   }
@@ -143,7 +153,11 @@ class StorageDictionary : public StorageCollection {
     for (const auto& [key, value] : Of(map)) visit(context, &key, Elem::Address(value));
   }
   static void* OpReplace(void* map, const void* key) {
-    return Elem::Address(Of(map).insert_or_assign(KeyAt(key), Elem::Fresh()).first->second);
+    std::map<TKey, TValue>& entries = Of(map);
+    if (PastTheLast(entries, KeyAt(key))) {
+      return Elem::Address(entries.emplace_hint(entries.end(), KeyAt(key), Elem::Fresh())->second);
+    }
+    return Elem::Address(entries.insert_or_assign(KeyAt(key), Elem::Fresh()).first->second);
   }
   static void OpTrackedClear(void* map) { static_cast<StorageDictionary*>(map)->Clear(); }
   static constexpr internal::TrackedMapOps kOps{{&OpSize, &OpClear, &OpInsert, &OpForEach, &OpReplace},

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -119,9 +120,8 @@ class AdjustConfig {
 class AdjustEvent {
  public:
   explicit AdjustEvent(std::string eventToken) : eventToken(std::move(eventToken)) {}
-  void addPartnerParameter(std::string key, std::string value) {
-    partnerParameters.emplace_back(std::move(key), std::move(value));
-  }
+  // The pair is built in place from the texts.
+  void addPartnerParameter(std::string_view key, std::string_view value) { partnerParameters.emplace_back(key, value); }
 
   std::string eventToken;
   std::vector<std::pair<std::string, std::string>> partnerParameters;
