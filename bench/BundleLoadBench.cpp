@@ -3,8 +3,8 @@
 // against pread of the same entry bytes and building the text asset directly; 100k object-
 // cache hits against a hash-map lookup of the same keys; 500 bundles of 1 MiB requested in
 // one frame, stepped at 60 frames a second, against reading the files one after another
-// (counters: the most reads at once, frames over 16 ms); and a cache miss with 10k live
-// entries against one with 10 (the sweep touches only what expired).
+// (counters: the most reads at once, frames over 16 ms, frames per run); and a cache miss
+// with 10k live entries against one with 10 (the sweep touches only what expired).
 #include "assets/FilePathTools.h"
 #include "assets/ResourcesManager.h"
 #include "assets/VersionInfo.h"
@@ -215,6 +215,7 @@ void BM_Bundles_500x1MiB_OneFrame60fps(benchmark::State& state) {
   BigWorld world;
   Asset::ResourcesManager& res = world.Res();
   std::int64_t slowFrames = 0;
+  std::int64_t frames = 0;
   int peak = 0;
   for (auto _ : state) {
     int done = 0;
@@ -228,6 +229,7 @@ void BM_Bundles_500x1MiB_OneFrame60fps(benchmark::State& state) {
     while (done < static_cast<int>(world.paths.size())) {
       const auto start = std::chrono::steady_clock::now();
       world.runtime->Step(1.0f / 60.0f);
+      ++frames;
       peak = std::max(peak, res.ReadsInFlight());
       if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(16)) ++slowFrames;
       next += std::chrono::microseconds(16667);
@@ -239,6 +241,8 @@ void BM_Bundles_500x1MiB_OneFrame60fps(benchmark::State& state) {
   }
   state.counters["peak_reads"] = std::max(peak, res.PeakReadsInFlight());
   state.counters["frames_over_16ms"] = static_cast<double>(slowFrames);
+  // Frames from the requests to the last callback, per run.
+  state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Bundles_500x1MiB_OneFrame60fps)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -188,11 +188,16 @@ void ResourcesManager::CheckNewLoaders() {
 }
 
 void ResourcesManager::CheckQueue() {
+  // A read that ends inside LoadBundleAsync (a refused name) comes back here through
+  // LoadComplete; this loop takes its slot.
+  if (checkingQueue_) return;
+  checkingQueue_ = true;
   while (_requestRemain > 0 && !_requestQueue.empty()) {
     AssetBundleAsyncLoader* loader = _requestQueue.front();
     _requestQueue.pop_front();
     LoadBundleAsync(loader);
   }
+  checkingQueue_ = false;
 }
 
 void ResourcesManager::LoadBundleAsync(AssetBundleAsyncLoader* loader) {
@@ -211,7 +216,8 @@ void ResourcesManager::Enqueue(AssetBundleAsyncLoader* loader) {
 }
 
 void ResourcesManager::LoadComplete(AssetBundleAsyncLoader* loader) {
-  if (loader->holdsSlot_) {
+  const bool slotBack = loader->holdsSlot_;
+  if (slotBack) {
     loader->holdsSlot_ = false;
     ++_requestRemain;
     --readsInFlight_;
@@ -230,6 +236,9 @@ void ResourcesManager::LoadComplete(AssetBundleAsyncLoader* loader) {
   // twice, and a copy left behind would keep the queue busy for good.
   std::erase(_currentLoadQueue, loader);
   if (_currentLoadQueue.empty() && _nonCompleteLoaderSet.empty()) _isCurrentLoading = false;
+  // The slot serves the next waiting loader now rather than at the next frame's tick, so
+  // a long queue moves one batch of reads a frame.
+  if (slotBack) CheckQueue();
 }
 
 void ResourcesManager::LoadError(AssetBundleAsyncLoader* loader) {

@@ -3,6 +3,7 @@
 #include "assets/AssetConfigController.h"
 #include "assets/AssetNames.h"
 #include "assets/FilePathTools.h"
+#include "assets/VersionInfo.h"
 #include "assets/VersionManager.h"
 #include "core/EventManager.h"
 #include "engine/AudioClip.h"
@@ -146,7 +147,12 @@ std::shared_ptr<engine::AssetBundle> ResourcesManager::LoadBundle(const std::str
     return nullptr;
   }
   std::shared_ptr<engine::AssetBundle> bundle = AssetBundleCache().GetAssetBundle(path);
-  const AssetBundleInfo info = VersionManager::Instance()->GetAssetBundleInfo(path);
+  // The local manifest's record, as GetAssetBundleInfo gives it, without copying it on
+  // every load; the manifest is held for the walk (an empty record when it lacks the name).
+  static const AssetBundleInfo kNoRecord;
+  const std::shared_ptr<VersionInfo> manifest = VersionManager::Instance()->localVersionFile;
+  const AssetBundleInfo* record = manifest != nullptr ? manifest->FindRecord(path) : nullptr;
+  const AssetBundleInfo& info = record != nullptr ? *record : kNoRecord;
   if (bundle == nullptr) {
     std::string why;
     if (!AssetNames::IsValidBundleName(path, &why)) {

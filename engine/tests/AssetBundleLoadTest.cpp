@@ -13,8 +13,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,33 +75,83 @@ TEST_F(AssetBundleLoadTest, AsyncOpenFinishesOnALaterFrameWithTheBundleOrWithNon
   EXPECT_TRUE(log.Contains(LogType::Error, missing.string()));
 }
 
-TEST_F(AssetBundleLoadTest, AsyncAssetLoadsFinishOnTheNextFrame) {
+TEST_F(AssetBundleLoadTest, AsyncAssetLoadsFinishOnALaterFrame) {
   std::shared_ptr<AssetBundle> bundle = AssetBundle::LoadFromFile(Write("shop.ab"));
   ASSERT_NE(bundle, nullptr);
   auto text = bundle->LoadAssetAsync<TextAsset>("readme");
   auto missing = bundle->LoadAssetAsync<TextAsset>("nothing");
   auto anything = bundle->LoadAssetAsync<engine::Object>("coin.sprite.json");
   EXPECT_FALSE(text->IsDone());
-  Step();
-  ASSERT_TRUE(text->IsDone());
+  EXPECT_FALSE(missing->IsDone());
+  ASSERT_TRUE(PumpUntil([&] { return text->IsDone() && missing->IsDone() && anything->IsDone(); }));
   EXPECT_EQ(text->Asset(), bundle->LoadAsset<TextAsset>("readme")) << "the same object as the sync load";
   ASSERT_TRUE(missing->IsDone());
   EXPECT_EQ(missing->Asset(), nullptr);
   ASSERT_TRUE(anything->IsDone());
   EXPECT_EQ(anything->Asset(), bundle->LoadAsset<Sprite>("coin"));
 
+  // Loaded already: the same object, still on a later frame.
+  auto again = bundle->LoadAssetAsync<TextAsset>("readme");
+  EXPECT_FALSE(again->IsDone());
+  ASSERT_TRUE(PumpUntil([&] { return again->IsDone(); }));
+  EXPECT_EQ(again->Asset(), text->Asset());
+
   // A load asked for before the bundle is unloaded or gone finds nothing.
   auto afterUnload = bundle->LoadAssetAsync<TextAsset>("readme");
   bundle->Unload(false);
-  Step();
-  EXPECT_TRUE(afterUnload->IsDone());
+  ASSERT_TRUE(PumpUntil([&] { return afterUnload->IsDone(); }));
   EXPECT_EQ(afterUnload->Asset(), nullptr);
   std::shared_ptr<AssetBundle> other = AssetBundle::LoadFromFile(Write("other.ab"));
   auto afterRelease = other->LoadAssetAsync<TextAsset>("readme");
   other.reset();
-  Step();
-  EXPECT_TRUE(afterRelease->IsDone());
+  ASSERT_TRUE(PumpUntil([&] { return afterRelease->IsDone(); }));
   EXPECT_EQ(afterRelease->Asset(), nullptr);
+}
+
+// The entry reads of asynchronous loads run on reader threads: a bundle unloaded or
+// released while they run answers null and its file closes once they end; an entry that
+// fails its digest there answers null with an error naming the bundle's file.
+TEST_F(AssetBundleLoadTest, AsyncReadsInFlightOutliveAnUnloadAndReportADamagedEntry) {
+  BundleFileEntries big;
+  for (int i = 0; i < 8; ++i) big.emplace_back("blob" + std::to_string(i) + ".bytes", std::string(std::size_t{1} << 20, 'a' + i));
+  const fs::path unloadedFile = Write("unloaded.ab", big);
+  const fs::path releasedFile = Write("released.ab", big);
+  std::shared_ptr<AssetBundle> unloaded = AssetBundle::LoadFromFile(unloadedFile);
+  std::shared_ptr<AssetBundle> released = AssetBundle::LoadFromFile(releasedFile);
+  ASSERT_NE(unloaded, nullptr);
+  ASSERT_NE(released, nullptr);
+  std::vector<std::shared_ptr<engine::AssetBundleRequest>> requests;
+  for (int i = 0; i < 8; ++i) {
+    requests.push_back(unloaded->LoadAssetAsync<TextAsset>("blob" + std::to_string(i)));
+    requests.push_back(released->LoadAssetAsync<engine::Object>("blob" + std::to_string(i)));
+  }
+  unloaded->Unload(true);
+  released.reset();
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::all_of(requests.begin(), requests.end(), [](const auto& request) { return request->IsDone(); });
+  }));
+  for (const auto& request : requests) EXPECT_EQ(request->Asset(), nullptr);
+  EXPECT_EQ(OpenDescriptorsOf(unloadedFile), 0);
+  EXPECT_EQ(OpenDescriptorsOf(releasedFile), 0);
+
+  // The last byte of the file is the last entry's.
+  const fs::path damagedFile = Write("damaged.ab");
+  std::shared_ptr<AssetBundle> damaged = AssetBundle::LoadFromFile(damagedFile);
+  ASSERT_NE(damaged, nullptr);
+  {
+    std::fstream file(damagedFile, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(-1, std::ios::end);
+    file.put('#');
+  }
+  CapturingLogSink log(false);
+  auto sprite = damaged->LoadAssetAsync<Sprite>("coin");
+  auto text = damaged->LoadAssetAsync<TextAsset>("readme");
+  ASSERT_TRUE(PumpUntil([&] { return sprite->IsDone() && text->IsDone(); }));
+  EXPECT_EQ(sprite->Asset(), nullptr);
+  ASSERT_NE(text->Asset(), nullptr);
+  EXPECT_EQ(std::static_pointer_cast<TextAsset>(text->Asset())->Text(), "first");
+  ASSERT_EQ(log.Messages(LogType::Error).size(), 1u);
+  EXPECT_TRUE(log.Contains(LogType::Error, damagedFile.string()));
 }
 
 TEST_F(AssetBundleLoadTest, AnOpenBundleReadsItsOwnFileWhenADownloadReplacesIt) {

@@ -161,12 +161,15 @@ class ResourcesManager : public Manager<ResourcesManager>,
   // (logged "### abInfo Error: ###" + name) otherwise.
   AssetBundleAsyncLoader* CreateLoader(std::string_view abFileName);
   void CheckNewLoaders();
+  // Starts queued loaders while read slots are free. Called by the frame tick and, as a
+  // slot comes back, by LoadComplete; a call made while it runs returns at once (the
+  // running one goes on with the slot).
   void CheckQueue();
   // A complete loader is skipped; any other takes a read slot and starts its read.
   void LoadBundleAsync(AssetBundleAsyncLoader* loader);
   void Enqueue(AssetBundleAsyncLoader* loader);
   // Gives back the loader's slot if it took one, registers its bundle, and leaves the
-  // queue of started loaders.
+  // queue of started loaders; a slot given back goes at once to the next queued loader.
   void LoadComplete(AssetBundleAsyncLoader* loader);
   void LoadError(AssetBundleAsyncLoader* loader);
 
@@ -267,6 +270,7 @@ class ResourcesManager : public Manager<ResourcesManager>,
   int readsInFlight_ = 0;
   int peakReadsInFlight_ = 0;
   int readsStarted_ = 0;
+  bool checkingQueue_ = false;
 };
 
 // ---- templates ------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "engine/MainThread.h"
 #include "engine/Texture.h"
 #include "BundleNameIndex.h"
-#include "BundleReadWorker.h"
+#include "BundleReadPool.h"
 
 #include <malloc.h>
 
@@ -31,14 +31,14 @@ std::optional<BundleKey> CurrentKey() {
 
 // An entry's asset name: its file name without the extension that gives its type (without
 // its last extension when no type claims it).
-std::string AssetNameOf(std::string_view entryName) {
+std::string_view AssetNameOf(std::string_view entryName) {
   std::string_view file = entryName.substr(entryName.rfind('/') + 1);
   if (const BundleAssetKind* kind = BundleAssetKinds::ByExtension(file)) {
     file.remove_suffix(kind->extension.size());
   } else if (const std::size_t dot = file.rfind('.'); dot != std::string_view::npos && dot > 0) {
     file = file.substr(0, dot);
   }
-  return std::string(file);
+  return file;
 }
 
 std::string CannotRead(std::string_view label, std::string_view why) {
@@ -107,7 +107,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::filesystem::path& path) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
   const std::uint64_t generation = MainThread::Generation();
-  internal::BundleReadWorker::Instance().Run([request, path, generation] {
+  internal::BundleReadPool::Instance().Run([request, path, generation] {
     // Shared so that the posted completion stays copyable; freed with it when a runtime
     // shutdown drops the queue.
     struct Opened {
@@ -192,10 +192,11 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(std::size_t index, std::type_inde
 
 std::shared_ptr<Object> AssetBundle::BuildEntry(std::size_t index, std::type_index kind, Builder build,
                                                 std::string bytes) {
-  const std::string entryName = EntryName(index);
-  const std::string assetName = AssetNameOf(entryName);
-  const std::filesystem::path file = std::filesystem::path(label_) / entryName;
-  ResourceFile resource{entryName, assetName, file, std::move(bytes),
+  // Held for the build: a kind that loads another entry may unload the bundle meanwhile,
+  // and the names below point into the reader.
+  const std::shared_ptr<const BundleReader> reader = reader_;
+  const std::string& entryName = reader->Entries()[index].name;
+  ResourceFile resource{entryName, AssetNameOf(entryName), label_, entryName, std::move(bytes),
                         [this](std::string_view texture) { return LoadAsset<Texture>(texture); }};
   std::shared_ptr<Object> asset = build(resource);
   if (asset == nullptr) return nullptr;
@@ -234,16 +235,82 @@ std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets() {
   return assets;
 }
 
-std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(
-    std::function<std::shared_ptr<Object>(AssetBundle&)> load) {
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadTypedAsync(std::string_view name, std::type_index kind,
+                                                               std::span<const std::string_view> extensions,
+                                                               Builder build) {
+  return StartAsync(FindEntry(name, extensions), kind, build);
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadObjectAsync(std::string_view name) {
+  long index = -1;
+  const BundleAssetKind* kind = nullptr;
+  if (reader_ != nullptr) {
+    if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(reader_->Entries());
+    index = index_->FindAny(name);
+    if (index >= 0) kind = BundleAssetKinds::ByExtension(EntryName(static_cast<std::size_t>(index)));
+  }
+  if (kind == nullptr) return StartAsync(-1, typeid(void), nullptr);
+  // A kind its content decides is known once the bytes are read.
+  if (!kind->contentKind.empty()) return StartAsync(index, typeid(void), nullptr);
+  return StartAsync(index, kind->type, kind->build);
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(long index, std::type_index kind, Builder build) {
   auto request = std::make_shared<AssetBundleRequest>();
   const std::uint64_t generation = MainThread::Generation();
-  MainThread::Post([request, generation, self = Handle<AssetBundle>(this), load = std::move(load)] {
-    if (MainThread::Generation() != generation) return;
-    AssetBundle* bundle = self.Get();
-    request->Finish(bundle != nullptr ? load(*bundle) : nullptr);
-  });
+  const Handle<AssetBundle> self(this);
+  // No entry, or the asset is loaded already: nothing to read; done in the next drain, with
+  // what the bundle holds then.
+  if (index < 0 || (build != nullptr && Cached(static_cast<std::size_t>(index), kind) != nullptr)) {
+    MainThread::Post([request, generation, self, index, kind, build] {
+      if (MainThread::Generation() != generation) return;
+      AssetBundle* bundle = self.Get();
+      if (index < 0 || bundle == nullptr || bundle->IsUnloaded()) {
+        request->Finish(nullptr);
+        return;
+      }
+      request->Finish(bundle->LoadEntry(static_cast<std::size_t>(index), kind, build));
+    });
+    return request;
+  }
+  // The read holds the reader, so an unload or the bundle's end meanwhile leaves it valid;
+  // the completion looks the bundle up again.
+  internal::BundleReadPool::Instance().Run(
+      [reader = reader_, request, generation, self, index, kind, build]() mutable {
+        auto bytes = std::make_shared<std::string>();
+        std::string why;
+        const bool ok = reader->ReadEntry(reader->Entries()[static_cast<std::size_t>(index)], bytes.get(), &why);
+        reader.reset();
+        MainThread::Post([request = std::move(request), generation, self, index, kind, build, ok,
+                          bytes = std::move(bytes), why = std::move(why)] {
+          if (MainThread::Generation() != generation) return;
+          AssetBundle* bundle = self.Get();
+          if (bundle == nullptr || bundle->IsUnloaded()) {
+            request->Finish(nullptr);
+            return;
+          }
+          request->Finish(
+              bundle->FinishAsync(static_cast<std::size_t>(index), kind, build, ok, std::move(*bytes), why));
+        });
+      });
   return request;
+}
+
+std::shared_ptr<Object> AssetBundle::FinishAsync(std::size_t index, std::type_index kind, Builder build, bool ok,
+                                                 std::string bytes, const std::string& why) {
+  if (!ok) {
+    Log::Error(CannotRead(label_, why));
+    return nullptr;
+  }
+  if (build == nullptr) {
+    const BundleAssetKind* found = BundleAssetKinds::ByContent(EntryName(index), bytes);
+    if (found == nullptr) return nullptr;
+    kind = found->type;
+    build = found->build;
+  }
+  // Loaded meanwhile (a synchronous load, or another request for it): the same object.
+  if (std::shared_ptr<Object> asset = Cached(index, kind)) return asset;
+  return BuildEntry(index, kind, build, std::move(bytes));
 }
 
 namespace Assets {

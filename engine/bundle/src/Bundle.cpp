@@ -37,16 +37,35 @@ T Get(const char* bytes) {
   return static_cast<T>(value);
 }
 
+// The SHA-256 implementation, looked up once: a look-up per digest costs more than the
+// digest of a small entry.
+const EVP_MD* Sha256Method() {
+  static const EVP_MD* const method = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+  }();
+  return method;
+}
+
+// A digest context per thread, reused from one digest to the next.
+EVP_MD_CTX* DigestContext() {
+  struct Owner {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    ~Owner() { EVP_MD_CTX_free(context); }
+  };
+  thread_local Owner owner;
+  return owner.context;
+}
+
 BundleDigest Sha256(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
   BundleDigest digest{};
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+  EVP_MD_CTX* context = DigestContext();
+  EVP_DigestInit_ex(context, Sha256Method(), nullptr);
   EVP_DigestUpdate(context, first.data(), first.size());
   EVP_DigestUpdate(context, second.data(), second.size());
   EVP_DigestUpdate(context, third.data(), third.size());
   unsigned int length = 0;
   EVP_DigestFinal_ex(context, digest.data(), &length);
-  EVP_MD_CTX_free(context);
   return digest;
 }
 

@@ -58,7 +58,7 @@ std::shared_ptr<T> BuildBlob(ResourceFile& file, std::string_view kind, bool kin
 }  // namespace
 
 std::shared_ptr<AnimatorControllerAsset> ResourceKind<AnimatorControllerAsset>::Build(ResourceFile& file) {
-  const bool controllerFile = file.file.filename().string().ends_with(".controller");
+  const bool controllerFile = file.FileName().ends_with(".controller");
   return BuildBlob<AnimatorControllerAsset>(file, kAnimatorControllerKind, controllerFile);
 }
 

@@ -18,7 +18,7 @@ const std::shared_ptr<Font>& Font::Default() {
 }
 
 std::shared_ptr<Font> ResourceKind<Font>::Build(ResourceFile& file) {
-  const std::string fileName = file.file.filename().string();
+  const std::string_view fileName = file.FileName();
   if (fileName.ends_with(".asset")) {
     std::string text;
     if (!internal::ReadBlob(file, kFontAssetKind, false, &text)) return nullptr;

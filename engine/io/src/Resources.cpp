@@ -126,7 +126,7 @@ void LogUnreadable(const ResourceFile& file, std::string_view what, std::string_
   std::string message = "Resources: cannot read ";
   message += what;
   message += " '";
-  message += file.file.string();
+  message += file.FileText();
   message += "': ";
   message += reason;
   Log::Error(message);
@@ -196,7 +196,8 @@ std::shared_ptr<Object> Resources::LoadAny(std::string_view path, std::type_inde
     return nullptr;
   }
   const std::string_view name = std::string_view(normalised).substr(normalised.rfind('/') + 1);
-  ResourceFile file{normalised, name, located->file, std::move(bytes),
+  const std::string fileText = located->file.string();
+  ResourceFile file{normalised, name, {}, fileText, std::move(bytes),
                     [this](std::string_view texturePath) { return Load<Texture>(texturePath); }};
   std::shared_ptr<Object> asset = build(file);
   if (asset == nullptr) return nullptr;

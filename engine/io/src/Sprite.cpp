@@ -79,7 +79,7 @@ Rect Sprite::UvRect() const {
 }
 
 std::shared_ptr<Sprite> ResourceKind<Sprite>::Build(ResourceFile& file) {
-  const std::string fileName = file.file.filename().string();
+  const std::string_view fileName = file.FileName();
   if (fileName.size() > 5 && fileName.ends_with(".json")) return FromJson(file);
   std::shared_ptr<Texture> texture = ResourceKind<Texture>::Build(file);
   if (texture == nullptr) return nullptr;

@@ -115,7 +115,7 @@ bool Texture::SetPixels(std::vector<std::uint8_t> rgba) {
 }
 
 std::shared_ptr<Texture> ResourceKind<Texture>::Build(ResourceFile& file) {
-  const std::string fileName = file.file.filename().string();
+  const std::string_view fileName = file.FileName();
   if (EndsWith(fileName, ".json")) return FromJson(file);
   ImageFormat format = SniffImageFormat(file.bytes);
   if (format == ImageFormat::Unknown && EndsWith(fileName, ".tga")) format = ImageFormat::Tga;

@@ -122,8 +122,11 @@ class AssetBundle : public Object {
   // has been unloaded.
   template <class T>
   std::shared_ptr<T> LoadAsset(std::string_view name);
-  // Done on a later frame (the next drain of the main thread's queue); with null when the
-  // bundle has been unloaded or destroyed by then.
+  // Done on a later frame: the entry is read and its digest checked on a reader thread,
+  // and the asset is built (or the one already loaded taken) in the main thread's next
+  // drain after that; with null when no entry answers, the entry does not build, or the
+  // bundle has been unloaded or destroyed by then. An unload while the read runs is safe:
+  // the read keeps the bundle's file open until it ends.
   template <class T>
   std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name);
   // Every entry as the asset its extension makes; entries of no known type are skipped.
@@ -167,11 +170,23 @@ class AssetBundle : public Object {
   // An asset of whatever type the entry's own extension gives.
   std::shared_ptr<Object> LoadObject(std::string_view name);
   std::shared_ptr<Object> LoadEntryAsObject(std::size_t index);
-  std::shared_ptr<AssetBundleRequest> StartAsync(std::function<std::shared_ptr<Object>(AssetBundle&)> load);
+  // The asynchronous loads: the entry at `index` (none when negative) read on a reader
+  // thread, then built as `kind` by `build` on the main thread; a null `build` means "as
+  // the type its content gives" (an entry typed by its content, loaded as any object).
+  std::shared_ptr<AssetBundleRequest> LoadTypedAsync(std::string_view name, std::type_index kind,
+                                                     std::span<const std::string_view> extensions, Builder build);
+  std::shared_ptr<AssetBundleRequest> LoadObjectAsync(std::string_view name);
+  std::shared_ptr<AssetBundleRequest> StartAsync(long index, std::type_index kind, Builder build);
+  // The main-thread end of an asynchronous load whose read gave `bytes` (`ok`) or failed
+  // (`why`). REQUIRES: loaded.
+  std::shared_ptr<Object> FinishAsync(std::size_t index, std::type_index kind, Builder build, bool ok,
+                                      std::string bytes, const std::string& why);
   // REQUIRES: loaded, index < the entry count.
   const std::string& EntryName(std::size_t index) const;
 
-  std::unique_ptr<BundleReader> reader_;  // null once unloaded
+  // Null once unloaded. Shared with the reads in flight on the reader threads, which keep
+  // the file open until they end.
+  std::shared_ptr<const BundleReader> reader_;
   std::string label_;
   // Finds entries by name ignoring case; built at the first look-up.
   mutable std::unique_ptr<internal::BundleNameIndex> index_;
@@ -191,9 +206,11 @@ std::shared_ptr<T> AssetBundle::LoadAsset(std::string_view name) {
 
 template <class T>
 std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view name) {
-  return StartAsync([name = std::string(name)](AssetBundle& bundle) -> std::shared_ptr<Object> {
-    return bundle.LoadAsset<T>(name);
-  });
+  if constexpr (std::is_same_v<T, Object>) {
+    return LoadObjectAsync(name);
+  } else {
+    return LoadTypedAsync(name, typeid(T), ResourceKind<T>::kExtensions, &BuildAs<T>);
+  }
 }
 
 // Engine-wide asset housekeeping.

@@ -1,8 +1,9 @@
 // The bundle container: a header, a directory of entries (name, offset, size, SHA-256) with
 // a digest of its own, and the entries' bytes, optionally enciphered (AES-256-CTR). The
 // writer builds it in memory; the reader validates header and directory before use and
-// reads one entry at a time from a file or a byte buffer. Writers and readers are used by
-// one thread at a time; separate objects may be used on different threads.
+// reads one entry at a time from a file or a byte buffer. A writer is used by one thread at
+// a time. A reader, once open, is read only: its const calls may run on several threads at
+// once (entry reads of a file go through the file's positioned reads).
 #pragma once
 
 #include "engine/FileEnv.h"

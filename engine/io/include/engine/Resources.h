@@ -61,11 +61,24 @@ concept SettingsType = std::derived_from<T, SettingsAsset> && std::default_initi
 struct ResourceFile {
   std::string_view path;              // normalised resource path, "Configs/HotfixConfig/Hotfix.dll"
   std::string_view name;              // its last segment, given to the asset as its name
-  const std::filesystem::path& file;  // the file found, for messages
+  // The file found, as messages name it: `folder` + "/" + `file`, or `file` alone when
+  // `folder` is empty. A bundle's entry gives the bundle's file and the entry's name, so
+  // that the text is built only when a message needs it (FileText).
+  std::string_view folder;
+  std::string_view file;
   std::string bytes;                  // the file's exact content; Build may take it
   // Loads a texture that the file names (a sprite's, a material's) from the same source
   // as the file; null when there is none.
   std::function<std::shared_ptr<Texture>(std::string_view path)> loadTexture;
+
+  // The file's own name: the last "/"-separated segment of `file`.
+  std::string_view FileName() const { return file.substr(file.rfind('/') + 1); }
+  std::string FileText() const {
+    std::string text(folder);
+    if (!text.empty()) text += '/';
+    text += file;
+    return text;
+  }
 };
 
 // A kind of resource. Each specialisation gives
