@@ -23,7 +23,7 @@ class iOSATTManager : public Manager<iOSATTManager> {
   // A state file longer than this is refused (logged as an error), not stored.
   static constexpr std::size_t kMaxStateBytes = 64 * 1024;
 
-  // `NULL` of the specification, renamed: NULL is a macro in C++.
+  // The platform's `NULL` need type, renamed: NULL is a macro in C++.
   enum class NeedTrackingType { Null = 0, NEED = 1, ALREADY = 2 };
 
   std::string_view TypeName() const override { return "iOSATTManager"; }
