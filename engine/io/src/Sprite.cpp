@@ -1,5 +1,6 @@
 #include "engine/Sprite.h"
 
+#include "JsonNumbers.h"
 #include "engine/Log.h"
 
 #include <boost/json.hpp>
@@ -7,17 +8,7 @@
 namespace engine {
 namespace {
 
-bool ReadFloats(const boost::json::object& object, const char* key, float* out, std::size_t count) {
-  const boost::json::value* value = object.if_contains(key);
-  if (value == nullptr) return true;
-  if (!value->is_array() || value->get_array().size() != count) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const boost::json::value& item = value->get_array()[i];
-    if (!item.is_number()) return false;
-    out[i] = static_cast<float>(item.to_number<double>());
-  }
-  return true;
-}
+using internal::ReadNumberArray;
 
 std::shared_ptr<Sprite> FromJson(ResourceFile& file) {
   boost::system::error_code ec;
@@ -42,8 +33,8 @@ std::shared_ptr<Sprite> FromJson(ResourceFile& file) {
   float border[4] = {0, 0, 0, 0};
   float pixelsPerUnit = 100;
   const boost::json::value* ppu = object.if_contains("pixelsPerUnit");
-  if (!ReadFloats(object, "rect", rect, 4) || !ReadFloats(object, "pivot", pivot, 2) ||
-      !ReadFloats(object, "border", border, 4) || (ppu != nullptr && !ppu->is_number())) {
+  if (!ReadNumberArray(object, "rect", rect, 4) || !ReadNumberArray(object, "pivot", pivot, 2) ||
+      !ReadNumberArray(object, "border", border, 4) || (ppu != nullptr && !ppu->is_number())) {
     internal::LogUnreadable(file, "sprite", "rect, pivot, border and pixelsPerUnit must be numbers");
     return nullptr;
   }

@@ -1,27 +1,15 @@
 #include "engine/SpriteAtlas.h"
 
+#include "JsonNumbers.h"
+
 #include <boost/json.hpp>
 
-#include <cmath>
 
 namespace engine {
 namespace {
 
-// Reads `count` finite numbers of the array member `key` into `out`; true when the member
-// is missing (out keeps its values) or well formed.
-bool ReadNumbers(const boost::json::object& object, const char* key, float* out, std::size_t count) {
-  const boost::json::value* value = object.if_contains(key);
-  if (value == nullptr) return true;
-  if (!value->is_array() || value->get_array().size() != count) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const boost::json::value& item = value->get_array()[i];
-    if (!item.is_number()) return false;
-    const double number = item.to_number<double>();
-    if (!std::isfinite(number) || std::fabs(number) > 1e7) return false;
-    out[i] = static_cast<float>(number);
-  }
-  return true;
-}
+// Atlas coordinates beyond this are a broken file, not a picture.
+constexpr double kMaxCoordinate = 1e7;
 
 }  // namespace
 
@@ -78,9 +66,9 @@ std::shared_ptr<SpriteAtlas> ResourceKind<SpriteAtlas>::Build(ResourceFile& file
       if (!seen.emplace(spriteName, sprites.size()).second) return fail(where + ": sprite '" + spriteName + "' is listed twice");
       float rect[4] = {0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
       float pivot[2] = {0.5f, 0.5f};
-      if (!ReadNumbers(entry, "rect", rect, 4) || rect[2] < 0 || rect[3] < 0)
+      if (!internal::ReadNumberArray(entry, "rect", rect, 4, kMaxCoordinate) || rect[2] < 0 || rect[3] < 0)
         return fail(where + ": \"rect\" must be 4 numbers, width and height not negative");
-      if (!ReadNumbers(entry, "pivot", pivot, 2)) return fail(where + ": \"pivot\" must be 2 numbers");
+      if (!internal::ReadNumberArray(entry, "pivot", pivot, 2, kMaxCoordinate)) return fail(where + ": \"pivot\" must be 2 numbers");
       sprites.push_back(std::make_shared<Sprite>(std::move(spriteName), texture, Rect{rect[0], rect[1], rect[2], rect[3]},
                                                  Vector2{pivot[0], pivot[1]}, pixelsPerUnit));
     }
