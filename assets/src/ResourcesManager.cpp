@@ -148,9 +148,10 @@ std::shared_ptr<engine::AssetBundle> ResourcesManager::LoadBundle(const std::str
   }
   std::shared_ptr<engine::AssetBundle> bundle = AssetBundleCache().GetAssetBundle(path);
   // The local manifest's record, as GetAssetBundleInfo gives it, without copying it on
-  // every load; the manifest is held for the walk (an empty record when it lacks the name).
+  // every load (an empty record when it lacks the name). Nothing in the walk replaces the
+  // manifest, so it is not copied either.
   static const AssetBundleInfo kNoRecord;
-  const std::shared_ptr<VersionInfo> manifest = VersionManager::Instance()->localVersionFile;
+  const std::shared_ptr<VersionInfo>& manifest = VersionManager::Instance()->localVersionFile;
   const AssetBundleInfo* record = manifest != nullptr ? manifest->FindRecord(path) : nullptr;
   const AssetBundleInfo& info = record != nullptr ? *record : kNoRecord;
   if (bundle == nullptr) {

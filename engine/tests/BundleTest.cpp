@@ -43,8 +43,8 @@ TEST(BundleTest, EntriesReadBackAloneFromBuffersAndFilesPlainOrEnciphered) {
       ASSERT_NE(reader, nullptr) << error;
       EXPECT_EQ(reader->BundleName(), "home/icons.ab");
       EXPECT_EQ(reader->IsEnciphered(), enciphered);
-      ASSERT_EQ(reader->Entries().size(), 3u);
-      EXPECT_EQ(reader->Entries()[2].name, "Ünïcode name.json");
+      ASSERT_EQ(reader->EntryCount(), 3u);
+      EXPECT_EQ(reader->EntryName(2), "Ünïcode name.json");
       std::string entry;
       ASSERT_TRUE(reader->Read("Ünïcode name.json", &entry, &error)) << error;
       EXPECT_EQ(entry, Sample(33, 'q'));

@@ -139,12 +139,12 @@ AssetBundle::~AssetBundle() { std::erase(LiveBundles(), this); }
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
   std::vector<std::string> names;
   if (reader_ == nullptr) return names;
-  names.reserve(reader_->Entries().size());
-  for (const BundleEntry& entry : reader_->Entries()) names.push_back(entry.name);
+  names.reserve(reader_->EntryCount());
+  for (std::size_t i = 0; i < reader_->EntryCount(); ++i) names.emplace_back(reader_->EntryName(i));
   return names;
 }
 
-const std::string& AssetBundle::EntryName(std::size_t index) const { return reader_->Entries()[index].name; }
+std::string_view AssetBundle::EntryName(std::size_t index) const { return reader_->EntryName(index); }
 
 bool AssetBundle::IsUnloaded() const { return reader_ == nullptr; }
 
@@ -159,7 +159,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
 
 long AssetBundle::FindEntry(std::string_view name, std::span<const std::string_view> extensions) const {
   if (reader_ == nullptr) return -1;
-  if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(reader_->Entries());
+  if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(*reader_);
   return index_->FindTyped(name, extensions);
 }
 
@@ -178,7 +178,7 @@ std::shared_ptr<Object> AssetBundle::Cached(std::size_t index, std::type_index k
 
 bool AssetBundle::ReadEntry(std::size_t index, std::string* bytes) const {
   std::string why;
-  if (reader_->ReadEntry(reader_->Entries()[index], bytes, &why)) return true;
+  if (reader_->ReadEntry(index, bytes, &why)) return true;
   Log::Error(CannotRead(label_, why));
   return false;
 }
@@ -195,7 +195,7 @@ std::shared_ptr<Object> AssetBundle::BuildEntry(std::size_t index, std::type_ind
   // Held for the build: a kind that loads another entry may unload the bundle meanwhile,
   // and the names below point into the reader.
   const std::shared_ptr<const BundleReader> reader = reader_;
-  const std::string& entryName = reader->Entries()[index].name;
+  const std::string_view entryName = reader->EntryName(index);
   ResourceFile resource{entryName, AssetNameOf(entryName), label_, entryName, std::move(bytes),
                         [this](std::string_view texture) { return LoadAsset<Texture>(texture); }};
   std::shared_ptr<Object> asset = build(resource);
@@ -208,14 +208,14 @@ std::shared_ptr<Object> AssetBundle::BuildEntry(std::size_t index, std::type_ind
 
 std::shared_ptr<Object> AssetBundle::LoadObject(std::string_view name) {
   if (reader_ == nullptr) return nullptr;
-  if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(reader_->Entries());
+  if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(*reader_);
   const long index = index_->FindAny(name);
   if (index < 0) return nullptr;
   return LoadEntryAsObject(static_cast<std::size_t>(index));
 }
 
 std::shared_ptr<Object> AssetBundle::LoadEntryAsObject(std::size_t index) {
-  const std::string& entryName = EntryName(index);
+  const std::string_view entryName = EntryName(index);
   const BundleAssetKind* kind = BundleAssetKinds::ByExtension(entryName);
   if (kind == nullptr) return nullptr;
   if (kind->contentKind.empty()) return LoadEntry(index, kind->type, kind->build);
@@ -229,7 +229,7 @@ std::shared_ptr<Object> AssetBundle::LoadEntryAsObject(std::size_t index) {
 
 std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets() {
   std::vector<std::shared_ptr<Object>> assets;
-  for (std::size_t i = 0; reader_ != nullptr && i < reader_->Entries().size(); ++i) {
+  for (std::size_t i = 0; reader_ != nullptr && i < reader_->EntryCount(); ++i) {
     if (std::shared_ptr<Object> asset = LoadEntryAsObject(i)) assets.push_back(std::move(asset));
   }
   return assets;
@@ -245,7 +245,7 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadObjectAsync(std::string_vie
   long index = -1;
   const BundleAssetKind* kind = nullptr;
   if (reader_ != nullptr) {
-    if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(reader_->Entries());
+    if (index_ == nullptr) index_ = std::make_unique<internal::BundleNameIndex>(*reader_);
     index = index_->FindAny(name);
     if (index >= 0) kind = BundleAssetKinds::ByExtension(EntryName(static_cast<std::size_t>(index)));
   }
@@ -279,7 +279,7 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::StartAsync(long index, std::typ
       [reader = reader_, request, generation, self, index, kind, build]() mutable {
         auto bytes = std::make_shared<std::string>();
         std::string why;
-        const bool ok = reader->ReadEntry(reader->Entries()[static_cast<std::size_t>(index)], bytes.get(), &why);
+        const bool ok = reader->ReadEntry(static_cast<std::size_t>(index), bytes.get(), &why);
         reader.reset();
         MainThread::Post([request = std::move(request), generation, self, index, kind, build, ok,
                           bytes = std::move(bytes), why = std::move(why)] {

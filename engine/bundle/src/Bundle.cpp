@@ -10,11 +10,16 @@
 // starting at the IV; so any part of it is deciphered alone from its position.
 #include "engine/Bundle.h"
 
+#include "NameHash.h"
+
+// SHA256_Init and its siblings are deprecated in OpenSSL 3 in favour of EVP, and stay
+// supported; see Sha256 below for why they are used here.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace engine {
 namespace {
@@ -37,39 +42,20 @@ T Get(const char* bytes) {
   return static_cast<T>(value);
 }
 
-// The SHA-256 implementation, looked up once: a look-up per digest costs more than the
-// digest of a small entry.
-const EVP_MD* Sha256Method() {
-  static const EVP_MD* const method = [] {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched != nullptr ? fetched : EVP_sha256();
-  }();
-  return method;
-}
-
-// A digest context per thread, reused from one digest to the next.
-EVP_MD_CTX* DigestContext() {
-  struct Owner {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~Owner() { EVP_MD_CTX_free(context); }
-  };
-  thread_local Owner owner;
-  return owner.context;
-}
-
 BundleDigest Sha256(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
+  // The plain SHA-256 calls rather than EVP's: for the small entries most bundles hold, the
+  // provider dispatch of an EVP digest costs about as much as the digest itself.
   BundleDigest digest{};
-  EVP_MD_CTX* context = DigestContext();
-  EVP_DigestInit_ex(context, Sha256Method(), nullptr);
-  EVP_DigestUpdate(context, first.data(), first.size());
-  EVP_DigestUpdate(context, second.data(), second.size());
-  EVP_DigestUpdate(context, third.data(), third.size());
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context, digest.data(), &length);
+  SHA256_CTX context;
+  SHA256_Init(&context);
+  SHA256_Update(&context, first.data(), first.size());
+  SHA256_Update(&context, second.data(), second.size());
+  SHA256_Update(&context, third.data(), third.size());
+  SHA256_Final(digest.data(), &context);
   return digest;
 }
 
-std::size_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+std::size_t NameHash(std::string_view name) { return static_cast<std::size_t>(internal::HashName<false>(name)); }
 
 std::string_view AsText(const BundleDigest& digest) {
   return {reinterpret_cast<const char*>(digest.data()), digest.size()};
@@ -276,7 +262,8 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
       directorySize > std::uint64_t{count} * (kEntryFixed + kBundleMaxNameBytes))
     return fail("bundle directory size out of range");
 
-  std::string directory(static_cast<std::size_t>(directorySize), '\0');
+  std::string& directory = reader->directory_;
+  directory.resize(static_cast<std::size_t>(directorySize));
   if (!source->ReadAt(reader->payloadStart_, directory.data(), directory.size(), &why)) return fail(why);
   if (reader->enciphered_) Cipher(reader->key_, reader->iv_, 0, directory.data(), directory.size());
   if (Sha256(directory) != directoryDigest) return fail("bundle directory does not match its digest (damaged, or a wrong key)");
@@ -284,79 +271,92 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
   const std::uint64_t dataSize = payloadSize - directorySize;
   reader->dataStart_ = directorySize;
   std::size_t at = 0;
-  reader->entries_.reserve(count);
+  reader->entryAt_.resize(count);
+  const char* const bytes = directory.data();
   for (std::uint32_t i = 0; i < count; ++i) {
     if (directory.size() - at < kEntryFixed) return fail("bundle directory ends inside an entry");
-    const std::size_t length = Get<std::uint16_t>(directory.data() + at);
+    const std::size_t length = Get<std::uint16_t>(bytes + at);
     if (length == 0 || length > kBundleMaxNameBytes || directory.size() - at - kEntryFixed < length)
       return fail("bundle entry name length out of range");
-    BundleEntry entry;
-    entry.name = directory.substr(at + 2, length);
-    at += 2 + length;
-    entry.offset = Get<std::uint64_t>(directory.data() + at);
-    entry.size = Get<std::uint64_t>(directory.data() + at + 8);
-    std::copy_n(reinterpret_cast<const std::uint8_t*>(directory.data() + at + 16), 32, entry.digest.begin());
-    at += 48;
-    if (!IsValidBundleName(entry.name)) return fail("bundle entry name holds a control character");
-    if (entry.offset > dataSize || entry.size > dataSize - entry.offset)
-      return fail("bundle entry '" + entry.name + "' lies outside the bundle");
-    reader->entries_.push_back(std::move(entry));
+    reader->entryAt_[i] = static_cast<std::uint32_t>(at);
+    const std::string_view name(bytes + at + 2, length);
+    const std::uint64_t offset = Get<std::uint64_t>(bytes + at + 2 + length);
+    const std::uint64_t size = Get<std::uint64_t>(bytes + at + 10 + length);
+    at += kEntryFixed + length;
+    if (!IsValidBundleName(name)) return fail("bundle entry name holds a control character");
+    if (offset > dataSize || size > dataSize - offset)
+      return fail("bundle entry '" + std::string(name) + "' lies outside the bundle");
   }
   if (at != directory.size()) return fail("bundle directory has bytes after its last entry");
   std::size_t slots = 2;
-  while (slots < 2 * reader->entries_.size()) slots *= 2;
+  while (slots < 2 * std::size_t{count}) slots *= 2;
   reader->byName_.assign(slots, 0);
-  for (std::size_t i = 0; i < reader->entries_.size(); ++i) {
-    const BundleEntry& entry = reader->entries_[i];
-    for (std::size_t at = NameHash(entry.name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string_view name = reader->EntryName(i);
+    for (std::size_t at = NameHash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
       std::uint32_t& slot = reader->byName_[at];
       if (slot == 0) {
-        slot = static_cast<std::uint32_t>(i + 1);
+        slot = i + 1;
         break;
       }
-      if (reader->entries_[slot - 1].name == entry.name) return fail("bundle entry '" + entry.name + "' is listed twice");
+      if (reader->EntryName(slot - 1) == name) return fail("bundle entry '" + std::string(name) + "' is listed twice");
     }
   }
   reader->source_ = std::move(source);
   return reader;
 }
 
-const BundleEntry* BundleReader::Find(std::string_view name) const {
-  if (byName_.empty()) return nullptr;
+std::string_view BundleReader::EntryName(std::size_t index) const {
+  const char* record = directory_.data() + entryAt_[index];
+  return {record + 2, Get<std::uint16_t>(record)};
+}
+
+BundleEntry BundleReader::Entry(std::size_t index) const {
+  const char* record = directory_.data() + entryAt_[index];
+  const std::size_t length = Get<std::uint16_t>(record);
+  BundleEntry entry;
+  entry.name = std::string_view(record + 2, length);
+  entry.offset = Get<std::uint64_t>(record + 2 + length);
+  entry.size = Get<std::uint64_t>(record + 10 + length);
+  entry.digest = reinterpret_cast<const std::uint8_t*>(record + 18 + length);
+  return entry;
+}
+
+long BundleReader::Find(std::string_view name) const {
+  if (byName_.empty()) return -1;
   const std::size_t mask = byName_.size() - 1;
   for (std::size_t at = NameHash(name) & mask;; at = (at + 1) & mask) {
     const std::uint32_t slot = byName_[at];
-    if (slot == 0) return nullptr;
-    if (entries_[slot - 1].name == name) return &entries_[slot - 1];
+    if (slot == 0) return -1;
+    if (EntryName(slot - 1) == name) return static_cast<long>(slot - 1);
   }
 }
 
 bool BundleReader::Read(std::string_view name, std::string* bytes, std::string* error) const {
-  bytes->clear();
-  const auto fail = [&](std::string why) {
+  const long index = Find(name);
+  if (index < 0) {
     bytes->clear();
-    if (error != nullptr) *error = std::move(why);
+    if (error != nullptr) *error = "bundle " + bundleName_ + " has no entry '" + std::string(name) + "'";
     return false;
-  };
-  const BundleEntry* entry = Find(name);
-  if (entry == nullptr) return fail("bundle " + bundleName_ + " has no entry '" + std::string(name) + "'");
-  return ReadEntry(*entry, bytes, error);
+  }
+  return ReadEntry(static_cast<std::size_t>(index), bytes, error);
 }
 
-bool BundleReader::ReadEntry(const BundleEntry& entry, std::string* bytes, std::string* error) const {
-  bytes->clear();
+bool BundleReader::ReadEntry(std::size_t index, std::string* bytes, std::string* error) const {
   const auto fail = [&](std::string why) {
     bytes->clear();
     if (error != nullptr) *error = std::move(why);
     return false;
   };
-  const BundleEntry* found = &entry;
-  bytes->resize(static_cast<std::size_t>(found->size));
+  const BundleEntry entry = Entry(index);
+  bytes->resize(static_cast<std::size_t>(entry.size));
   std::string why;
-  const std::uint64_t position = dataStart_ + found->offset;
+  const std::uint64_t position = dataStart_ + entry.offset;
   if (!source_->ReadAt(payloadStart_ + position, bytes->data(), bytes->size(), &why)) return fail(why);
   if (enciphered_) Cipher(key_, iv_, position, bytes->data(), bytes->size());
-  if (Sha256(*bytes) != found->digest) return fail("bundle entry '" + found->name + "' does not match its digest");
+  const BundleDigest digest = Sha256(*bytes);
+  if (std::memcmp(digest.data(), entry.digest, digest.size()) != 0)
+    return fail("bundle entry '" + std::string(entry.name) + "' does not match its digest");
   return true;
 }
 

@@ -68,8 +68,13 @@ namespace BundleAssetKinds {
 void Add(BundleAssetKind kind) { AddTo(Kinds(), std::move(kind)); }
 
 const BundleAssetKind* ByExtension(std::string_view entryName) {
+  if (entryName.empty()) return nullptr;
   const BundleAssetKind* best = nullptr;
+  char last = entryName.back();
+  if (last >= 'A' && last <= 'Z') last = static_cast<char>(last - 'A' + 'a');
   for (const BundleAssetKind& kind : Kinds().kinds) {
+    // The last letter first: it rules out nearly every kind at the cost of one compare.
+    if (!kind.extension.empty() && kind.extension.back() != last) continue;
     if (best != nullptr && kind.extension.size() <= best->extension.size()) continue;
     if (entryName.size() > kind.extension.size() && internal::EndsWithIgnoringCase(entryName, kind.extension))
       best = &kind;

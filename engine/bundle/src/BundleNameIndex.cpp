@@ -1,5 +1,7 @@
 #include "BundleNameIndex.h"
 
+#include "NameHash.h"
+
 namespace engine::internal {
 
 std::string LowerAscii(std::string_view text) {
@@ -44,34 +46,69 @@ std::string_view WithoutLastExtension(std::string_view name) {
 
 }  // namespace
 
-BundleNameIndex::BundleNameIndex(const std::vector<BundleEntry>& entries) : entries_(entries) {
-  whole_.reserve(entries.size());
-  file_.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string lowered = LowerAscii(entries[i].name);
-    const std::string_view view = lowered;
-    file_.emplace(std::string(view.substr(view.rfind('/') + 1)), i);
-    whole_.emplace(std::move(lowered), i);
-  }
+BundleNameIndex::BundleNameIndex(const BundleReader& reader) : reader_(reader) {
+  Fill(whole_, Part::kWhole);
+  Fill(file_, Part::kFile);
 }
 
-void BundleNameIndex::BuildStems() const {
-  stemsBuilt_ = true;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::string lowered = LowerAscii(entries_[i].name);
-    const std::string_view view = lowered;
-    const std::string_view stem = WithoutLastExtension(view);
-    if (stem.size() != view.size()) {
-      wholeStem_.emplace(std::string(stem), i);
-      fileStem_.emplace(std::string(stem.substr(stem.rfind('/') + 1)), i);
+namespace {
+
+bool EqualIgnoringCase(std::string_view entryPart, std::string_view lowered) {
+  if (entryPart.size() != lowered.size()) return false;
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    if (LowerChar(entryPart[i]) != lowered[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view BundleNameIndex::PartOf(std::size_t index, Part part) const {
+  std::string_view name = reader_.EntryName(index);
+  if (part == Part::kWholeStem || part == Part::kFileStem) {
+    const std::string_view stem = WithoutLastExtension(name);
+    if (stem.size() == name.size()) return {};  // no extension: not in the stem tables
+    name = stem;
+  }
+  if (part == Part::kFile || part == Part::kFileStem) name = name.substr(name.rfind('/') + 1);
+  return name;
+}
+
+void BundleNameIndex::Fill(Table& table, Part part) const {
+  const std::size_t count = reader_.EntryCount();
+  std::size_t size = 2;
+  while (size < 2 * count) size *= 2;
+  table.slots.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view name = PartOf(i, part);
+    if (name.empty()) continue;
+    for (std::size_t at = HashName<true>(name) & mask;; at = (at + 1) & mask) {
+      std::uint32_t& slot = table.slots[at];
+      if (slot == 0) {
+        slot = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      // A name alike one already held: the first written keeps answering.
+      const std::string_view held = PartOf(slot - 1, part);
+      if (held.size() == name.size() && EndsWithIgnoringCase(held, name)) break;
     }
   }
 }
 
-long BundleNameIndex::Exact(const std::string& lowered) const {
-  if (auto found = whole_.find(lowered); found != whole_.end()) return static_cast<long>(found->second);
-  if (auto found = file_.find(lowered); found != file_.end()) return static_cast<long>(found->second);
-  return -1;
+long BundleNameIndex::Lookup(const Table& table, std::string_view lowered) const {
+  if (table.slots.empty()) return -1;
+  const std::size_t mask = table.slots.size() - 1;
+  for (std::size_t at = HashName<true>(lowered) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = table.slots[at];
+    if (slot == 0) return -1;
+    if (EqualIgnoringCase(PartOf(slot - 1, table.part), lowered)) return static_cast<long>(slot - 1);
+  }
+}
+
+long BundleNameIndex::Exact(std::string_view lowered) const {
+  if (const long found = Lookup(whole_, lowered); found >= 0) return found;
+  return Lookup(file_, lowered);
 }
 
 long BundleNameIndex::FindTyped(std::string_view name, std::span<const std::string_view> extensions) const {
@@ -96,10 +133,13 @@ long BundleNameIndex::FindAny(std::string_view name) const {
   std::string& lowered = scratch_;
   LowerInto(name, lowered);
   if (const long found = Exact(lowered); found >= 0) return found;
-  if (!stemsBuilt_) BuildStems();
-  if (auto found = wholeStem_.find(lowered); found != wholeStem_.end()) return static_cast<long>(found->second);
-  if (auto found = fileStem_.find(lowered); found != fileStem_.end()) return static_cast<long>(found->second);
-  return -1;
+  if (!stemsBuilt_) {
+    stemsBuilt_ = true;
+    Fill(wholeStem_, Part::kWholeStem);
+    Fill(fileStem_, Part::kFileStem);
+  }
+  if (const long found = Lookup(wholeStem_, lowered); found >= 0) return found;
+  return Lookup(fileStem_, lowered);
 }
 
 }  // namespace engine::internal

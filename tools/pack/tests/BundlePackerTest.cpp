@@ -91,7 +91,7 @@ TEST_F(BundlePackerTest, AProjectPacksIntoTheServerTreeTheLibraryAndThePackage) 
   const engine::BundleKey key = engine::BundleKey::FromSecret("s3cret");
   reader = engine::BundleReader::OpenBuffer(iconsBytes, &key, &error);
   ASSERT_NE(reader, nullptr) << error;
-  ASSERT_EQ(reader->Entries().size(), 1u);  // the dot files stay out
+  ASSERT_EQ(reader->EntryCount(), 1u);  // the dot files stay out
   std::string star;
   EXPECT_TRUE(reader->Read("star.png", &star, &error));
   EXPECT_EQ(star, kTinyPng);
@@ -216,8 +216,8 @@ TEST_F(BundlePackerTest, OneFolderPacksIntoOneBundleFile) {
   auto reader = engine::BundleReader::OpenBuffer(Read(file), nullptr, &error);
   ASSERT_NE(reader, nullptr) << error;
   EXPECT_EQ(reader->BundleName(), "icons.ab");
-  ASSERT_EQ(reader->Entries().size(), 1u);  // hidden files stay out
-  EXPECT_EQ(reader->Entries()[0].name, "star.png");
+  ASSERT_EQ(reader->EntryCount(), 1u);  // hidden files stay out
+  EXPECT_EQ(reader->EntryName(0), "star.png");
 
   EXPECT_FALSE(tools::PackFolder(icons, "../icons.ab", temp / "bad.bytes").ok());
   EXPECT_FALSE(tools::PackFolder(temp / "nowhere", "icons.ab", temp / "none.bytes").ok());

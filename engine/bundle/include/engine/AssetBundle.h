@@ -35,7 +35,7 @@
 #include <cstddef>
 #include <functional>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -182,7 +182,7 @@ class AssetBundle : public Object {
   std::shared_ptr<Object> FinishAsync(std::size_t index, std::type_index kind, Builder build, bool ok,
                                       std::string bytes, const std::string& why);
   // REQUIRES: loaded, index < the entry count.
-  const std::string& EntryName(std::size_t index) const;
+  std::string_view EntryName(std::size_t index) const;
 
   // Null once unloaded. Shared with the reads in flight on the reader threads, which keep
   // the file open until they end.
@@ -192,7 +192,15 @@ class AssetBundle : public Object {
   mutable std::unique_ptr<internal::BundleNameIndex> index_;
   // The assets loaded from the bundle, per entry and kind. Shared: callers hold them as
   // well, and they outlive the bundle's own data when it is unloaded.
-  std::map<std::pair<std::size_t, std::type_index>, std::shared_ptr<Object>> loaded_;
+  struct LoadedKey {
+    std::size_t index;
+    std::type_index kind;
+    bool operator==(const LoadedKey&) const = default;
+  };
+  struct LoadedKeyHash {
+    std::size_t operator()(const LoadedKey& key) const { return key.index * 0x9E3779B97F4A7C15ull ^ key.kind.hash_code(); }
+  };
+  std::unordered_map<LoadedKey, std::shared_ptr<Object>, LoadedKeyHash> loaded_;
 };
 
 template <class T>

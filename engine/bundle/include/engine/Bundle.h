@@ -31,11 +31,13 @@ struct BundleKey {
   static BundleKey FromSecret(std::string_view secret);
 };
 
+// One entry of an open reader's directory, as a view into the reader: valid while the
+// reader lives.
 struct BundleEntry {
-  std::string name;  // as authored, "/"-separated
+  std::string_view name;  // as authored, "/"-separated
   std::uint64_t offset = 0;  // from the start of the entries' bytes
   std::uint64_t size = 0;
-  BundleDigest digest{};  // of the entry's plain bytes
+  const std::uint8_t* digest = nullptr;  // 32 bytes: the SHA-256 of the entry's plain bytes
 };
 
 // True when `name` may name a bundle or an entry: 1 to kBundleMaxNameBytes bytes, without
@@ -77,15 +79,18 @@ class BundleReader {
 
   const std::string& BundleName() const { return bundleName_; }
   bool IsEnciphered() const { return enciphered_; }
-  // In the order written.
-  const std::vector<BundleEntry>& Entries() const { return entries_; }
-  // The entry named `name`, or null.
-  const BundleEntry* Find(std::string_view name) const;
+  // The entries, numbered in the order written.
+  std::size_t EntryCount() const { return entryAt_.size(); }
+  // REQUIRES: index < EntryCount().
+  BundleEntry Entry(std::size_t index) const;
+  std::string_view EntryName(std::size_t index) const;
+  // The number of the entry named exactly `name`, or -1.
+  long Find(std::string_view name) const;
   // Reads the entry's bytes alone into `bytes`. False, with `error` set and `bytes`
   // emptied, when there is no such entry, it cannot be read, or its digest does not match.
   [[nodiscard]] bool Read(std::string_view name, std::string* bytes, std::string* error) const;
-  // The same for an entry of Entries().
-  [[nodiscard]] bool ReadEntry(const BundleEntry& entry, std::string* bytes, std::string* error) const;
+  // The same for the entry numbered `index`. REQUIRES: index < EntryCount().
+  [[nodiscard]] bool ReadEntry(std::size_t index, std::string* bytes, std::string* error) const;
 
   struct Source;
 
@@ -101,7 +106,9 @@ class BundleReader {
   std::array<std::uint8_t, 16> iv_{};
   std::uint64_t payloadStart_ = 0;  // where the directory starts
   std::uint64_t dataStart_ = 0;     // where the entries' bytes start, within the payload
-  std::vector<BundleEntry> entries_;
+  // The directory as read (deciphered), and where each entry's record starts in it.
+  std::string directory_;
+  std::vector<std::uint32_t> entryAt_;
   // The entries by name: an open-addressing table of entry index + 1 (0 is a free slot),
   // a power of two at least twice the entry count.
   std::vector<std::uint32_t> byName_;
