@@ -4,6 +4,7 @@
 #include "assets/FilePathTools.h"
 #include "assets/ResourcesManager.h"
 #include "assets/VersionManager.h"
+#include "BundleReadSlots.h"
 #include "core/DebugUtil.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ engine::Routine AssetBundleAsyncLoader::LoadFromCachedFile() {
     co_return;
   }
   std::shared_ptr<engine::AssetBundleCreateRequest> request =
-      engine::AssetBundle::LoadFromFileAsync(FilePathTools::GetBundleLoadPath(name));
+      manager_.readSlots_->Read(FilePathTools::GetBundleLoadPath(name));
   if (request != nullptr) {
     co_await request;
     _bundle = request->Bundle();
@@ -189,26 +190,38 @@ void ResourcesManager::CheckNewLoaders() {
 
 void ResourcesManager::CheckQueue() {
   // A read that ends inside LoadBundleAsync (a refused name) comes back here through
-  // LoadComplete; this loop takes its slot.
+  // LoadComplete; this loop goes on with the queue.
   if (checkingQueue_) return;
   checkingQueue_ = true;
-  while (_requestRemain > 0 && !_requestQueue.empty()) {
+  // The slots bound the reads under way; a loader handed over waits there for one, and
+  // starts as soon as a read ends on its reader thread rather than at the next tick.
+  while (!_requestQueue.empty()) {
     AssetBundleAsyncLoader* loader = _requestQueue.front();
     _requestQueue.pop_front();
     LoadBundleAsync(loader);
   }
+  _requestRemain = MAX_REQUEST - ReadsInFlight();
   checkingQueue_ = false;
 }
 
 void ResourcesManager::LoadBundleAsync(AssetBundleAsyncLoader* loader) {
   if (loader->IsComplete()) return;
   loader->holdsSlot_ = true;
-  --_requestRemain;
-  ++readsInFlight_;
-  ++readsStarted_;
-  peakReadsInFlight_ = std::max(peakReadsInFlight_, readsInFlight_);
   loader->LoadBundle();
 }
+
+namespace {
+
+internal::BundleReadSlots::Counts CountsOf(const std::shared_ptr<internal::BundleReadSlots>& slots) {
+  return slots != nullptr ? slots->Snapshot() : internal::BundleReadSlots::Counts{};
+}
+
+}  // namespace
+
+int ResourcesManager::ReadsInFlight() const { return CountsOf(readSlots_).inFlight; }
+int ResourcesManager::PeakReadsInFlight() const { return CountsOf(readSlots_).peak; }
+int ResourcesManager::ReadsStarted() const { return CountsOf(readSlots_).started; }
+int ResourcesManager::ReadsWaiting() const { return CountsOf(readSlots_).waiting; }
 
 void ResourcesManager::Enqueue(AssetBundleAsyncLoader* loader) {
   if (_requestRemain < 0) _requestRemain = 0;
@@ -217,11 +230,9 @@ void ResourcesManager::Enqueue(AssetBundleAsyncLoader* loader) {
 
 void ResourcesManager::LoadComplete(AssetBundleAsyncLoader* loader) {
   const bool slotBack = loader->holdsSlot_;
-  if (slotBack) {
-    loader->holdsSlot_ = false;
-    ++_requestRemain;
-    --readsInFlight_;
-  }
+  // The read's slot itself was given back (or passed on) on its reader thread.
+  loader->holdsSlot_ = false;
+  _requestRemain = MAX_REQUEST - ReadsInFlight();
   if (const std::shared_ptr<engine::AssetBundle>& bundle = loader->AssetBundle(); IsAlive(bundle)) {
     if (!AssetBundleCache().AddAssetBundle(bundle, loader->assetBundleInfo)) {
       // Registered meanwhile (a synchronous load read the same file): the loader now
@@ -236,8 +247,8 @@ void ResourcesManager::LoadComplete(AssetBundleAsyncLoader* loader) {
   // twice, and a copy left behind would keep the queue busy for good.
   std::erase(_currentLoadQueue, loader);
   if (_currentLoadQueue.empty() && _nonCompleteLoaderSet.empty()) _isCurrentLoading = false;
-  // The slot serves the next waiting loader now rather than at the next frame's tick, so
-  // a long queue moves one batch of reads a frame.
+  // A loader queued meanwhile (a completion's waiter asking for another bundle) starts
+  // its read now rather than at the next tick.
   if (slotBack) CheckQueue();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneTemplate.h"
 #include "engine/Texture.h"
+#include "BundleReadSlots.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -82,6 +83,7 @@ void ResourcesManager::Awake() {
   selfHandler_ = EventHandlerPtr<SDKEvents::DownloadFileEvent>(std::shared_ptr<void>(), this);
   EventManager::Instance().Subscribe<SDKEvents::DownloadFileEvent>(selfHandler_);
   assetBundleCache_ = std::make_unique<OnMemoryAssetBundleManager>();
+  readSlots_ = internal::BundleReadSlots::Create(MAX_REQUEST);
   assetBundleCache_->SetUnloadListener([this](const std::string& name) { OnRegistryUnload(name); });
   const std::shared_ptr<AssetConfigController> settings = AssetConfigController::Instance();
   if (settings != nullptr) settings->UseAssetBundle = true;
@@ -114,6 +116,7 @@ void ResourcesManager::OnDestroy() {
   if (selfHandler_ != nullptr) EventManager::Instance().Unsubscribe<SDKEvents::DownloadFileEvent>(selfHandler_);
   selfHandler_ = nullptr;
   if (assetBundleCache_ != nullptr) assetBundleCache_->SetUnloadListener({});
+  if (readSlots_ != nullptr) readSlots_->DropWaiting();
 }
 
 void ResourcesManager::InitTypeSuffixArray() {

@@ -37,6 +37,10 @@
 
 namespace BrindleCore::Asset {
 
+namespace internal {
+class BundleReadSlots;
+}  // namespace internal
+
 class ResourcesManager : public Manager<ResourcesManager>,
                          public IEventHandler<SDKEvents::DownloadFileEvent> {
  public:
@@ -161,22 +165,25 @@ class ResourcesManager : public Manager<ResourcesManager>,
   // (logged "### abInfo Error: ###" + name) otherwise.
   AssetBundleAsyncLoader* CreateLoader(std::string_view abFileName);
   void CheckNewLoaders();
-  // Starts queued loaders while read slots are free. Called by the frame tick and, as a
-  // slot comes back, by LoadComplete; a call made while it runs returns at once (the
-  // running one goes on with the slot).
+  // Hands every queued loader's read to the read slots: at most MAX_REQUEST bundle files
+  // are read at once, and a read waiting for a slot starts on the reader thread as soon
+  // as another read ends, not on a later frame. Called by the frame tick and by
+  // LoadComplete; a call made while it runs returns at once (the running one goes on).
   void CheckQueue();
-  // A complete loader is skipped; any other takes a read slot and starts its read.
+  // A complete loader is skipped; any other starts its read, which takes a read slot.
   void LoadBundleAsync(AssetBundleAsyncLoader* loader);
   void Enqueue(AssetBundleAsyncLoader* loader);
-  // Gives back the loader's slot if it took one, registers its bundle, and leaves the
-  // queue of started loaders; a slot given back goes at once to the next queued loader.
+  // Marks the loader's read as ended if it started one, registers its bundle, and leaves
+  // the queue of started loaders.
   void LoadComplete(AssetBundleAsyncLoader* loader);
   void LoadError(AssetBundleAsyncLoader* loader);
 
-  // Reads in flight now, the most there ever were at once, and how many were started.
-  int ReadsInFlight() const { return readsInFlight_; }
-  int PeakReadsInFlight() const { return peakReadsInFlight_; }
-  int ReadsStarted() const { return readsStarted_; }
+  // Reads in flight now, the most there ever were at once, how many were started, and
+  // how many wait for a slot (any thread; each a value of one moment).
+  int ReadsInFlight() const;
+  int PeakReadsInFlight() const;
+  int ReadsStarted() const;
+  int ReadsWaiting() const;
 
   // ---- sprite atlases ---------------------------------------------------------------------
 
@@ -223,6 +230,7 @@ class ResourcesManager : public Manager<ResourcesManager>,
   std::unordered_map<std::type_index, std::vector<std::string>> typeSuffixArray;
   std::vector<std::type_index> typeArray;
   std::vector<std::vector<std::string>> suffixArray;
+  // The read slots free, as the main thread last saw them.
   int _requestRemain = MAX_REQUEST;
   std::deque<AssetBundleAsyncLoader*> _requestQueue;
   std::vector<AssetBundleAsyncLoader*> _currentLoadQueue;
@@ -267,9 +275,8 @@ class ResourcesManager : public Manager<ResourcesManager>,
   std::unique_ptr<OnMemoryAssetBundleManager> assetBundleCache_;
   EventHandlerPtr<SDKEvents::DownloadFileEvent> selfHandler_;
   std::unordered_set<AssetBundleAsyncLoader*> nonCompleteMembers_;
-  int readsInFlight_ = 0;
-  int peakReadsInFlight_ = 0;
-  int readsStarted_ = 0;
+  // Shared with the reads in flight, which start the waiting ones as they end.
+  std::shared_ptr<internal::BundleReadSlots> readSlots_;
   bool checkingQueue_ = false;
 };
 

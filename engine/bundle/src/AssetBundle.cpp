@@ -106,8 +106,13 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::filesystem::path& path) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
-  const std::uint64_t generation = MainThread::Generation();
-  internal::BundleReadPool::Instance().Run([request, path, generation] {
+  ReadFileInto(path, request, MainThread::Generation(), {});
+  return request;
+}
+
+void AssetBundle::ReadFileInto(const std::filesystem::path& path, std::shared_ptr<AssetBundleCreateRequest> request,
+                               std::uint64_t generation, std::function<void()> onRead) {
+  internal::BundleReadPool::Instance().Run([request = std::move(request), path, generation, onRead = std::move(onRead)] {
     // Shared so that the posted completion stays copyable; freed with it when a runtime
     // shutdown drops the queue.
     struct Opened {
@@ -116,6 +121,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
     };
     auto opened = std::make_shared<Opened>();
     opened->reader = OpenReader(path, &opened->error);
+    if (onRead) onRead();
     MainThread::Post([request, path, generation, opened] {
       if (MainThread::Generation() != generation) return;
       if (opened->reader == nullptr) {
@@ -125,8 +131,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
       }
       request->Finish(FromReader(std::move(opened->reader), path.string()));
     });
-  });
-  return request;
+  }, /*ahead=*/true);
 }
 
 AssetBundle::AssetBundle(Private, std::unique_ptr<BundleReader> reader, std::string label)

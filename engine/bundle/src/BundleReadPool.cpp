@@ -23,12 +23,12 @@ BundleReadPool::~BundleReadPool() {
   for (std::thread& thread : threads) thread.join();
 }
 
-void BundleReadPool::Run(std::function<void()> job) {
+void BundleReadPool::Run(std::function<void()> job, bool ahead) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    (ahead ? ahead_ : jobs_).push_back(std::move(job));
     // Every job queued beyond the idle threads wants a thread of its own, up to the limit.
-    if (jobs_.size() > idle_ && threads_.size() < maxThreads_) threads_.emplace_back([this] { Loop(); });
+    if (ahead_.size() + jobs_.size() > idle_ && threads_.size() < maxThreads_) threads_.emplace_back([this] { Loop(); });
   }
   wake_.notify_one();
 }
@@ -37,11 +37,12 @@ void BundleReadPool::Loop() {
   std::unique_lock lock(mutex_);
   while (true) {
     ++idle_;
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    wake_.wait(lock, [this] { return stopping_ || !ahead_.empty() || !jobs_.empty(); });
     --idle_;
-    if (jobs_.empty()) return;
-    std::function<void()> job = std::move(jobs_.front());
-    jobs_.pop_front();
+    std::deque<std::function<void()>>& queue = !ahead_.empty() ? ahead_ : jobs_;
+    if (queue.empty()) return;
+    std::function<void()> job = std::move(queue.front());
+    queue.pop_front();
     lock.unlock();
     job();
     job = nullptr;  // what it captured goes before the next wait

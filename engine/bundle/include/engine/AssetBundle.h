@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <filesystem>
 #include <unordered_map>
@@ -142,6 +143,13 @@ class AssetBundle : public Object {
   // Bundle use: opens the bundle file `path` with the process-wide key; null with `error`
   // set (naming the file) when it cannot be read or is malformed. Any thread.
   static std::unique_ptr<BundleReader> OpenReader(const std::filesystem::path& path, std::string* error);
+  // Bundle use: reads the header and directory of the bundle file `path` on a reader thread,
+  // calls `onRead` (when given) on that thread as soon as the read has ended, then finishes
+  // `request` in a later main-thread drain, as LoadFromFileAsync does; `generation` is
+  // MainThread::Generation() when the read was asked for, and a completion that finds
+  // another generation is dropped. Any thread.
+  static void ReadFileInto(const std::filesystem::path& path, std::shared_ptr<AssetBundleCreateRequest> request,
+                           std::uint64_t generation, std::function<void()> onRead);
   // Bundle use: a bundle over a reader OpenReader returned. Main thread.
   static std::shared_ptr<AssetBundle> FromReader(std::unique_ptr<BundleReader> reader, std::string label);
 
