@@ -29,6 +29,9 @@ constexpr std::uint16_t kFlagEnciphered = 1;
 constexpr std::size_t kFixedHead = 8 + 2 + 2 + 2;           // up to the name
 constexpr std::size_t kFixedTail = 16 + 4 + 8 + 32;         // after the name
 constexpr std::size_t kEntryFixed = 2 + 8 + 8 + 32;         // an entry without its name
+// What an open reads first: more than the longest header, and the whole directory of a
+// bundle of up to a few hundred entries.
+constexpr std::size_t kLeadBytes = 16 * 1024;
 
 template <class T>
 void Put(std::string& out, T value) {
@@ -227,9 +230,14 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
     return nullptr;
   };
   const std::uint64_t total = source->Size();
-  char head[kFixedHead];
-  if (total < kFixedHead + 1 + kFixedTail || !source->ReadAt(0, head, sizeof head, &why))
+  // One read of the leading bytes serves the header, and the whole directory as well
+  // unless the bundle holds many entries: a small bundle opens with one system call.
+  auto reader = std::unique_ptr<BundleReader>(new BundleReader());
+  std::string& directory = reader->directory_;
+  directory.resize(static_cast<std::size_t>(std::min<std::uint64_t>(total, kLeadBytes)));
+  if (total < kFixedHead + 1 + kFixedTail || !source->ReadAt(0, directory.data(), directory.size(), &why))
     return fail("not a bundle: too short");
+  const char* head = directory.data();
   if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return fail("not a bundle: wrong magic");
   if (Get<std::uint16_t>(head + 8) != kBundleFormatVersion)
     return fail("bundle format version " + std::to_string(Get<std::uint16_t>(head + 8)) + " is not supported");
@@ -238,13 +246,10 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
   const std::size_t nameLength = Get<std::uint16_t>(head + 12);
   if (nameLength == 0 || nameLength > kBundleMaxNameBytes || total < kFixedHead + nameLength + kFixedTail)
     return fail("bundle name length out of range");
-  std::string rest(nameLength + kFixedTail, '\0');
-  if (!source->ReadAt(kFixedHead, rest.data(), rest.size(), &why)) return fail(why);
-
-  auto reader = std::unique_ptr<BundleReader>(new BundleReader());
-  reader->bundleName_ = rest.substr(0, nameLength);
+  // The lead holds the whole header: it is longer than the longest one, or the whole file.
+  reader->bundleName_.assign(head + kFixedHead, nameLength);
   if (!IsValidBundleName(reader->bundleName_)) return fail("bundle name holds a control character");
-  const char* tail = rest.data() + nameLength;
+  const char* tail = head + kFixedHead + nameLength;
   std::copy_n(reinterpret_cast<const std::uint8_t*>(tail), 16, reader->iv_.begin());
   const auto count = Get<std::uint32_t>(tail + 16);
   const auto directorySize = Get<std::uint64_t>(tail + 20);
@@ -262,9 +267,13 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
       directorySize > std::uint64_t{count} * (kEntryFixed + kBundleMaxNameBytes))
     return fail("bundle directory size out of range");
 
-  std::string& directory = reader->directory_;
-  directory.resize(static_cast<std::size_t>(directorySize));
-  if (!source->ReadAt(reader->payloadStart_, directory.data(), directory.size(), &why)) return fail(why);
+  if (reader->payloadStart_ + directorySize <= directory.size()) {
+    directory.erase(0, static_cast<std::size_t>(reader->payloadStart_));
+    directory.resize(static_cast<std::size_t>(directorySize));
+  } else {
+    directory.resize(static_cast<std::size_t>(directorySize));
+    if (!source->ReadAt(reader->payloadStart_, directory.data(), directory.size(), &why)) return fail(why);
+  }
   if (reader->enciphered_) Cipher(reader->key_, reader->iv_, 0, directory.data(), directory.size());
   if (Sha256(directory) != directoryDigest) return fail("bundle directory does not match its digest (damaged, or a wrong key)");
 

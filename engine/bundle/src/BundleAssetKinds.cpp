@@ -10,13 +10,18 @@
 
 #include "BundleNameIndex.h"
 
+#include <array>
 #include <deque>
+#include <vector>
 
 namespace engine {
 namespace {
 
 struct Table {
   std::deque<BundleAssetKind> kinds;  // a deque, so that handed-out pointers stay put
+  // The kinds by the last letter of their extension, in the order registered; an empty
+  // extension (which every name ends in) under every letter.
+  std::array<std::vector<const BundleAssetKind*>, 256> byLast;
 };
 
 void AddTo(Table& table, BundleAssetKind kind) {
@@ -27,6 +32,12 @@ void AddTo(Table& table, BundleAssetKind kind) {
       return;
   }
   table.kinds.push_back(std::move(kind));
+  const BundleAssetKind* added = &table.kinds.back();
+  if (added->extension.empty()) {
+    for (auto& list : table.byLast) list.push_back(added);
+  } else {
+    table.byLast[static_cast<unsigned char>(added->extension.back())].push_back(added);
+  }
 }
 
 // Adds every extension of T's kind; `contentKind` is what T's ".asset" files say they hold.
@@ -72,12 +83,11 @@ const BundleAssetKind* ByExtension(std::string_view entryName) {
   const BundleAssetKind* best = nullptr;
   char last = entryName.back();
   if (last >= 'A' && last <= 'Z') last = static_cast<char>(last - 'A' + 'a');
-  for (const BundleAssetKind& kind : Kinds().kinds) {
-    // The last letter first: it rules out nearly every kind at the cost of one compare.
-    if (!kind.extension.empty() && kind.extension.back() != last) continue;
-    if (best != nullptr && kind.extension.size() <= best->extension.size()) continue;
-    if (entryName.size() > kind.extension.size() && internal::EndsWithIgnoringCase(entryName, kind.extension))
-      best = &kind;
+  // Only the kinds whose extension ends in the name's last letter can match.
+  for (const BundleAssetKind* kind : Kinds().byLast[static_cast<unsigned char>(last)]) {
+    if (best != nullptr && kind->extension.size() <= best->extension.size()) continue;
+    if (entryName.size() > kind->extension.size() && internal::EndsWithIgnoringCase(entryName, kind->extension))
+      best = kind;
   }
   return best;
 }
