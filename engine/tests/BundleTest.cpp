@@ -137,6 +137,10 @@ TEST(BundleTest, HostileContainersAreRefusedBeforeUse) {
             Handmade(EntryRecord("a.txt", UINT64_MAX, 2, "abc"), 1, "abc"), "outside the bundle"},
            {"entry name length beyond the directory",
             Handmade(Le<std::uint16_t>(900) + good.substr(2), 1, "abc"), "name length out of range"},
+           {"control character in an entry name",
+            Handmade(EntryRecord("a\x1f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
+           {"delete character late in a long entry name",
+            Handmade(EntryRecord("folder/sub/file\x7f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
            {"trailing directory bytes", Handmade(good + "zz", 1, "abc"), "after its last entry"},
            {"repeated entry", Handmade(good + good, 2, "abc"), "listed twice"},
        }) {

@@ -19,6 +19,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace engine {
@@ -40,9 +41,15 @@ void Put(std::string& out, T value) {
 
 template <class T>
 T Get(const char* bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-  return static_cast<T>(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));  // one load, where the loop below is not made one
+    return value;
+  } else {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return static_cast<T>(value);
+  }
 }
 
 BundleDigest Sha256(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
@@ -58,7 +65,14 @@ BundleDigest Sha256(std::string_view first, std::string_view second = {}, std::s
   return digest;
 }
 
-std::size_t NameHash(std::string_view name) { return static_cast<std::size_t>(internal::HashName<false>(name)); }
+// A slot of the name table holds the entry's number + 1 in its low bits (kBundleMaxEntries
+// fits) and the top bits of the name's hash above them, so that a probe compares names
+// only when those bits agree.
+constexpr std::uint32_t kSlotIndexBits = 21;
+constexpr std::uint32_t kSlotIndexMask = (1u << kSlotIndexBits) - 1;
+static_assert(kBundleMaxEntries < kSlotIndexMask);
+
+std::uint32_t NameTag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> (64 - (32 - kSlotIndexBits))) << kSlotIndexBits; }
 
 std::string_view AsText(const BundleDigest& digest) {
   return {reinterpret_cast<const char*>(digest.data()), digest.size()};
@@ -279,38 +293,44 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
 
   const std::uint64_t dataSize = payloadSize - directorySize;
   reader->dataStart_ = directorySize;
-  std::size_t at = 0;
+  // One pass over the directory: each entry's bounds, its name checked and hashed in one
+  // go, and the name entered in the table of names (which finds a name listed twice).
+  std::size_t slots = 2;
+  while (slots < 2 * std::size_t{count}) slots *= 2;
+  reader->byName_.assign(slots, 0);
   reader->entryAt_.resize(count);
+  std::uint32_t* const table = reader->byName_.data();
+  const std::size_t mask = slots - 1;
   const char* const bytes = directory.data();
+  const std::size_t end = directory.size();
+  std::size_t at = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (directory.size() - at < kEntryFixed) return fail("bundle directory ends inside an entry");
+    if (end - at < kEntryFixed) return fail("bundle directory ends inside an entry");
     const std::size_t length = Get<std::uint16_t>(bytes + at);
-    if (length == 0 || length > kBundleMaxNameBytes || directory.size() - at - kEntryFixed < length)
+    if (length == 0 || length > kBundleMaxNameBytes || end - at - kEntryFixed < length)
       return fail("bundle entry name length out of range");
     reader->entryAt_[i] = static_cast<std::uint32_t>(at);
     const std::string_view name(bytes + at + 2, length);
     const std::uint64_t offset = Get<std::uint64_t>(bytes + at + 2 + length);
     const std::uint64_t size = Get<std::uint64_t>(bytes + at + 10 + length);
     at += kEntryFixed + length;
-    if (!IsValidBundleName(name)) return fail("bundle entry name holds a control character");
+    bool clean = false;
+    const std::uint64_t hash = internal::HashName<false, true>(name, &clean);
+    if (!clean) return fail("bundle entry name holds a control character");
     if (offset > dataSize || size > dataSize - offset)
       return fail("bundle entry '" + std::string(name) + "' lies outside the bundle");
-  }
-  if (at != directory.size()) return fail("bundle directory has bytes after its last entry");
-  std::size_t slots = 2;
-  while (slots < 2 * std::size_t{count}) slots *= 2;
-  reader->byName_.assign(slots, 0);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::string_view name = reader->EntryName(i);
-    for (std::size_t at = NameHash(name) & (slots - 1);; at = (at + 1) & (slots - 1)) {
-      std::uint32_t& slot = reader->byName_[at];
-      if (slot == 0) {
-        slot = i + 1;
+    const std::uint32_t tag = NameTag(hash);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t held = table[slot];
+      if (held == 0) {
+        table[slot] = tag | (i + 1);
         break;
       }
-      if (reader->EntryName(slot - 1) == name) return fail("bundle entry '" + std::string(name) + "' is listed twice");
+      if ((held & ~kSlotIndexMask) == tag && reader->EntryName((held & kSlotIndexMask) - 1) == name)
+        return fail("bundle entry '" + std::string(name) + "' is listed twice");
     }
   }
+  if (at != end) return fail("bundle directory has bytes after its last entry");
   reader->source_ = std::move(source);
   return reader;
 }
@@ -334,10 +354,13 @@ BundleEntry BundleReader::Entry(std::size_t index) const {
 long BundleReader::Find(std::string_view name) const {
   if (byName_.empty()) return -1;
   const std::size_t mask = byName_.size() - 1;
-  for (std::size_t at = NameHash(name) & mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = byName_[at];
-    if (slot == 0) return -1;
-    if (EntryName(slot - 1) == name) return static_cast<long>(slot - 1);
+  const std::uint64_t hash = internal::HashName<false>(name);
+  const std::uint32_t tag = NameTag(hash);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t held = byName_[at];
+    if (held == 0) return -1;
+    const std::uint32_t index = (held & kSlotIndexMask) - 1;
+    if ((held & ~kSlotIndexMask) == tag && EntryName(index) == name) return static_cast<long>(index);
   }
 }
 

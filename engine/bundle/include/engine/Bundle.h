@@ -109,8 +109,8 @@ class BundleReader {
   // The directory as read (deciphered), and where each entry's record starts in it.
   std::string directory_;
   std::vector<std::uint32_t> entryAt_;
-  // The entries by name: an open-addressing table of entry index + 1 (0 is a free slot),
-  // a power of two at least twice the entry count.
+  // The entries by name: an open-addressing table of entry index + 1 (0 is a free slot)
+  // with bits of the name's hash above it, a power of two at least twice the entry count.
   std::vector<std::uint32_t> byName_;
 };
 
