@@ -7,7 +7,10 @@
 #include "core/SDKEvents/UpdateEvents.h"
 #include "engine/Sprite.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace assettest {
 namespace {
@@ -100,6 +103,57 @@ TEST_F(AsyncBundleLoadTest, SixtyBundlesInOneFrameNeverReadMoreThanFiftyAtOnce) 
   EXPECT_EQ(Res().ReadsInFlight(), 0);
   EXPECT_EQ(Res()._requestRemain, 50);
   EXPECT_EQ(Res().ReadsStarted(), 60);
+}
+
+// Bundle files that are named pipes with no writer yet hold every read that reaches them
+// in its open, so no read can end before the test lets them: the slots are seen full.
+TEST_F(AsyncBundleLoadTest, ReadsBeyondFiftyWaitForASlotWhileFiftyAreHeld) {
+  std::vector<Answers> answers(60);
+  std::vector<std::filesystem::path> pipes;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "held" + std::to_string(i) + ".ab";
+    AddBundle(name, {}, {}, true, false);
+    pipes.push_back(DownloadFolder() / name);
+    std::filesystem::create_directories(pipes.back().parent_path());
+    ASSERT_EQ(::mkfifo(pipes.back().c_str(), 0600), 0);
+  }
+  // Opening each pipe for reading and writing gives it a writer: every held read goes on
+  // (and finds an empty file). Done on every way out of the test, so no reader stays stuck.
+  std::vector<int> writers;
+  const auto releaseAll = [&] {
+    for (const auto& pipe : pipes) writers.push_back(::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    pipes.clear();
+  };
+  struct Release {
+    std::function<void()> run;
+    ~Release() { run(); }
+  } release{releaseAll};
+  for (int i = 0; i < 60; ++i) Request("held" + std::to_string(i) + "/x", answers[i]);
+  Step(1, 0.0f);
+  EXPECT_TRUE(Res()._requestQueue.empty());
+  EXPECT_EQ(Res().ReadsInFlight(), 50);
+  EXPECT_EQ(Res().ReadsWaiting(), 10);
+  EXPECT_EQ(Res().ReadsStarted(), 50);
+  EXPECT_EQ(Res()._requestRemain, 0);
+  Step(2, 0.0f);
+  EXPECT_EQ(Res().ReadsStarted(), 50);
+  for (const Answers& a : answers) EXPECT_TRUE(a.got.empty());
+
+  releaseAll();
+  std::vector<Answers*> all;
+  for (Answers& a : answers) all.push_back(&a);
+  Settle(all);
+  for (const Answers& a : answers) {
+    ASSERT_EQ(a.got.size(), 1u);
+    EXPECT_EQ(a.got[0], nullptr);
+  }
+  EXPECT_EQ(Res().PeakReadsInFlight(), 50);
+  EXPECT_EQ(Res().ReadsStarted(), 60);
+  EXPECT_EQ(Res().ReadsWaiting(), 0);
+  EXPECT_EQ(Res()._requestRemain, 50);
+  for (int fd : writers) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 // p needs l1 (not in memory), l2 (not in memory) and r (registered): the leaves are read
