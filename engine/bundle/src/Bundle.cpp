@@ -132,8 +132,7 @@ bool BundleWriter::Add(std::string name, std::string bytes, std::string* error) 
   };
   if (!IsValidBundleName(name)) return fail("bundle entry name refused: empty, too long or holding a control character");
   if (entries_.size() >= kBundleMaxEntries) return fail("bundle holds too many entries");
-  if (std::any_of(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.first == name; }))
-    return fail("bundle entry '" + name + "' added twice");
+  if (!names_.insert(name).second) return fail("bundle entry '" + name + "' added twice");
   entries_.emplace_back(std::move(name), std::move(bytes));
   return true;
 }

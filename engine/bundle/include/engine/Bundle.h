@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -60,6 +61,7 @@ class BundleWriter {
  private:
   std::string bundleName_;
   std::vector<std::pair<std::string, std::string>> entries_;
+  std::unordered_set<std::string> names_;  // of entries_, so that adding stays flat in their count
 };
 
 class BundleReader {
