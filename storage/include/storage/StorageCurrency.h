@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -73,12 +74,21 @@ class StorageSafeCount : public StorageBase {
   void SwapFields(StorageSafeCount& other);
 
  private:
-  // Whether the stored pair is, bit for bit, the one SetValue wrote last (both halves compared
-  // at once, so that the answer is one branch).
-  bool HoldsKnownPair() const {
-    return ((std::bit_cast<std::uint32_t>(_vc0) ^ std::bit_cast<std::uint32_t>(knownVc0_)) |
-            (static_cast<std::uint32_t>(_vc1) ^ static_cast<std::uint32_t>(knownVc1_))) == 0;
+  // The stored pair as one 64-bit word, _vc0's bits in the low half and _vc1's in the high
+  // half: the two members lie side by side (StorageCurrency.cpp checks it), so the pair is
+  // read and written with one access each. SetValue writes the whole word at once, so that a
+  // later read takes it straight from that store.
+  std::uint64_t StoredPair() const {
+    std::uint64_t word;
+    std::memcpy(&word, &_vc0, sizeof word);
+    return word;
   }
+  static std::uint64_t PairOf(float vc0, std::int32_t vc1) {
+    return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(vc0)) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(vc1)) << 32;
+  }
+  // Whether the stored pair is, bit for bit, the one SetValue wrote last.
+  bool HoldsKnownPair() const { return StoredPair() == knownPair_; }
   // GetValue's sum of a pair, computed in full.
   static std::int32_t SumOf(float vc0, std::int32_t vc1);
   // SetValue of an amount above 0 that differs from the one held, with the draw `r`.
@@ -89,12 +99,12 @@ class StorageSafeCount : public StorageBase {
 
   BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_VALUE_MEMBER_, BRINDLE_STORAGE_NESTED_MEMBER_)
 
-  // The amount of the pair SetValue wrote last, and that pair: while the stored pair is still
-  // this one, bit for bit, GetValue reads the amount without summing. The stored pair may change without
-  // SetValue (a fill or a copy through the field table writes the fields directly), so
-  // GetValue compares before it trusts the amount. Not part of the stored form.
-  float knownVc0_ = 0.0f;
-  std::int32_t knownVc1_ = 0;
+  // The amount of the pair SetValue wrote last, and that pair (as StoredPair gives it): while
+  // the stored pair is still this one, bit for bit, GetValue reads the amount without summing.
+  // The stored pair may change without SetValue (a fill or a copy through the field table
+  // writes the fields directly), so GetValue compares before it trusts the amount. Not part
+  // of the stored form.
+  std::uint64_t knownPair_ = 0;
   std::int32_t knownValue_ = 0;
 };
 
@@ -107,24 +117,24 @@ namespace internal {
 // The default random source's draws made ahead (StorageCurrency.cpp fills them), read from
 // the end: g_safeCountDrawsLeft of them remain, none while a source is injected. Kept here
 // so that SetValue's common case is inline. Main thread only, as the records are.
-inline constexpr int kSafeCountDrawBatch = 64;
+inline constexpr int kSafeCountDrawBatch = 256;
 inline float g_safeCountDraws[kSafeCountDrawBatch] = {};
 inline int g_safeCountDrawsLeft = 0;
 }  // namespace internal
 
 inline void StorageSafeCount::Split(std::int32_t value, float r) {
   // r * float32(value) is neither negative nor above `value`, so truncating it is its floor.
+  std::int32_t vc1;
   if (value <= kExactLimit) {
     // float32 * float32 stays in single precision.
-    _vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
+    vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
   } else {
-    // The rest value - _vc1 stays within 0..2^24, where float32 holds every integer.
-    _vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
+    // The rest value - vc1 stays within 0..2^24, where float32 holds every integer.
+    vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
   }
-  _vc0 = static_cast<float>(value - _vc1) * k;
-  // Both splits read back exactly: the rest and _vc1 are integers whose sum is `value`.
-  knownVc0_ = _vc0;
-  knownVc1_ = _vc1;
+  // Both splits read back exactly: the rest and vc1 are integers whose sum is `value`.
+  knownPair_ = PairOf(static_cast<float>(value - vc1) * k, vc1);
+  std::memcpy(&_vc0, &knownPair_, sizeof knownPair_);
   knownValue_ = value;
   internal::CountChange(false, false);
 }
