@@ -10,8 +10,8 @@
 #include <random>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace BrindleCore::Storage {
@@ -20,7 +20,8 @@ namespace {
 // The default source: r = n / 2^24 for a uniform integer n in 0..2^24, so every r from 0 to
 // 1 is reachable, both ends included. Eight xoshiro128++ generators run side by side (one per
 // lane; seeded once from the system's source through SplitMix64), each step giving one 32-bit
-// word h per lane. n is the high word of h * (2^24 + 1), taken only when the low word is not
+// word h per lane: in one vector where the processor has AVX2, else a lane at a time, both
+// giving the same draws. n is the high word of h * (2^24 + 1), taken only when the low word is not
 // below 2^32 mod (2^24 + 1) (Lemire's rule; about 0.4 % of the words are dropped), so that
 // every n is exactly as likely as another. The product needs no multiplication: with
 // low = (h << 24) + h (mod 2^32), the high word is (h >> 8) plus the carry of that sum, which
@@ -34,12 +35,10 @@ constexpr std::uint32_t kSurplus =
 constexpr float kScale = 1.0f / static_cast<float>(StorageSafeCount::kExactLimit);
 
 // The generators' state, word by word: state[w][lane].
-alignas(16) std::uint32_t g_state[4][kLanes] = {};
+alignas(32) std::uint32_t g_state[4][kLanes] = {};
 bool g_seeded = false;
 
-[[gnu::noinline]] void Seed() {
-  std::random_device device;
-  std::uint64_t seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+void SeedFrom(std::uint64_t seed) {
   for (int lane = 0; lane < kLanes; ++lane) {
     for (int w = 0; w < 4; w += 2) {
       seed += 0x9e3779b97f4a7c15ull;
@@ -56,111 +55,115 @@ bool g_seeded = false;
   g_seeded = true;
 }
 
-#if defined(__SSE2__)
-
-inline __m128i RotateLeft(__m128i x, int bits) {
-  return _mm_or_si128(_mm_slli_epi32(x, bits), _mm_srli_epi32(x, 32 - bits));
+[[gnu::noinline]] void Seed() {
+  std::random_device device;
+  SeedFrom((static_cast<std::uint64_t>(device()) << 32) ^ device());
 }
 
-// Four generators, one per lane of the vectors.
-struct Lanes {
-  __m128i s0, s1, s2, s3;
+// Whether the draws are made with the vector unit; tests may turn it off.
+bool VectorUnitAvailable() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+bool g_vectorDraws = VectorUnitAvailable();
 
-  explicit Lanes(int set)
-      : s0(_mm_load_si128(reinterpret_cast<const __m128i*>(&g_state[0][set * 4]))),
-        s1(_mm_load_si128(reinterpret_cast<const __m128i*>(&g_state[1][set * 4]))),
-        s2(_mm_load_si128(reinterpret_cast<const __m128i*>(&g_state[2][set * 4]))),
-        s3(_mm_load_si128(reinterpret_cast<const __m128i*>(&g_state[3][set * 4]))) {}
-
-  void Store(int set) const {
-    _mm_store_si128(reinterpret_cast<__m128i*>(&g_state[0][set * 4]), s0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(&g_state[1][set * 4]), s1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(&g_state[2][set * 4]), s2);
-    _mm_store_si128(reinterpret_cast<__m128i*>(&g_state[3][set * 4]), s3);
+// One step of the generators, a lane at a time: a word h per lane and the draw it gives,
+// appended to the table unless the rule drops it or the table is full.
+void StepLanes(float* draws, int& filled) {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    std::uint32_t& s0 = g_state[0][lane];
+    std::uint32_t& s1 = g_state[1][lane];
+    std::uint32_t& s2 = g_state[2][lane];
+    std::uint32_t& s3 = g_state[3][lane];
+    const std::uint32_t h = std::rotl(s0 + s3, 7) + s0;
+    const std::uint32_t t = s1 << 9;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = std::rotl(s3, 11);
+    const std::uint32_t low = (h << 24) + h;
+    if (low < kSurplus || filled == internal::kSafeCountDrawBatch) continue;
+    draws[filled++] = static_cast<float>((h >> 8) + (low < h ? 1u : 0u)) * kScale;  // exact: <= 2^24
   }
+}
 
-  // One step: a word per lane.
-  __m128i Next() {
-    const __m128i h = _mm_add_epi32(RotateLeft(_mm_add_epi32(s0, s3), 7), s0);
-    const __m128i t = _mm_slli_epi32(s1, 9);
-    s2 = _mm_xor_si128(s2, s0);
-    s3 = _mm_xor_si128(s3, s1);
-    s1 = _mm_xor_si128(s1, s2);
-    s0 = _mm_xor_si128(s0, s3);
-    s2 = _mm_xor_si128(s2, t);
-    s3 = RotateLeft(s3, 11);
-    return h;
-  }
-};
+void RefillDrawsByLane() {
+  int filled = 0;
+  while (filled < internal::kSafeCountDrawBatch) StepLanes(internal::g_safeCountDraws, filled);
+}
 
-// Appends the draws of one word per lane to the table, in lane order, unless the rule drops
-// them; stops at the table's end.
-inline void Append(__m128i h, float* draws, int& filled) {
+#if defined(__x86_64__)
+
+inline __attribute__((target("avx2"))) __m256i RotateLeft(__m256i x, int bits) {
+  return _mm256_or_si256(_mm256_slli_epi32(x, bits), _mm256_srli_epi32(x, 32 - bits));
+}
+
+// The same steps with the eight lanes in one vector, giving the draws StepLanes gives.
+__attribute__((target("avx2"))) void RefillDrawsAvx2() {
+  float* const draws = internal::g_safeCountDraws;
+  auto* const state = reinterpret_cast<__m256i*>(g_state);
   // Unsigned comparisons as signed ones of the words with their top bit flipped.
-  const __m128i flip = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
-  const __m128i low = _mm_add_epi32(_mm_slli_epi32(h, 24), h);
-  const __m128i lowFlipped = _mm_xor_si128(low, flip);
-  const __m128i carry = _mm_cmpgt_epi32(_mm_xor_si128(h, flip), lowFlipped);  // all ones where low < h
-  const __m128i n = _mm_sub_epi32(_mm_srli_epi32(h, 8), carry);
-  const __m128i surplus = _mm_set1_epi32(static_cast<std::int32_t>(kSurplus ^ 0x80000000u));
-  const int dropped = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(surplus, lowFlipped)));
-  const __m128 r = _mm_mul_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(kScale));  // exact: n <= 2^24
-  if (dropped == 0 && filled + 4 <= internal::kSafeCountDrawBatch) [[likely]] {
-    _mm_storeu_ps(draws + filled, r);
-    filled += 4;
-    return;
-  }
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, r);
-  for (int lane = 0; lane < 4 && filled < internal::kSafeCountDrawBatch; ++lane) {
-    if ((dropped & (1 << lane)) == 0) draws[filled++] = lanes[lane];
-  }
-}
-
-void RefillDraws() {
-  if (!g_seeded) [[unlikely]] Seed();
-  float* const draws = internal::g_safeCountDraws;
-  // Two sets of four lanes, stepped in turn, so that one set's step overlaps the other's.
-  Lanes first(0);
-  Lanes second(1);
+  const __m256i flip = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  const __m256i surplus = _mm256_set1_epi32(static_cast<std::int32_t>(kSurplus ^ 0x80000000u));
+  const __m256 scale = _mm256_set1_ps(kScale);
+  __m256i s0 = _mm256_load_si256(&state[0]);
+  __m256i s1 = _mm256_load_si256(&state[1]);
+  __m256i s2 = _mm256_load_si256(&state[2]);
+  __m256i s3 = _mm256_load_si256(&state[3]);
   int filled = 0;
   while (filled < internal::kSafeCountDrawBatch) {
-    const __m128i a = first.Next();
-    const __m128i b = second.Next();
-    Append(a, draws, filled);
-    Append(b, draws, filled);
-  }
-  first.Store(0);
-  second.Store(1);
-  internal::g_safeCountDrawsLeft = internal::kSafeCountDrawBatch;
-}
+    const __m256i h = _mm256_add_epi32(RotateLeft(_mm256_add_epi32(s0, s3), 7), s0);
+    const __m256i t = _mm256_slli_epi32(s1, 9);
+    s2 = _mm256_xor_si256(s2, s0);
+    s3 = _mm256_xor_si256(s3, s1);
+    s1 = _mm256_xor_si256(s1, s2);
+    s0 = _mm256_xor_si256(s0, s3);
+    s2 = _mm256_xor_si256(s2, t);
+    s3 = RotateLeft(s3, 11);
 
-#else  // the same generators and rule, a lane at a time
-
-void RefillDraws() {
-  if (!g_seeded) [[unlikely]] Seed();
-  float* const draws = internal::g_safeCountDraws;
-  int filled = 0;
-  while (filled < internal::kSafeCountDrawBatch) {
+    const __m256i low = _mm256_add_epi32(_mm256_slli_epi32(h, 24), h);
+    const __m256i lowFlipped = _mm256_xor_si256(low, flip);
+    const __m256i carry = _mm256_cmpgt_epi32(_mm256_xor_si256(h, flip), lowFlipped);  // all ones where low < h
+    const __m256i n = _mm256_sub_epi32(_mm256_srli_epi32(h, 8), carry);
+    const __m256 r = _mm256_mul_ps(_mm256_cvtepi32_ps(n), scale);  // exact: n <= 2^24
+    const int dropped = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(surplus, lowFlipped)));
+    if (dropped == 0 && filled + kLanes <= internal::kSafeCountDrawBatch) [[likely]] {
+      _mm256_storeu_ps(draws + filled, r);
+      filled += kLanes;
+      continue;
+    }
+    alignas(32) float lanes[kLanes];
+    _mm256_store_ps(lanes, r);
     for (int lane = 0; lane < kLanes && filled < internal::kSafeCountDrawBatch; ++lane) {
-      std::uint32_t* const s[4] = {&g_state[0][lane], &g_state[1][lane], &g_state[2][lane], &g_state[3][lane]};
-      const std::uint32_t h = std::rotl(*s[0] + *s[3], 7) + *s[0];
-      const std::uint32_t t = *s[1] << 9;
-      *s[2] ^= *s[0];
-      *s[3] ^= *s[1];
-      *s[1] ^= *s[2];
-      *s[0] ^= *s[3];
-      *s[2] ^= t;
-      *s[3] = std::rotl(*s[3], 11);
-      const std::uint32_t low = (h << 24) + h;
-      if (low < kSurplus) continue;
-      draws[filled++] = static_cast<float>((h >> 8) + (low < h ? 1u : 0u)) * kScale;
+      if ((dropped & (1 << lane)) == 0) draws[filled++] = lanes[lane];
     }
   }
-  internal::g_safeCountDrawsLeft = internal::kSafeCountDrawBatch;
+  _mm256_store_si256(&state[0], s0);
+  _mm256_store_si256(&state[1], s1);
+  _mm256_store_si256(&state[2], s2);
+  _mm256_store_si256(&state[3], s3);
 }
 
 #endif
+
+void RefillDraws() {
+  if (!g_seeded) [[unlikely]] Seed();
+#if defined(__x86_64__)
+  if (g_vectorDraws) {
+    RefillDrawsAvx2();
+  } else {
+    RefillDrawsByLane();
+  }
+#else
+  RefillDrawsByLane();
+#endif
+  internal::g_safeCountDrawsLeft = internal::kSafeCountDrawBatch;
+}
 
 StorageSafeCount::RandomSource& Source() {
   static StorageSafeCount::RandomSource source;
@@ -179,6 +182,12 @@ float Draw() {
 }
 
 }  // namespace
+
+void StorageSafeCount::SeedDrawsForTesting(std::uint64_t seed, bool vectorUnit) {
+  SeedFrom(seed);
+  g_vectorDraws = vectorUnit && VectorUnitAvailable();
+  internal::g_safeCountDrawsLeft = 0;
+}
 
 void StorageSafeCount::SetRandomSource(RandomSource source) {
   // An injected source empties the table, so that SetValue's common case leaves the draws to

@@ -165,6 +165,26 @@ TEST_F(StorageCurrencyTest, TheSplitOfOneAmountVariesButAlwaysReadsBack) {
   EXPECT_GT(highest, 0.95);
 }
 
+TEST_F(StorageCurrencyTest, TheDefaultSourceDrawsAlikeWithAndWithoutTheVectorUnit) {
+  // Splitting 2^24 stores the drawn n itself as _vc1; alternating with 1 makes every call draw.
+  const auto drawn = [](std::uint64_t seed, bool vectorUnit) {
+    StorageSafeCount::SeedDrawsForTesting(seed, vectorUnit);
+    StorageSafeCount count;
+    std::vector<std::int32_t> n;
+    for (int i = 0; i < 1500; ++i) {  // several batches, each with dropped words
+      count.SetValue(k2p24);
+      n.push_back(Stored(count).vc1);
+      count.SetValue(1);
+    }
+    return n;
+  };
+  const std::vector<std::int32_t> byLane = drawn(42, false);
+  EXPECT_NE(drawn(43, false), byLane);
+  EXPECT_EQ(drawn(42, true), byLane);  // last, so that later tests draw with the vector unit again
+  EXPECT_GE(*std::min_element(byLane.begin(), byLane.end()), 0);
+  EXPECT_LE(*std::max_element(byLane.begin(), byLane.end()), k2p24);
+}
+
 TEST_F(StorageCurrencyTest, APairWrittenWithoutSetValueReadsAsItsOwnSum) {
   // What a record knows of the amount it was given is only trusted for the pair it wrote:
   // a fill, a copy or a swap puts another pair in place.

@@ -15,6 +15,10 @@
 #include <memory>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace BrindleCore::Storage {
 
 // The resource ids, the keys of StorageCurrency's userResourceDic: the game events' own
@@ -62,6 +66,11 @@ class StorageSafeCount : public StorageBase {
   // Replaces the random source of every StorageSafeCount; an empty function restores the
   // default, a uniform integer in 0..2^24 divided by 2^24.
   static void SetRandomSource(RandomSource source);
+
+  // Seeds the default source with `seed` and makes it draw a lane at a time, or with the
+  // processor's vector unit where it has one; the draws made ahead are dropped. Both ways give
+  // the same draws from the same seed.
+  static void SeedDrawsForTesting(std::uint64_t seed, bool vectorUnit);
 
   // The record's table and overrides, as BRINDLE_STORAGE_RECORD makes them, less the
   // properties. A swap exchanges the pairs and what each side knows of its amount.
@@ -119,31 +128,50 @@ namespace internal {
 // so that SetValue's common case is inline. Main thread only, as the records are.
 inline constexpr int kSafeCountDrawBatch = 256;
 inline float g_safeCountDraws[kSafeCountDrawBatch] = {};
-inline int g_safeCountDrawsLeft = 0;
+inline unsigned g_safeCountDrawsLeft = 0;
 }  // namespace internal
 
 inline void StorageSafeCount::Split(std::int32_t value, float r) {
   // r * float32(value) is neither negative nor above `value`, so truncating it is its floor.
+  // Up to 2^24: _vc1 = floor(r * float32(value)), float32 * float32 staying in single
+  // precision. Above: _vc1 = value - 2^24 + floor(r * 2^24), so that the rest value - _vc1
+  // stays within 0..2^24, where float32 holds every integer. Both read back exactly: the rest
+  // and _vc1 are integers whose sum is `value`.
+#if defined(__SSE2__)
+  // The same steps in the vector registers, where the conversions between the float and the
+  // integer halves of the pair stay, and the pair comes out as one 64-bit lane.
+  const __m128i whole = _mm_cvtsi32_si128(value);
+  const __m128 draw = _mm_load_ss(&r);
+  __m128i vc1;
+  if (value <= kExactLimit) [[likely]] {
+    vc1 = _mm_cvttps_epi32(_mm_mul_ss(_mm_cvtepi32_ps(whole), draw));
+  } else {
+    vc1 = _mm_add_epi32(_mm_cvtsi32_si128(value - kExactLimit),
+                        _mm_cvttps_epi32(_mm_mul_ss(_mm_set_ss(static_cast<float>(kExactLimit)), draw)));
+  }
+  const __m128 vc0 = _mm_mul_ss(_mm_cvtepi32_ps(_mm_sub_epi32(whole, vc1)), _mm_set_ss(k));
+  const __m128i pair = _mm_unpacklo_epi32(_mm_castps_si128(vc0), vc1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&knownPair_), pair);
+#else
   std::int32_t vc1;
   if (value <= kExactLimit) {
-    // float32 * float32 stays in single precision.
     vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
   } else {
-    // The rest value - vc1 stays within 0..2^24, where float32 holds every integer.
     vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
   }
-  // Both splits read back exactly: the rest and vc1 are integers whose sum is `value`.
   knownPair_ = PairOf(static_cast<float>(value - vc1) * k, vc1);
+#endif
   std::memcpy(&_vc0, &knownPair_, sizeof knownPair_);
   knownValue_ = value;
   internal::CountChange(false, false);
 }
 
 inline void StorageSafeCount::SetValue(std::int32_t value) {
-  // The common case, inline and without a call: a pair this record wrote, another amount
-  // above 0, a draw of the default source at hand. Everything else goes through
+  // The common case, inline and without a call: a pair this record wrote, another amount from
+  // 1 to 2^24, a draw of the default source at hand. Everything else goes through
   // SetValueInFull.
-  if (HoldsKnownPair() && value > 0 && internal::g_safeCountDrawsLeft > 0) [[likely]] {
+  const bool upTo2p24 = static_cast<std::uint32_t>(value) - 1u < static_cast<std::uint32_t>(kExactLimit);
+  if (HoldsKnownPair() && upTo2p24 && internal::g_safeCountDrawsLeft != 0) [[likely]] {
     if (value != knownValue_) Split(value, internal::g_safeCountDraws[--internal::g_safeCountDrawsLeft]);
     return;
   }
