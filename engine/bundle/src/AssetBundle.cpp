@@ -207,6 +207,8 @@ std::shared_ptr<Object> AssetBundle::BuildEntry(std::size_t index, std::type_ind
   if (asset == nullptr) return nullptr;
   // A kind that loads another entry of the bundle may have unloaded it meanwhile.
   if (reader_ == nullptr) return asset;
+  // Room for the entries at once (up to a bound), rather than a rehash every few loads.
+  if (loaded_.empty()) loaded_.reserve(std::min<std::size_t>(reader_->EntryCount(), 1024));
   loaded_[{index, kind}] = asset;
   return asset;
 }
