@@ -2,53 +2,166 @@
 // constructors and overrides of the records, compiled once here.
 #include "storage/StorageCurrency.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace BrindleCore::Storage {
 namespace {
 
 // The default source: r = n / 2^24 for a uniform integer n in 0..2^24, so every r from 0 to
-// 1 is reachable, both ends included. Each SplitMix64 step (seeded once from the system's
-// source) gives two draws, one from each 32-bit half h: n is the high word of h * (2^24 + 1),
-// taken only when the low word is not below 2^32 mod (2^24 + 1) (Lemire's rule; about 0.4 %
-// of the halves are dropped), so that every n is exactly as likely as another. The draws are
-// made a batch at a time into a table, from which SetValue reads them in the order they were
-// made: a draw in SetValue costs a load, and the steps of a batch overlap. The table and its
-// count, g_safeCountDraws and g_safeCountDrawsLeft, sit in the header for SetValue's inline
-// path; none are left while a source is injected. Main thread only, as the records are.
-std::uint64_t g_state = 0;
+// 1 is reachable, both ends included. Eight xoshiro128++ generators run side by side (one per
+// lane; seeded once from the system's source through SplitMix64), each step giving one 32-bit
+// word h per lane: in one vector where the processor has AVX2, else a lane at a time, both
+// giving the same draws. n is the high word of h * (2^24 + 1), taken only when the low word is not
+// below 2^32 mod (2^24 + 1) (Lemire's rule; about 0.4 % of the words are dropped), so that
+// every n is exactly as likely as another. The product needs no multiplication: with
+// low = (h << 24) + h (mod 2^32), the high word is (h >> 8) plus the carry of that sum, which
+// is low < h. The draws are made a batch at a time into a table, from which SetValue reads
+// them from the end: a draw in SetValue costs a load. The table and its count,
+// g_safeCountDraws and g_safeCountDrawsLeft, sit in the header for SetValue's inline path;
+// none are left while a source is injected. Main thread only, as the records are.
+constexpr int kLanes = 8;
+constexpr std::uint32_t kSurplus =
+    static_cast<std::uint32_t>((std::uint64_t{1} << 32) % (static_cast<std::uint64_t>(StorageSafeCount::kExactLimit) + 1));
+constexpr float kScale = 1.0f / static_cast<float>(StorageSafeCount::kExactLimit);
+
+// The generators' state, word by word: state[w][lane].
+alignas(32) std::uint32_t g_state[4][kLanes] = {};
 bool g_seeded = false;
 
-void RefillDraws() {
-  if (!g_seeded) {
-    std::random_device device;
-    g_state = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    g_seeded = true;
+void SeedFrom(std::uint64_t seed) {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    for (int w = 0; w < 4; w += 2) {
+      seed += 0x9e3779b97f4a7c15ull;
+      std::uint64_t z = seed;
+      z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+      z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+      z ^= z >> 31;
+      g_state[w][lane] = static_cast<std::uint32_t>(z);
+      g_state[w + 1][lane] = static_cast<std::uint32_t>(z >> 32);
+    }
+    // xoshiro's one forbidden state is all zeros.
+    if ((g_state[0][lane] | g_state[1][lane] | g_state[2][lane] | g_state[3][lane]) == 0) g_state[0][lane] = 1;
   }
-  constexpr float kScale = 1.0f / static_cast<float>(StorageSafeCount::kExactLimit);
-  constexpr std::uint64_t kValues = static_cast<std::uint64_t>(StorageSafeCount::kExactLimit) + 1;
-  constexpr std::uint32_t kSurplus = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % kValues);
+  g_seeded = true;
+}
+
+[[gnu::noinline]] void Seed() {
+  std::random_device device;
+  SeedFrom((static_cast<std::uint64_t>(device()) << 32) ^ device());
+}
+
+// Whether the draws are made with the vector unit; tests may turn it off.
+bool VectorUnitAvailable() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+bool g_vectorDraws = VectorUnitAvailable();
+
+// One step of the generators, a lane at a time: a word h per lane and the draw it gives,
+// appended to the table unless the rule drops it or the table is full.
+void StepLanes(float* draws, int& filled) {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    std::uint32_t& s0 = g_state[0][lane];
+    std::uint32_t& s1 = g_state[1][lane];
+    std::uint32_t& s2 = g_state[2][lane];
+    std::uint32_t& s3 = g_state[3][lane];
+    const std::uint32_t h = std::rotl(s0 + s3, 7) + s0;
+    const std::uint32_t t = s1 << 9;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = std::rotl(s3, 11);
+    const std::uint32_t low = (h << 24) + h;
+    if (low < kSurplus || filled == internal::kSafeCountDrawBatch) continue;
+    draws[filled++] = static_cast<float>((h >> 8) + (low < h ? 1u : 0u)) * kScale;  // exact: <= 2^24
+  }
+}
+
+void RefillDrawsByLane() {
+  int filled = 0;
+  while (filled < internal::kSafeCountDrawBatch) StepLanes(internal::g_safeCountDraws, filled);
+}
+
+#if defined(__x86_64__)
+
+inline __attribute__((target("avx2"))) __m256i RotateLeft(__m256i x, int bits) {
+  return _mm256_or_si256(_mm256_slli_epi32(x, bits), _mm256_srli_epi32(x, 32 - bits));
+}
+
+// The same steps with the eight lanes in one vector, giving the draws StepLanes gives.
+__attribute__((target("avx2"))) void RefillDrawsAvx2() {
   float* const draws = internal::g_safeCountDraws;
-  int left = internal::kSafeCountDrawBatch;
-  // Stores the draw of one half, unless the rule drops the half.
-  const auto take = [&](std::uint32_t half) {
-    const std::uint64_t product = half * kValues;
-    if (static_cast<std::uint32_t>(product) < kSurplus) [[unlikely]] return;
-    draws[--left] = static_cast<float>(static_cast<std::uint32_t>(product >> 32)) * kScale;  // exact: <= 2^24
-  };
-  while (left > 0) {
-    g_state += 0x9e3779b97f4a7c15ull;
-    std::uint64_t z = g_state;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    z ^= z >> 31;
-    take(static_cast<std::uint32_t>(z >> 32));
-    if (left > 0) take(static_cast<std::uint32_t>(z));
+  auto* const state = reinterpret_cast<__m256i*>(g_state);
+  // Unsigned comparisons as signed ones of the words with their top bit flipped.
+  const __m256i flip = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  const __m256i surplus = _mm256_set1_epi32(static_cast<std::int32_t>(kSurplus ^ 0x80000000u));
+  const __m256 scale = _mm256_set1_ps(kScale);
+  __m256i s0 = _mm256_load_si256(&state[0]);
+  __m256i s1 = _mm256_load_si256(&state[1]);
+  __m256i s2 = _mm256_load_si256(&state[2]);
+  __m256i s3 = _mm256_load_si256(&state[3]);
+  int filled = 0;
+  while (filled < internal::kSafeCountDrawBatch) {
+    const __m256i h = _mm256_add_epi32(RotateLeft(_mm256_add_epi32(s0, s3), 7), s0);
+    const __m256i t = _mm256_slli_epi32(s1, 9);
+    s2 = _mm256_xor_si256(s2, s0);
+    s3 = _mm256_xor_si256(s3, s1);
+    s1 = _mm256_xor_si256(s1, s2);
+    s0 = _mm256_xor_si256(s0, s3);
+    s2 = _mm256_xor_si256(s2, t);
+    s3 = RotateLeft(s3, 11);
+
+    const __m256i low = _mm256_add_epi32(_mm256_slli_epi32(h, 24), h);
+    const __m256i lowFlipped = _mm256_xor_si256(low, flip);
+    const __m256i carry = _mm256_cmpgt_epi32(_mm256_xor_si256(h, flip), lowFlipped);  // all ones where low < h
+    const __m256i n = _mm256_sub_epi32(_mm256_srli_epi32(h, 8), carry);
+    const __m256 r = _mm256_mul_ps(_mm256_cvtepi32_ps(n), scale);  // exact: n <= 2^24
+    const int dropped = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(surplus, lowFlipped)));
+    if (dropped == 0 && filled + kLanes <= internal::kSafeCountDrawBatch) [[likely]] {
+      _mm256_storeu_ps(draws + filled, r);
+      filled += kLanes;
+      continue;
+    }
+    alignas(32) float lanes[kLanes];
+    _mm256_store_ps(lanes, r);
+    for (int lane = 0; lane < kLanes && filled < internal::kSafeCountDrawBatch; ++lane) {
+      if ((dropped & (1 << lane)) == 0) draws[filled++] = lanes[lane];
+    }
   }
+  _mm256_store_si256(&state[0], s0);
+  _mm256_store_si256(&state[1], s1);
+  _mm256_store_si256(&state[2], s2);
+  _mm256_store_si256(&state[3], s3);
+}
+
+#endif
+
+void RefillDraws() {
+  if (!g_seeded) [[unlikely]] Seed();
+#if defined(__x86_64__)
+  if (g_vectorDraws) {
+    RefillDrawsAvx2();
+  } else {
+    RefillDrawsByLane();
+  }
+#else
+  RefillDrawsByLane();
+#endif
   internal::g_safeCountDrawsLeft = internal::kSafeCountDrawBatch;
 }
 
@@ -69,6 +182,12 @@ float Draw() {
 }
 
 }  // namespace
+
+void StorageSafeCount::SeedDrawsForTesting(std::uint64_t seed, bool vectorUnit) {
+  SeedFrom(seed);
+  g_vectorDraws = vectorUnit && VectorUnitAvailable();
+  internal::g_safeCountDrawsLeft = 0;
+}
 
 void StorageSafeCount::SetRandomSource(RandomSource source) {
   // An injected source empties the table, so that SetValue's common case leaves the draws to
@@ -107,13 +226,19 @@ void StorageSafeCount::SetRandomSource(RandomSource source) {
   }
   _vc0 = 0.0f;
   _vc1 = 0;
-  knownVc0_ = 0.0f;
-  knownVc1_ = 0;
+  knownPair_ = 0;
   knownValue_ = 0;
   internal::CountChange(false, false);
 }
 
-StorageSafeCount::StorageSafeCount() = default;
+StorageSafeCount::StorageSafeCount() {
+  // StoredPair reads _vc0 and _vc1 as one word.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  static_assert(offsetof(StorageSafeCount, _vc1) == offsetof(StorageSafeCount, _vc0) + sizeof(float),
+                "the pair's members lie side by side");
+#pragma GCC diagnostic pop
+}
 StorageSafeCount::~StorageSafeCount() = default;
 
 const engine::RecordType& StorageSafeCount::Fields() {
@@ -135,8 +260,7 @@ void StorageSafeCount::SwapContents(StorageBase& other) { SwapFields(static_cast
 void StorageSafeCount::SwapFields(StorageSafeCount& other) {
   if (&other == this) return;
   BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_SWAP_, BRINDLE_STORAGE_SWAP_)
-  std::swap(knownVc0_, other.knownVc0_);
-  std::swap(knownVc1_, other.knownVc1_);
+  std::swap(knownPair_, other.knownPair_);
   std::swap(knownValue_, other.knownValue_);
 }
 

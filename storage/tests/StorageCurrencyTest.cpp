@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -140,12 +141,48 @@ TEST_F(StorageCurrencyTest, TheSplitOfOneAmountVariesButAlwaysReadsBack) {
   std::mt19937 amounts(7);
   std::uniform_int_distribution<std::int32_t> any(1, kMax);
   StorageSafeCount count;
+  // The draws behind the splits of amounts up to 2^24 (r is about _vc1 / amount) spread over
+  // [0, 1]: a mean near one half and both ends nearly reached. A thousand uniform draws miss
+  // these bounds with a chance far below one in a million.
+  double drawSum = 0.0, lowest = 1.0, highest = 0.0;
+  int draws = 0;
   for (int i = 0; i < 2000; ++i) {
     const std::int32_t amount = i % 2 == 0 ? any(amounts) : any(amounts) % (k2p24 + 1) + 1;
     count.SetValue(amount);
     ASSERT_EQ(count.GetValue(), amount) << amount;
     ASSERT_EQ(ReadBack(count), amount) << amount;
+    if (amount <= k2p24 && amount >= 1000) {
+      const double r = static_cast<double>(Stored(count).vc1) / amount;
+      drawSum += r;
+      lowest = std::min(lowest, r);
+      highest = std::max(highest, r);
+      ++draws;
+    }
   }
+  ASSERT_GT(draws, 900);
+  EXPECT_NEAR(drawSum / draws, 0.5, 0.05);
+  EXPECT_LT(lowest, 0.05);
+  EXPECT_GT(highest, 0.95);
+}
+
+TEST_F(StorageCurrencyTest, TheDefaultSourceDrawsAlikeWithAndWithoutTheVectorUnit) {
+  // Splitting 2^24 stores the drawn n itself as _vc1; alternating with 1 makes every call draw.
+  const auto drawn = [](std::uint64_t seed, bool vectorUnit) {
+    StorageSafeCount::SeedDrawsForTesting(seed, vectorUnit);
+    StorageSafeCount count;
+    std::vector<std::int32_t> n;
+    for (int i = 0; i < 1500; ++i) {  // several batches, each with dropped words
+      count.SetValue(k2p24);
+      n.push_back(Stored(count).vc1);
+      count.SetValue(1);
+    }
+    return n;
+  };
+  const std::vector<std::int32_t> byLane = drawn(42, false);
+  EXPECT_NE(drawn(43, false), byLane);
+  EXPECT_EQ(drawn(42, true), byLane);  // last, so that later tests draw with the vector unit again
+  EXPECT_GE(*std::min_element(byLane.begin(), byLane.end()), 0);
+  EXPECT_LE(*std::max_element(byLane.begin(), byLane.end()), k2p24);
 }
 
 TEST_F(StorageCurrencyTest, APairWrittenWithoutSetValueReadsAsItsOwnSum) {

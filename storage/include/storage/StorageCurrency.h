@@ -10,9 +10,14 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace BrindleCore::Storage {
 
@@ -62,6 +67,11 @@ class StorageSafeCount : public StorageBase {
   // default, a uniform integer in 0..2^24 divided by 2^24.
   static void SetRandomSource(RandomSource source);
 
+  // Seeds the default source with `seed` and makes it draw a lane at a time, or with the
+  // processor's vector unit where it has one; the draws made ahead are dropped. Both ways give
+  // the same draws from the same seed.
+  static void SeedDrawsForTesting(std::uint64_t seed, bool vectorUnit);
+
   // The record's table and overrides, as BRINDLE_STORAGE_RECORD makes them, less the
   // properties. A swap exchanges the pairs and what each side knows of its amount.
   StorageSafeCount();
@@ -73,12 +83,21 @@ class StorageSafeCount : public StorageBase {
   void SwapFields(StorageSafeCount& other);
 
  private:
-  // Whether the stored pair is, bit for bit, the one SetValue wrote last (both halves compared
-  // at once, so that the answer is one branch).
-  bool HoldsKnownPair() const {
-    return ((std::bit_cast<std::uint32_t>(_vc0) ^ std::bit_cast<std::uint32_t>(knownVc0_)) |
-            (static_cast<std::uint32_t>(_vc1) ^ static_cast<std::uint32_t>(knownVc1_))) == 0;
+  // The stored pair as one 64-bit word, _vc0's bits in the low half and _vc1's in the high
+  // half: the two members lie side by side (StorageCurrency.cpp checks it), so the pair is
+  // read and written with one access each. SetValue writes the whole word at once, so that a
+  // later read takes it straight from that store.
+  std::uint64_t StoredPair() const {
+    std::uint64_t word;
+    std::memcpy(&word, &_vc0, sizeof word);
+    return word;
   }
+  static std::uint64_t PairOf(float vc0, std::int32_t vc1) {
+    return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(vc0)) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(vc1)) << 32;
+  }
+  // Whether the stored pair is, bit for bit, the one SetValue wrote last.
+  bool HoldsKnownPair() const { return StoredPair() == knownPair_; }
   // GetValue's sum of a pair, computed in full.
   static std::int32_t SumOf(float vc0, std::int32_t vc1);
   // SetValue of an amount above 0 that differs from the one held, with the draw `r`.
@@ -89,12 +108,12 @@ class StorageSafeCount : public StorageBase {
 
   BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_VALUE_MEMBER_, BRINDLE_STORAGE_NESTED_MEMBER_)
 
-  // The amount of the pair SetValue wrote last, and that pair: while the stored pair is still
-  // this one, bit for bit, GetValue reads the amount without summing. The stored pair may change without
-  // SetValue (a fill or a copy through the field table writes the fields directly), so
-  // GetValue compares before it trusts the amount. Not part of the stored form.
-  float knownVc0_ = 0.0f;
-  std::int32_t knownVc1_ = 0;
+  // The amount of the pair SetValue wrote last, and that pair (as StoredPair gives it): while
+  // the stored pair is still this one, bit for bit, GetValue reads the amount without summing.
+  // The stored pair may change without SetValue (a fill or a copy through the field table
+  // writes the fields directly), so GetValue compares before it trusts the amount. Not part
+  // of the stored form.
+  std::uint64_t knownPair_ = 0;
   std::int32_t knownValue_ = 0;
 };
 
@@ -107,33 +126,52 @@ namespace internal {
 // The default random source's draws made ahead (StorageCurrency.cpp fills them), read from
 // the end: g_safeCountDrawsLeft of them remain, none while a source is injected. Kept here
 // so that SetValue's common case is inline. Main thread only, as the records are.
-inline constexpr int kSafeCountDrawBatch = 64;
+inline constexpr int kSafeCountDrawBatch = 256;
 inline float g_safeCountDraws[kSafeCountDrawBatch] = {};
-inline int g_safeCountDrawsLeft = 0;
+inline unsigned g_safeCountDrawsLeft = 0;
 }  // namespace internal
 
 inline void StorageSafeCount::Split(std::int32_t value, float r) {
   // r * float32(value) is neither negative nor above `value`, so truncating it is its floor.
-  if (value <= kExactLimit) {
-    // float32 * float32 stays in single precision.
-    _vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
+  // Up to 2^24: _vc1 = floor(r * float32(value)), float32 * float32 staying in single
+  // precision. Above: _vc1 = value - 2^24 + floor(r * 2^24), so that the rest value - _vc1
+  // stays within 0..2^24, where float32 holds every integer. Both read back exactly: the rest
+  // and _vc1 are integers whose sum is `value`.
+#if defined(__SSE2__)
+  // The same steps in the vector registers, where the conversions between the float and the
+  // integer halves of the pair stay, and the pair comes out as one 64-bit lane.
+  const __m128i whole = _mm_cvtsi32_si128(value);
+  const __m128 draw = _mm_load_ss(&r);
+  __m128i vc1;
+  if (value <= kExactLimit) [[likely]] {
+    vc1 = _mm_cvttps_epi32(_mm_mul_ss(_mm_cvtepi32_ps(whole), draw));
   } else {
-    // The rest value - _vc1 stays within 0..2^24, where float32 holds every integer.
-    _vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
+    vc1 = _mm_add_epi32(_mm_cvtsi32_si128(value - kExactLimit),
+                        _mm_cvttps_epi32(_mm_mul_ss(_mm_set_ss(static_cast<float>(kExactLimit)), draw)));
   }
-  _vc0 = static_cast<float>(value - _vc1) * k;
-  // Both splits read back exactly: the rest and _vc1 are integers whose sum is `value`.
-  knownVc0_ = _vc0;
-  knownVc1_ = _vc1;
+  const __m128 vc0 = _mm_mul_ss(_mm_cvtepi32_ps(_mm_sub_epi32(whole, vc1)), _mm_set_ss(k));
+  const __m128i pair = _mm_unpacklo_epi32(_mm_castps_si128(vc0), vc1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&knownPair_), pair);
+#else
+  std::int32_t vc1;
+  if (value <= kExactLimit) {
+    vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
+  } else {
+    vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
+  }
+  knownPair_ = PairOf(static_cast<float>(value - vc1) * k, vc1);
+#endif
+  std::memcpy(&_vc0, &knownPair_, sizeof knownPair_);
   knownValue_ = value;
   internal::CountChange(false, false);
 }
 
 inline void StorageSafeCount::SetValue(std::int32_t value) {
-  // The common case, inline and without a call: a pair this record wrote, another amount
-  // above 0, a draw of the default source at hand. Everything else goes through
+  // The common case, inline and without a call: a pair this record wrote, another amount from
+  // 1 to 2^24, a draw of the default source at hand. Everything else goes through
   // SetValueInFull.
-  if (HoldsKnownPair() && value > 0 && internal::g_safeCountDrawsLeft > 0) [[likely]] {
+  const bool upTo2p24 = static_cast<std::uint32_t>(value) - 1u < static_cast<std::uint32_t>(kExactLimit);
+  if (HoldsKnownPair() && upTo2p24 && internal::g_safeCountDrawsLeft != 0) [[likely]] {
     if (value != knownValue_) Split(value, internal::g_safeCountDraws[--internal::g_safeCountDrawsLeft]);
     return;
   }
