@@ -147,14 +147,14 @@ std::size_t BIManager::QueuedCount() const {
 
 std::size_t BIManager::InFlightCount() const {
   std::size_t count = 0;
-  for (const auto& [id, batch] : inFlight_) count += static_cast<std::size_t>(batch->events->bi_events_size());
+  for (const auto& [id, batch] : inFlight_) count += batch->events;
   return count;
 }
 
 std::vector<BIManager::BatchProgress> BIManager::InFlightBatches() const {
   std::vector<BatchProgress> progress;
   for (const auto& [id, batch] : inFlight_) {
-    progress.push_back({static_cast<std::size_t>(batch->events->bi_events_size()), batch->sends, batch->failures});
+    progress.push_back({batch->events, batch->sends, batch->failures});
   }
   return progress;
 }
@@ -187,18 +187,26 @@ void BIManager::Update(float delta) {
 Protocol::CSendEvents* BIManager::TakeBatch(google::protobuf::Arena& arena) {
   const std::shared_ptr<API::ICommonRecordSource> save = API::GetCommonRecordSource();
   const std::optional<API::CommonRecord> record = save->GetCommonRecord();
+  return BuildBatch(TakeQueued(), *save, record, arena);
+}
 
+std::vector<std::string> BIManager::TakeQueued() {
   std::vector<std::string> taken;
-  {
-    std::lock_guard lock(queueLock);
-    const std::size_t count = std::min(BATCH_SIZE, eventQueue.size());
-    taken.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      taken.push_back(std::move(eventQueue.front()));
-      eventQueue.pop_front();
-    }
-    if (count > 0) ++queueVersion_;
+  std::lock_guard lock(queueLock);
+  const std::size_t count = std::min(BATCH_SIZE, eventQueue.size());
+  taken.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    taken.push_back(std::move(eventQueue.front()));
+    eventQueue.pop_front();
   }
+  if (count > 0) ++queueVersion_;
+  return taken;
+}
+
+Protocol::CSendEvents* BIManager::BuildBatch(const std::vector<std::string>& taken,
+                                             const API::ICommonRecordSource& save,
+                                             const std::optional<API::CommonRecord>& record,
+                                             google::protobuf::Arena& arena) {
   auto* batch = google::protobuf::Arena::CreateMessage<Protocol::CSendEvents>(&arena);
   batch->mutable_bi_events()->Reserve(static_cast<int>(taken.size()));
   // Queued by this manager (or parsed from a backup at the restore): they parse.
@@ -218,7 +226,7 @@ Protocol::CSendEvents* BIManager::TakeBatch(google::protobuf::Arena& arena) {
     if (!event.has_common()) {
       if (!firstBuilt) {
         firstBuilt = true;
-        if (std::optional<Protocol::BiEvent::Common> common = getCommon(*save, record)) {
+        if (std::optional<Protocol::BiEvent::Common> common = getCommon(save, record)) {
           *event.mutable_common() = *common;
           first = &event.common();
         }
@@ -241,16 +249,61 @@ Protocol::CSendEvents* BIManager::TakeBatch(google::protobuf::Arena& arena) {
   return batch;
 }
 
+bool BIManager::EncodeNewBatch(const std::vector<std::string>& taken, const API::ICommonRecordSource& save,
+                               const std::optional<API::CommonRecord>& record, std::string& out) {
+  if (!record || !save.Inited() || extraCommonFiller || taken.empty()) return false;
+  for (const std::string& event : taken) {
+    if (!internal::IsBareEvent(event)) return false;
+  }
+  // Every event is new, so each gets the header BuildBatch gives its first one, with the
+  // next sequence number: the header is encoded once, around the place of sequence.
+  const std::shared_ptr<API::internal::ITargetingHooks> targeting = API::internal::GetTargetingHooks();
+  const bool targetPlayer = targeting->IsTargetPlayer();
+  const std::string groups = targetPlayer ? targeting->GetGroups() : std::string();
+  std::optional<Protocol::BiEvent::Common> header = getCommon(save, record);
+  if (!header) return false;
+  header->set_player_id(record->playerId);
+  if (targetPlayer) header->set_abtests(groups);
+  auto& abtestMap = *header->mutable_abtest_map();
+  for (const auto& [test, group] : record->abtests) abtestMap.insert({test, group});
+  std::uint64_t next = header->sequence();
+  // sequence is the last field but one; abtest_map, the last, is encoded on its own.
+  static_assert(Protocol::BiEvent::Common::kSequenceFieldNumber == 60 &&
+                Protocol::BiEvent::Common::kAbtestMapFieldNumber == 61);
+  Protocol::BiEvent::Common tail;
+  tail.mutable_abtest_map()->swap(abtestMap);
+  header->clear_sequence();
+  const std::string headerHead = header->SerializeAsString();
+  const std::string headerTail = tail.SerializeAsString();
+
+  std::size_t size = 0;
+  for (const std::string& event : taken) size += event.size() + headerHead.size() + headerTail.size() + 32;
+  out.clear();
+  out.reserve(size);
+  internal::AppendHeadedBatchElement(out, headerHead, next, headerTail, taken.front());
+  for (std::size_t i = 1; i < taken.size(); ++i) {
+    next = sequence++;
+    internal::AppendHeadedBatchElement(out, headerHead, next, headerTail, taken[i]);
+  }
+  return true;
+}
+
 void BIManager::StartBatch() {
   eventSendTimer = 0;
   const std::uint64_t batchId = nextBatchId_++;
   Batch& batch = *(inFlight_[batchId] = std::make_shared<Batch>());
-  google::protobuf::ArenaOptions options;
-  options.start_block_size = 64 * 1024;
-  options.max_block_size = 1024 * 1024;
-  batch.arena = std::make_unique<google::protobuf::Arena>(options);
-  batch.events = TakeBatch(*batch.arena);
-  batch.encoding = batch.events->SerializeAsString();
+  const std::shared_ptr<API::ICommonRecordSource> save = API::GetCommonRecordSource();
+  const std::optional<API::CommonRecord> record = save->GetCommonRecord();
+  const std::vector<std::string> taken = TakeQueued();
+  batch.events = taken.size();
+  if (!EncodeNewBatch(taken, *save, record, batch.encoding)) {
+    // Events with headers of their own, or headers with extras: built as messages.
+    google::protobuf::ArenaOptions options;
+    options.start_block_size = 64 * 1024;
+    options.max_block_size = 1024 * 1024;
+    google::protobuf::Arena arena(options);
+    batch.encoding = BuildBatch(taken, *save, record, arena)->SerializeAsString();
+  }
   batch.backupText =
       Base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(batch.encoding.data()), batch.encoding.size()));
   // Committed before the first send, so that an event the server may have stored goes out
@@ -278,14 +331,12 @@ engine::Routine BIManager::sendEventsWithRetry(std::uint64_t batchId, int retry)
   if (found == inFlight_.end()) co_return;
   const std::shared_ptr<Batch> batch = found->second;
   ++batch->sends;
-  // Changed only here, after the previous send has had its answer.
-  const std::uint64_t sentAt = DeviceHelper::CurrentTimeMillis();
-  batch->events->set_sent_at(sentAt);
   // The events as encoded when the batch was taken, with this attempt's sent_at: neither
   // an attempt nor a retry encodes them again.
+  const std::uint64_t sentAt = DeviceHelper::CurrentTimeMillis();
   auto body = std::make_shared<const std::string>(internal::EncodeWithSentAt(batch->encoding, sentAt));
   API::APIManager::Instance()->SendEncoded<Protocol::CSendEvents, Protocol::SSendEvents>(
-      std::shared_ptr<const Protocol::CSendEvents>(batch, batch->events), std::move(body),
+      std::move(body),
       [this, batchId](const Protocol::SSendEvents&) { OnBatchAcknowledged(batchId); },
       [this, batchId, retry](API::ErrorCode, const std::string&, const Protocol::SSendEvents*) {
         OnBatchFailed(batchId, retry);
@@ -296,7 +347,7 @@ void BIManager::OnBatchAcknowledged(std::uint64_t batchId) {
   internal::ReachBITestPoint(internal::BITestPoint::BatchAcknowledged);
   const auto found = inFlight_.find(batchId);
   if (found == inFlight_.end()) return;
-  acknowledgedCount_ += static_cast<std::size_t>(found->second->events->bi_events_size());
+  acknowledgedCount_ += found->second->events;
   inFlight_.erase(found);
   LocalBackupImmediately();
 }
@@ -315,11 +366,13 @@ void BIManager::OnBatchFailed(std::uint64_t batchId, int retry) {
 void BIManager::ReturnToQueue(std::uint64_t batchId) {
   const auto found = inFlight_.find(batchId);
   if (found == inFlight_.end()) return;
-  auto& events = *found->second->events->mutable_bi_events();
+  // The batch's own encoding: its elements are the events with their headers.
+  const std::vector<std::string_view> events = internal::BatchElements(found->second->encoding).value_or(
+      std::vector<std::string_view>());
   std::size_t dropped = 0;
   {
     std::lock_guard lock(queueLock);
-    for (auto event = events.rbegin(); event != events.rend(); ++event) eventQueue.push_front(event->SerializeAsString());
+    for (auto event = events.rbegin(); event != events.rend(); ++event) eventQueue.emplace_front(*event);
     while (eventQueue.size() > MAX_QUEUE_SIZE) {
       eventQueue.pop_front();
       ++dropped;

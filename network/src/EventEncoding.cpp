@@ -1,6 +1,8 @@
 #include "EventEncoding.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace BrindleCore::Network::BI::internal {
 namespace {
@@ -89,6 +91,84 @@ void AppendBatchElement(std::string& out, std::string_view encodedEvent) {
   const char* end = WriteFieldHead(head, kBatchEventsKey, encodedEvent.size());
   out.append(head, static_cast<std::size_t>(end - head));
   out.append(encodedEvent);
+}
+
+namespace {
+
+// Reads a varint at `at`; null when it breaks off or runs past ten bytes.
+const char* ReadVarint(const char* at, const char* end, std::uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 64 && at != end; shift += 7) {
+    const auto byte = static_cast<std::uint8_t>(*at++);
+    value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if (byte < 0x80) return at;
+  }
+  return nullptr;
+}
+
+// Reads the key `key` of a length-delimited field and its length at `at`; the contents'
+// start, or null when the key differs or the contents run past `end`.
+const char* ReadFieldHead(const char* at, const char* end, char key, std::size_t& length) {
+  if (at == end || *at != key) return nullptr;
+  std::uint64_t value = 0;
+  at = ReadVarint(at + 1, end, value);
+  if (at == nullptr || value > static_cast<std::uint64_t>(end - at)) return nullptr;
+  length = static_cast<std::size_t>(value);
+  return at;
+}
+
+constexpr char kCommonKey = 0x0a;            // BiEvent.common = 1
+constexpr char kSequenceKey[] = {'\xe0', '\x03'};  // Common.sequence = 60, varint
+
+}  // namespace
+
+bool IsBareEvent(std::string_view encodedEvent) {
+  const char* at = encodedEvent.data();
+  const char* const end = at + encodedEvent.size();
+  std::size_t length = 0;
+  if (const char* type = ReadFieldHead(at, end, kPayloadTypeKey, length)) {
+    if (length == 0) return false;
+    for (const char* c = type; c != type + length; ++c) {
+      if (static_cast<std::uint8_t>(*c) >= 0x80) return false;
+    }
+    at = type + length;
+  }
+  if (at == end) return true;
+  const char* payload = ReadFieldHead(at, end, kPayloadKey, length);
+  return payload != nullptr && length > 0 && payload + length == end;
+}
+
+void AppendHeadedBatchElement(std::string& out, std::string_view headerHead, std::uint64_t sequence,
+                              std::string_view headerTail, std::string_view bareEvent) {
+  const std::size_t sequenceSize = sequence == 0 ? 0 : sizeof kSequenceKey + VarintSize(sequence);
+  const std::size_t headerSize = headerHead.size() + sequenceSize + headerTail.size();
+  // BiEvent.common is encoded even when empty, as a set message field is.
+  const std::size_t eventSize = 1 + VarintSize(headerSize) + headerSize + bareEvent.size();
+  const std::size_t start = out.size();
+  out.resize(start + 1 + VarintSize(eventSize) + eventSize);
+  char* at = WriteFieldHead(out.data() + start, kBatchEventsKey, eventSize);
+  at = WriteFieldHead(at, kCommonKey, headerSize);
+  at = std::copy(headerHead.begin(), headerHead.end(), at);
+  if (sequence != 0) {
+    at = std::copy(std::begin(kSequenceKey), std::end(kSequenceKey), at);
+    at = WriteVarint(at, sequence);
+  }
+  at = std::copy(headerTail.begin(), headerTail.end(), at);
+  std::copy(bareEvent.begin(), bareEvent.end(), at);
+}
+
+std::optional<std::vector<std::string_view>> BatchElements(std::string_view batch) {
+  std::vector<std::string_view> elements;
+  const char* at = batch.data();
+  const char* const end = at + batch.size();
+  while (at != end) {
+    std::size_t length = 0;
+    const char* element = ReadFieldHead(at, end, kBatchEventsKey, length);
+    if (element == nullptr) return std::nullopt;
+    elements.emplace_back(element, length);
+    at = element + length;
+  }
+  return elements;
 }
 
 std::string EncodeWithSentAt(std::string_view batch, std::uint64_t sentAt) {

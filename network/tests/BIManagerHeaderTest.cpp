@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ namespace {
 
 using namespace networktest;
 using BrindleCore::DeviceHelper;
+
+std::vector<int> Range(int from, int count) {
+  std::vector<int> ids(static_cast<std::size_t>(count));
+  std::iota(ids.begin(), ids.end(), from);
+  return ids;
+}
 
 // A zone whose standard offset a test sets; daylight saving (one hour more) always on, so
 // that only the standard offset can give the expected text.
@@ -175,6 +182,68 @@ TEST_F(BIManagerHeaderTest, AFixedRecordAndDeviceGiveTheGoldenHeaderInEachTimeZo
     golden.set_sequence(++sequence);
     (*golden.mutable_abtest_map())["exp_shop"] = "b";
     EXPECT_EQ(actual.DebugString(), golden.DebugString());
+  }
+  server_->ClearFaults();
+  server_->ReleaseHeld();
+  ASSERT_TRUE(PumpFor([&] { return Analytics().BatchesInFlight() == 0; }));
+}
+
+// A batch of new events is written from one header encoding; an extras filler makes the
+// batch build every header as a message. Both give every event the same header with the
+// next sequence number (the session event of the start-up has 0, left out of the bytes),
+// in the bytes libprotobuf writes.
+TEST_F(BIManagerHeaderTest, EveryNewEventOfABatchHasTheSameHeaderWithTheNextSequenceNumber) {
+  save_->record = FixedRecord();  // maps of one entry at most: their bytes have one order
+  targeting_->status = {{"guid-1", "3"}};
+  targeting_->targetPlayer = true;
+  targeting_->groups = "g1,g2";
+  tools::RouteFault hang;  // batches stay in flight, backed up under their keys
+  hang.hang = true;
+  server_->SetFault("CSendEvents", hang);
+  BI::BIManager& bi = Analytics();
+  bi.StartUp();
+
+  struct Row {
+    const char* name;
+    bool filler;
+    std::vector<int> queued;
+    std::vector<int> sent;  // as IdOf reads them; -1 for the session event
+    std::uint64_t firstSequence;
+  };
+  std::vector<int> first = Range(1, 127);
+  first.insert(first.begin(), -1);
+  const std::vector<Row> rows = {
+      {"one encoding", false, Range(1, 200), first, 0},
+      // from 128 on the sequence takes two bytes
+      {"one encoding, the rest", false, {}, Range(128, 73), 128},
+      {"messages", true, {201, 202, 203}, {201, 202, 203}, 201},
+  };
+  std::vector<P::BiEvent::Common> headers;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    SCOPED_TRACE(row.name);
+    if (row.filler) Analytics().SetCommonExtraFiller([](google::protobuf::Map<std::string, std::string>&) {});
+    for (const int id : row.queued) Queue(bi, id);
+    Step(1, 8.5f);
+    const std::string text =
+        engine::Prefs().GetString(std::string(BI::BIManager::LOCAL_BI_BATCH_KEY_PREFIX) + std::to_string(r + 1));
+    const std::vector<std::uint8_t> bytes = BrindleCore::Base64Decode(text);
+    P::CSendEvents batch;
+    ASSERT_TRUE(batch.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())));
+    EXPECT_EQ(batch.SerializeAsString(), std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(IdsOf(batch), row.sent);
+    for (int i = 0; i < batch.bi_events_size(); ++i) {
+      SCOPED_TRACE(i);
+      P::BiEvent::Common header = batch.bi_events(i).common();
+      EXPECT_EQ(header.sequence(), row.firstSequence + static_cast<std::uint64_t>(i));
+      EXPECT_EQ(header.player_id(), save_->record->playerId);
+      EXPECT_EQ(header.abtests(), "g1,g2");
+      EXPECT_EQ(header.abtest_map().size(), 1u);
+      header.clear_sequence();
+      header.clear_created_at();  // the batch's own time
+      if (headers.empty()) headers.push_back(header);
+      EXPECT_EQ(header.DebugString(), headers.front().DebugString());
+    }
   }
   server_->ClearFaults();
   server_->ReleaseHeld();

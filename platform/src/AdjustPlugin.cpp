@@ -159,14 +159,14 @@ void AdjustPlugin::TrackEvent(std::string_view eventName, std::int64_t /*seconds
     DebugUtil::LogWarning("Error is {0}", error ? error.message() : std::string("the info is not a JSON object"));
     return;
   }
-  event.partnerParameters.reserve(parsed.get_object().size());
-  // Each key and value is copied once, into the event.
+  event.reservePartnerParameters(parsed.get_object().size());
+  // Each key and value is copied once, into the event, whose texts the record takes over.
   ParameterScratch scratch;
   for (const auto& member : parsed.get_object()) {
     const json::string_view key = member.key();
     event.addPartnerParameter(std::string_view(key.data(), key.size()), ParameterText(member.value(), scratch));
   }
-  vendor::Adjust::trackEvent(event);
+  vendor::Adjust::trackEvent(std::move(event));
 }
 
 std::optional<std::string> AdjustPlugin::GetTrackeeID() {

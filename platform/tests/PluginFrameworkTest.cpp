@@ -337,6 +337,47 @@ TEST(AtomicDelegateTest, ARaiseWalksTheListAsItWasWhenItBegan) {
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
 }
 
+// Every kind of handler (a small or a large callable, a Handler, a function, a member) is
+// called as added, and still after the list was copied by changes around it; empty ones
+// are ignored.
+std::vector<std::string>* g_functionCalls = nullptr;
+void RecordFunctionCall(const std::string& text) { g_functionCalls->push_back("function " + text); }
+
+TEST(AtomicDelegateTest, EveryKindOfHandlerSurvivesChangesAndEmptyOnesAreIgnored) {
+  using List = engine::AtomicDelegate<void(const std::string&)>;
+  std::vector<std::string> calls;
+  g_functionCalls = &calls;
+  struct Member {
+    std::vector<std::string>* calls;
+    void On(const std::string& text) { calls->push_back("member " + text); }
+  } member{&calls};
+  const std::string big(64, 'b');  // too large to keep beside the entry
+  int counted = 0;
+
+  List list;
+  EXPECT_FALSE(list.Add(List::Handler()));
+  EXPECT_FALSE(list.Add(static_cast<void (*)(const std::string&)>(nullptr)));
+  const auto first = list.Add([](const std::string&) {});
+  list.Add([&calls](const std::string& text) { calls.push_back("small " + text); });
+  list.Add([&calls, big](const std::string& text) { calls.push_back("large " + text + " " + big.substr(0, 2)); });
+  list.Add(List::Handler([&calls](const std::string& text) { calls.push_back("handler " + text); }));
+  list.Add(RecordFunctionCall);
+  list.Add(&member, &Member::On);
+  list.Add([&calls, &counted, n = 0](const std::string& text) mutable {
+    calls.push_back("mutable " + text + " " + std::to_string(++n));
+    counted = n;
+  });
+  list.Invoke("1");
+  EXPECT_TRUE(list.Remove(first));  // a copy of the others
+  list.Invoke("2");
+  EXPECT_EQ(list.Count(), 6u);
+  EXPECT_EQ(calls, (std::vector<std::string>{"small 1", "large 1 bb", "handler 1", "function 1", "member 1",
+                                             "mutable 1 1", "small 2", "large 2 bb", "handler 2", "function 2",
+                                             "member 2", "mutable 2 2"}));
+  EXPECT_EQ(counted, 2);
+  g_functionCalls = nullptr;
+}
+
 // More lists than a thread keeps snapshots for, each firing the next from its handler while
 // changing itself: every firing walks its own list as it began, nested or not, and a throw
 // leaves the lists usable.

@@ -108,17 +108,9 @@ void Adjust::Update() {
   InjectAttribution(*due);
 }
 
-void Adjust::trackEvent(const AdjustEvent& event) {
-  std::vector<std::string> arguments;
-  arguments.reserve(event.partnerParameters.size() + 1);
-  arguments.push_back(event.eventToken);
-  for (const auto& [key, value] : event.partnerParameters) {
-    std::string& argument = arguments.emplace_back();
-    argument.reserve(key.size() + 1 + value.size());
-    argument.append(key).append(1, '=').append(value);
-  }
-  Record("trackEvent", std::move(arguments));
-}
+void Adjust::trackEvent(const AdjustEvent& event) { Record("trackEvent", event.Texts()); }
+
+void Adjust::trackEvent(AdjustEvent&& event) { Record("trackEvent", std::move(event).TakeTexts()); }
 
 void Adjust::trackAdRevenue(const AdjustAdRevenue& adRevenue) {
   const auto text = [](const std::optional<std::string>& value) { return value ? *value : std::string("-"); };

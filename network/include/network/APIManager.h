@@ -106,16 +106,20 @@ class APIManager : public Manager<APIManager> {
                 MakeHandlers<T1, T2>(std::move(onResponse), std::move(onError)));
   }
 
-  // As the sharing Send above, with the request encoded already: `encoding` goes out as
-  // the body (compressed and enciphered as the route says) instead of a fresh encoding of
-  // `imessage`, so a caller that holds the bytes anyway does not pay for them twice.
-  // REQUIRES: `encoding` is the encoding of `*imessage`; the same sharing rule holds.
+  // As Send above, with the request given as its encoding only: `encoding` goes out as the
+  // body (compressed and enciphered as the route says), so a caller that holds the bytes
+  // and no message object builds none. The route and the names come from T1. The client
+  // shares `encoding` until the request has ended.
+  // REQUIRES: `encoding` is the encoding of a T1.
   template <class T1, class T2>
-  void SendEncoded(std::shared_ptr<const T1> imessage, std::shared_ptr<const std::string> encoding,
-                   ResponseCallback<T2> onResponse = {}, ErrorCallback<T2> onError = {}) {
-    const T1& request = *imessage;
-    SendChecked(request, std::move(imessage), internal::MessageClassName<T1>(), internal::MessageClassName<T2>(),
-                MakeHandlers<T1, T2>(std::move(onResponse), std::move(onError)), std::move(encoding));
+  void SendEncoded(std::shared_ptr<const std::string> encoding, ResponseCallback<T2> onResponse = {},
+                   ErrorCallback<T2> onError = {}) {
+    const T1& prototype = T1::default_instance();
+    // The prototype stands for the request where the client needs its type; it is static,
+    // so the pointer owns nothing.
+    SendChecked(prototype, MessagePtr(MessagePtr(), &prototype), internal::MessageClassName<T1>(),
+                internal::MessageClassName<T2>(), MakeHandlers<T1, T2>(std::move(onResponse), std::move(onError)),
+                std::move(encoding));
   }
 
   // The old untyped entry point: logs an error asking for Send<T1,T2>, then sends without

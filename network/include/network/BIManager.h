@@ -228,11 +228,10 @@ class BIManager {
   friend class SessionState;
 
   struct Batch {
-    // Holds the batch's messages: a batch is built and freed as a whole.
-    std::unique_ptr<google::protobuf::Arena> arena;
-    Protocol::CSendEvents* events = nullptr;
+    std::size_t events = 0;
     // Its events as a CSendEvents without sent_at, encoded once when it is taken: every
-    // attempt sends these bytes with its own sent_at, and the backup is their Base64.
+    // attempt sends these bytes with its own sent_at, the backup is their Base64, and a
+    // batch out of retries returns its elements to the queue. No message object is kept.
     std::string encoding;
     // Its backup text (the Base64 of `encoding`), and whether it is written under its key.
     std::string backupText;
@@ -258,8 +257,19 @@ class BIManager {
   void QueueCommon(BiEventCommon& common);
   void onSendEvent(const google::protobuf::Message& message);
 
-  // The batch step: TakeBatch, the backup, the first send.
+  // The batch step: the batch taken and encoded, the backup, the first send.
   void StartBatch();
+  // Takes up to BATCH_SIZE oldest events out of the queue, oldest first.
+  std::vector<std::string> TakeQueued();
+  // TakeBatch's work on events taken already.
+  Protocol::CSendEvents* BuildBatch(const std::vector<std::string>& taken, const API::ICommonRecordSource& save,
+                                    const std::optional<API::CommonRecord>& record, google::protobuf::Arena& arena);
+  // The encoding of the batch BuildBatch would make of `taken`, written without building
+  // it, for the usual batch: a common record, an inited save, no extra-fields filler, and
+  // every event queued here (payload type and payload only). False, with nothing taken
+  // from the sequence, for any other batch.
+  bool EncodeNewBatch(const std::vector<std::string>& taken, const API::ICommonRecordSource& save,
+                      const std::optional<API::CommonRecord>& record, std::string& out);
   // The header of an event taken into a batch now; nullopt without a record.
   std::optional<Protocol::BiEvent::Common> getCommon(const API::ICommonRecordSource& save,
                                                      const std::optional<API::CommonRecord>& record);
@@ -291,8 +301,7 @@ class BIManager {
   float localBackupTimer = 0;
   float eventSendTimer = 0;
   std::uint64_t sequence = 0;
-  // Batches sent and not yet acknowledged, by id (oldest first). Shared with the API
-  // client while a send of theirs is open (it sends them without a copy).
+  // Batches sent and not yet acknowledged, by id (oldest first).
   std::map<std::uint64_t, std::shared_ptr<Batch>> inFlight_;
   // The batches written under their keys, as the index lists them.
   std::vector<std::uint64_t> storedBatches_;

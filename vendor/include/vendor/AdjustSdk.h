@@ -12,8 +12,10 @@
 #include "engine/Fields.h"
 #include "engine/Resources.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -117,14 +119,27 @@ class AdjustConfig {
   std::function<void(const std::string&)> deferredDeeplinkDelegate;
 };
 
+// An event kept as the texts its record shows: the token, then each partner parameter as
+// "key=value" in the order added.
 class AdjustEvent {
  public:
-  explicit AdjustEvent(std::string eventToken) : eventToken(std::move(eventToken)) {}
-  // The pair is built in place from the texts.
-  void addPartnerParameter(std::string_view key, std::string_view value) { partnerParameters.emplace_back(key, value); }
+  explicit AdjustEvent(std::string eventToken) { texts_.push_back(std::move(eventToken)); }
+  void addPartnerParameter(std::string_view key, std::string_view value) {
+    std::string& parameter = texts_.emplace_back();
+    parameter.reserve(key.size() + 1 + value.size());
+    parameter.append(key).append(1, '=').append(value);
+  }
+  // Room for `count` partner parameters in all.
+  void reservePartnerParameters(std::size_t count) { texts_.reserve(count + 1); }
 
-  std::string eventToken;
-  std::vector<std::pair<std::string, std::string>> partnerParameters;
+  const std::string& eventToken() const { return texts_.front(); }
+  std::span<const std::string> partnerParameters() const { return std::span(texts_).subspan(1); }
+  // The token and the parameters, as recorded; taken, they leave the event without them.
+  const std::vector<std::string>& Texts() const { return texts_; }
+  std::vector<std::string> TakeTexts() && { return std::move(texts_); }
+
+ private:
+  std::vector<std::string> texts_;  // never empty: the token comes first
 };
 
 class AdjustAdRevenue {
@@ -160,8 +175,10 @@ class Adjust : public engine::Behaviour {
   // deferred deep links, delay start seconds]. The configuration's delegates are kept. With
   // a runtime, the attribution of the settings file (if any) becomes due.
   static void start(const AdjustConfig& config);
-  // Recorded as [token, "k=v" for each partner parameter in order].
+  // Recorded as [token, "k=v" for each partner parameter in order]. An event passed as a
+  // temporary gives its texts to the record instead of a copy.
   static void trackEvent(const AdjustEvent& event);
+  static void trackEvent(AdjustEvent&& event);
   // Recorded as [source, revenue, currency, impressions, network, unit, placement] with
   // "-" for what is not set.
   static void trackAdRevenue(const AdjustAdRevenue& adRevenue);

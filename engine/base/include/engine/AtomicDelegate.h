@@ -13,13 +13,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace engine {
 
@@ -38,21 +40,34 @@ class AtomicDelegate<void(Args...)> {
     friend bool operator==(Token, Token) = default;
   };
 
-  AtomicDelegate() : entries_(std::make_shared<const List>()), current_(entries_.get()), slot_(SlotOf(this)) {}
+  AtomicDelegate() : entries_(List::Make()), current_(entries_.get()), slot_(SlotOf(this)) {}
   AtomicDelegate(const AtomicDelegate&) = delete;
   AtomicDelegate& operator=(const AtomicDelegate&) = delete;
   // REQUIRES: no other thread uses the list any more.
   ~AtomicDelegate() { ForgetCached(entries_.get()); }
 
-  // Appends a handler and returns its token; an empty handler is ignored (empty token).
-  Token Add(Handler handler) {
-    if (!handler) return {};
+  // Appends a handler (anything callable with the arguments, as a Handler takes) and
+  // returns its token; an empty handler (an empty Handler, a null function pointer) is
+  // ignored (empty token).
+  template <class F>
+    requires std::is_invocable_v<std::decay_t<F>&, Args...>
+  Token Add(F&& handler) {
+    using Callable = std::decay_t<F>;
+    if constexpr (std::is_pointer_v<Callable> || std::is_member_pointer_v<Callable> ||
+                  requires(const Callable& callable) { callable.operator bool(); }) {
+      if (!IsSet<Callable>(handler)) return {};
+    }
     const Token token{lastId_.fetch_add(1, std::memory_order_relaxed) + 1};
-    Entry entry{token, nullptr, {}, std::move(handler)};
-    Update([&](List& list) {
-      list.push_back(entry);
-      return true;
-    });
+    Entry entry{token, nullptr, {}, nullptr, {}, nullptr};
+    if constexpr (sizeof(Callable) <= sizeof(entry.local) && alignof(Callable) <= alignof(void*) &&
+                  std::is_trivially_copyable_v<Callable> && std::is_trivially_destructible_v<Callable>) {
+      new (entry.local) Callable(std::forward<F>(handler));
+      entry.call = &CallLocal<Callable>;
+    } else {
+      entry.owned = std::make_shared<Callable>(std::forward<F>(handler));
+      entry.call = &CallOwned<Callable>;
+    }
+    Update([&](const List& list) { return List::Copy(list, kNone, &entry); });
     return token;
   }
 
@@ -61,25 +76,18 @@ class AtomicDelegate<void(Args...)> {
   template <class T>
   Token Add(T* target, void (T::*method)(Args...)) {
     const Token token{lastId_.fetch_add(1, std::memory_order_relaxed) + 1};
-    Entry entry{token, target, MethodKey(method),
-                [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); }};
-    Update([&](List& list) {
-      list.push_back(entry);
-      return true;
-    });
+    Entry entry{token, target, MethodKey(method), &CallMember<T>, {}, nullptr};
+    Update([&](const List& list) { return List::Copy(list, kNone, &entry); });
     return token;
   }
 
   // Removes the handler of the token; false when it was not there.
   bool Remove(Token token) {
-    return Update([&](List& list) {
-      for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->token == token) {
-          list.erase(it);
-          return true;
-        }
+    return Update([&](const List& list) -> std::shared_ptr<const List> {
+      for (std::size_t i = 0; i < list.count; ++i) {
+        if (list.begin()[i].token == token) return List::Copy(list, i);
       }
-      return false;
+      return nullptr;
     });
   }
 
@@ -87,19 +95,17 @@ class AtomicDelegate<void(Args...)> {
   template <class T>
   bool Remove(T* target, void (T::*method)(Args...)) {
     const Key key = MethodKey(method);
-    return Update([&](List& list) {
-      for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (it->target == target && it->method == key) {
-          list.erase(std::next(it).base());
-          return true;
-        }
+    return Update([&](const List& list) -> std::shared_ptr<const List> {
+      for (std::size_t i = list.count; i-- > 0;) {
+        const Entry& entry = list.begin()[i];
+        if (entry.target == target && entry.method == key) return List::Copy(list, i);
       }
-      return false;
+      return nullptr;
     });
   }
 
   void Clear() {
-    std::shared_ptr<const List> empty = std::make_shared<const List>();
+    std::shared_ptr<const List> empty = List::Make();
     {
       std::lock_guard lock(mutex_);
       // The old list is released after the lock, in case a handler's destructor changes this list.
@@ -116,14 +122,13 @@ class AtomicDelegate<void(Args...)> {
   // propagate to the caller and end the walk.
   void Invoke(Args... args) const {
     const auto current = reinterpret_cast<std::uintptr_t>(current_.load(std::memory_order_acquire));
-    std::uintptr_t& slot = t_cache.slots[slot_];
     // The slot's list is alive (the thread's holder owns it); equal to the current one, it
     // is this list's current snapshot, and not walked on this thread (no mark).
-    if (slot == current) {
-      Walk(slot, current, args...);
+    if (t_cache.slots[slot_] == current) [[likely]] {
+      Walk(slot_, current, std::forward<Args>(args)...);
       return;
     }
-    InvokeUncached(slot, args...);
+    InvokeUncached(std::forward<Args>(args)...);
   }
   void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
 
@@ -133,13 +138,84 @@ class AtomicDelegate<void(Args...)> {
     friend bool operator==(const Key&, const Key&) = default;
   };
 
+  // One handler: `call` runs it with the entry, which holds the callable in `local` (small
+  // and trivially copyable), in `owned` (shared by the snapshots that hold the entry), or
+  // as the member function `method` of `target`. Copies of an entry call the same handler.
   struct Entry {
     Token token;
     const void* target;
     Key method;
-    Handler handler;
+    void (*call)(const Entry&, Args...);
+    alignas(void*) unsigned char local[2 * sizeof(void*)];
+    std::shared_ptr<void> owned;
+
+    void operator()(Args... args) const { call(*this, std::forward<Args>(args)...); }
   };
-  using List = std::vector<Entry>;
+  // Whether a pointer or a callable that tests as a flag (a Handler) holds a handler.
+  template <class Callable>
+  static bool IsSet(const Callable& callable) {
+    return static_cast<bool>(callable);
+  }
+  // The callables are called as they are, not as const, as a Handler calls them.
+  template <class Callable>
+  static void CallLocal(const Entry& entry, Args... args) {
+    (*std::launder(reinterpret_cast<Callable*>(const_cast<unsigned char*>(entry.local))))(std::forward<Args>(args)...);
+  }
+  template <class Callable>
+  static void CallOwned(const Entry& entry, Args... args) {
+    (*static_cast<Callable*>(entry.owned.get()))(std::forward<Args>(args)...);
+  }
+  template <class T>
+  static void CallMember(const Entry& entry, Args... args) {
+    void (T::*method)(Args...);
+    std::memcpy(&method, entry.method.words, sizeof(method));
+    (static_cast<T*>(const_cast<void*>(entry.target))->*method)(std::forward<Args>(args)...);
+  }
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // A snapshot: its count and its entries in one block, so that a firing reaches the first
+  // handler straight from the list's address. Immutable once made.
+  struct alignas(Entry) List {
+    std::size_t count = 0;
+
+    const Entry* begin() const { return std::launder(reinterpret_cast<const Entry*>(this + 1)); }
+    const Entry* end() const { return begin() + count; }
+    bool empty() const { return count == 0; }
+    std::size_t size() const { return count; }
+
+    // An empty list.
+    static std::shared_ptr<const List> Make() { return std::shared_ptr<const List>(new (Allocate(0)) List, Free); }
+    // A new block with the entries of `from` but the one at `skip` (kNone: all of them),
+    // followed by `appended` when given, which is moved in last: should the copy fail,
+    // it stays with the caller.
+    static std::shared_ptr<const List> Copy(const List& from, std::size_t skip, Entry* appended = nullptr) {
+      const std::size_t total = from.count - (skip < from.count ? 1 : 0) + (appended != nullptr ? 1 : 0);
+      List* list = new (Allocate(total)) List;
+      // Owns the block from here: should the owner's bookkeeping fail to allocate, or a
+      // copy throw, the entries made so far and the block go again.
+      std::shared_ptr<const List> made(list, Free);
+      Entry* const out = reinterpret_cast<Entry*>(list + 1);
+      for (std::size_t i = 0; i < from.count; ++i) {
+        if (i == skip) continue;
+        new (out + list->count) Entry(from.begin()[i]);
+        ++list->count;
+      }
+      if (appended != nullptr) {
+        new (out + list->count) Entry(std::move(*appended));
+        ++list->count;
+      }
+      return made;
+    }
+
+   private:
+    static void* Allocate(std::size_t entries) { return ::operator new(sizeof(List) + entries * sizeof(Entry)); }
+    static void Free(const List* block) {
+      for (const Entry& entry : *block) entry.~Entry();
+      block->~List();
+      ::operator delete(const_cast<List*>(block));
+    }
+  };
+  static_assert(sizeof(List) % alignof(Entry) == 0);
 
   // The calling thread's last fired snapshots, one word per slot: the address of the list
   // that the holder's entry of the same index owns (0: none), plus kWalking while a firing
@@ -168,32 +244,41 @@ class AtomicDelegate<void(Args...)> {
     return static_cast<std::uint32_t>((address * 0x9E3779B97F4A7C15ull) >> 60) % kSlots;
   }
 
-  // Walks the held list `held` (the slot's word, unmarked) with the slot marked, and
-  // unmarks it afterwards, on a throw too. Both stores come from a register, so one firing
-  // waits on nothing the previous one stored. A firing of this slot's list nested in a
-  // handler finds the mark and takes the uncached way.
-  static void Walk(std::uintptr_t& slot, std::uintptr_t held, Args&... args) {
+  // Walks the held list `held` (the word of slot `index`, unmarked) with the slot marked,
+  // and unmarks it afterwards, on a throw too. Both stores come from a register, so one
+  // firing waits on nothing the previous one stored. A firing of this slot's list nested in
+  // a handler finds the mark and takes the uncached way. The arguments come by value (as
+  // the handlers take them), so that they stay in registers up to the one call of a list
+  // with one handler.
+  static void Walk(std::uint32_t index, std::uintptr_t held, Args... args) {
     struct Mark {
-      std::uintptr_t& slot;
+      const std::uint32_t index;
       const std::uintptr_t held;
-      Mark(std::uintptr_t& s, std::uintptr_t h) : slot(s), held(h) { slot = held | kWalking; }
-      ~Mark() { slot = held; }
-    } mark(slot, held);
-    for (const Entry& entry : *reinterpret_cast<const List*>(held)) entry.handler(args...);
+      Mark(std::uint32_t i, std::uintptr_t h) : index(i), held(h) { t_cache.slots[index] = held | kWalking; }
+      ~Mark() { t_cache.slots[index] = held; }
+    } mark(index, held);
+    const List& list = *reinterpret_cast<const List*>(held);
+    const Entry* entry = list.begin();
+    if (list.count == 1) {
+      (*entry)(std::forward<Args>(args)...);
+      return;
+    }
+    for (const Entry* const end = entry + list.count; entry != end; ++entry) (*entry)(args...);
   }
 
   // The firing of a snapshot this thread does not hold: takes it under the lock and keeps
   // it in the slot unless a firing on this thread walks the slot's list.
-  [[gnu::noinline]] void InvokeUncached(std::uintptr_t& slot, Args&... args) const {
+  [[gnu::noinline]] void InvokeUncached(Args... args) const {
+    std::uintptr_t& slot = t_cache.slots[slot_];
     std::shared_ptr<const List> snapshot = Snapshot();
     if ((slot & kWalking) != 0 || t_cache.closed) {
-      for (const Entry& entry : *snapshot) entry.handler(args...);
+      for (const Entry& entry : *snapshot) entry(args...);
       return;
     }
     // Released after the walk, as its handlers' destructors may fire lists.
     std::shared_ptr<const List> dropped = std::exchange(Held().lists[slot_], snapshot);
     slot = reinterpret_cast<std::uintptr_t>(snapshot.get());
-    Walk(slot, slot, args...);
+    Walk(slot_, slot, std::forward<Args>(args)...);
   }
 
   // Drops this thread's reference to `list` (a snapshot replaced or of a list destroyed),
@@ -224,18 +309,17 @@ class AtomicDelegate<void(Args...)> {
     return entries_;
   }
 
-  // Applies `change` to a copy of the current list and swaps the copy in, under the lock
-  // so that concurrent changes apply one after the other. `change` answers whether it
-  // changed anything (false leaves the list as it is). The lists dropped here are
-  // released after the lock (a handler's destructor may touch this list again).
+  // Swaps in the list that `change` makes from the current one, under the lock so that
+  // concurrent changes apply one after the other; a null list from `change` leaves the
+  // list as it is. The lists dropped here are released after the lock (a handler's
+  // destructor may touch this list again).
   template <class Change>
   bool Update(Change&& change) {
     std::shared_ptr<const List> replaced;
     {
-      std::shared_ptr<List> next;
       std::lock_guard lock(mutex_);
-      next = std::make_shared<List>(*entries_);
-      if (!change(*next)) return false;
+      std::shared_ptr<const List> next = change(*entries_);
+      if (next == nullptr) return false;
       replaced = std::exchange(entries_, std::move(next));
       current_.store(entries_.get(), std::memory_order_release);
     }
