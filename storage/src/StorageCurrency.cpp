@@ -63,6 +63,9 @@ void SeedFrom(std::uint64_t seed) {
 // Whether the draws are made with the vector unit; tests may turn it off.
 bool VectorUnitAvailable() {
 #if defined(__x86_64__)
+  // This runs while the program's statics are made, possibly before the compiler runtime
+  // has looked at the processor; looking again costs nothing.
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 #else
   return false;
