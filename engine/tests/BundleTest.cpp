@@ -243,4 +243,32 @@ TEST(BundleTest, FileErrorsAreReported) {
   EXPECT_THAT(error, HasSubstr("Input/output error"));
 }
 
+// A download renames a new bundle over the path between the reader's look at the path and
+// its open: the reader sees one file, the one it opened, whole.
+TEST(BundleTest, ABundleReplacedAsItOpensReadsAsTheFileOpened) {
+  struct ReplacingEnv : engine::FileEnvWrapper {
+    std::filesystem::path replacement;
+    ReplacingEnv() : FileEnvWrapper(engine::FileEnv::Default()) {}
+    engine::FileStatus NewRandomAccessFile(const std::filesystem::path& path,
+                                           std::unique_ptr<engine::RandomAccessFile>* result) override {
+      std::filesystem::rename(replacement, path);
+      return FileEnvWrapper::NewRandomAccessFile(path, result);
+    }
+  };
+  testsupport::TempDir temp;
+  std::ofstream(temp / "b.ab", std::ios::binary) << SampleWriter().Finish();
+  engine::BundleWriter small("home/icons.ab");
+  std::string error;
+  ASSERT_TRUE(small.Add("Icons/Star.png", "new star", &error));
+  std::ofstream(temp / "new.ab", std::ios::binary) << small.Finish();
+  ReplacingEnv env;
+  env.replacement = temp / "new.ab";
+  auto reader = engine::BundleReader::OpenFile(env, temp / "b.ab", nullptr, &error);
+  ASSERT_NE(reader, nullptr) << error;
+  ASSERT_EQ(reader->EntryCount(), 1u);
+  std::string bytes;
+  ASSERT_TRUE(reader->Read("Icons/Star.png", &bytes, &error)) << error;
+  EXPECT_EQ(bytes, "new star");
+}
+
 }  // namespace

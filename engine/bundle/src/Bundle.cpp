@@ -234,10 +234,11 @@ BundleReader::~BundleReader() = default;
 
 std::unique_ptr<BundleReader> BundleReader::OpenFile(FileEnv& env, const std::filesystem::path& path,
                                                      const BundleKey* key, std::string* error) {
+  // The size of the file opened: a download that replaces the path meanwhile changes neither.
   std::uint64_t size = 0;
   std::unique_ptr<RandomAccessFile> file;
-  FileStatus status = env.GetFileSize(path, &size);
-  if (status) status = env.NewRandomAccessFile(path, &file);
+  FileStatus status = env.NewRandomAccessFile(path, &file);
+  if (status) status = file->Size(&size);
   if (!status) {
     if (error != nullptr) *error = status.Message();
     return nullptr;
