@@ -1,15 +1,14 @@
 // The engine's asset bundles against raw reads of the same file. Opening a 10k-entry bundle
-// (header and directory read, the directory's digest checked, entries listed) beside
-// pread of its header and directory bytes alone, and beside pread plus the SHA-256 of the
-// directory that the format requires; one entry loaded as a text asset from bundles of
-// 100 and 10k entries, whose ratio shows whether a read stays flat in the entry count.
+// (header and directory read, the directory's layout and names checked, entries listed)
+// beside pread of its header and directory bytes alone; one entry loaded as a text asset
+// from bundles of 100 and 10k entries, whose ratio shows whether a read stays flat in the
+// entry count.
 
 #include "engine/AssetBundle.h"
 #include "engine/Bundle.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -58,24 +57,19 @@ std::uint64_t Little(const char* bytes, int size) {
 }
 
 // The header and directory bytes as a reader without checks would fetch them: the fixed
-// head, the name with the tail after it, then the directory.
-std::string RawHeaderAndDirectory(const fs::path& file, bool digest) {
+// head, the name with the tail after it (IV, entry count, directory size), then the
+// directory.
+std::string RawHeaderAndDirectory(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   char head[14];
   (void)!::pread(fd, head, sizeof head, 0);
   const std::size_t nameLength = Little(head + 12, 2);
-  std::string rest(nameLength + 60, '\0');
+  std::string rest(nameLength + 28, '\0');
   (void)!::pread(fd, rest.data(), rest.size(), sizeof head);
   const std::uint64_t directorySize = Little(rest.data() + nameLength + 20, 8);
   std::string directory(directorySize, '\0');
   (void)!::pread(fd, directory.data(), directory.size(), static_cast<off_t>(sizeof head + rest.size()));
   ::close(fd);
-  if (digest) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(directory.data(), directory.size(), out, &length, EVP_sha256(), nullptr);
-    benchmark::DoNotOptimize(out);
-  }
   return directory;
 }
 
@@ -90,15 +84,9 @@ BENCHMARK(BM_AssetBundle_Open10k)->Unit(benchmark::kMicrosecond);
 
 void BM_RawPread_HeaderDirectory10k(benchmark::State& state) {
   const fs::path& file = BundleOf(10000);
-  for (auto _ : state) benchmark::DoNotOptimize(RawHeaderAndDirectory(file, false));
+  for (auto _ : state) benchmark::DoNotOptimize(RawHeaderAndDirectory(file));
 }
 BENCHMARK(BM_RawPread_HeaderDirectory10k)->Unit(benchmark::kMicrosecond);
-
-void BM_RawPreadSha256_HeaderDirectory10k(benchmark::State& state) {
-  const fs::path& file = BundleOf(10000);
-  for (auto _ : state) benchmark::DoNotOptimize(RawHeaderAndDirectory(file, true));
-}
-BENCHMARK(BM_RawPreadSha256_HeaderDirectory10k)->Unit(benchmark::kMicrosecond);
 
 // One entry read and built per iteration (the asset is unloaded again so the next load
 // reads), cycling through 100 names spread over the bundle.

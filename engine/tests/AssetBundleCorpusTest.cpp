@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -73,6 +74,9 @@ class AssetBundleCorpusTest : public ::testing::Test {
           continue;
         }
         entryFailed = true;
+        // A damaged name is simply not found; an entry found and refused says so.
+        const std::vector<std::string> listed = opened.bundle->GetAllAssetNames();
+        if (std::find(listed.begin(), listed.end(), name) == listed.end()) continue;
         EXPECT_EQ(log.Messages(LogType::Error).size(), 1u);
         EXPECT_TRUE(log.Contains(LogType::Error, opened.label));
       }
@@ -88,9 +92,8 @@ class AssetBundleCorpusTest : public ::testing::Test {
       SCOPED_TRACE("truncated to " + std::to_string(length));
       EXPECT_TRUE(CheckBoth(good.substr(0, length))) << "a truncated bundle must not open whole";
     }
-    // The name and the cipher's IV sit outside the directory's digest: a flip there opens
-    // a bundle of another name (plain bundles do not use the IV at all), never damaged
-    // entries.
+    // No digest covers the bundle's name or the cipher's IV: a flip there opens a bundle of
+    // another name (plain bundles do not use the IV at all), never damaged entries.
     const std::size_t ivAt = kNameAt + kBundleName.size();
     for (std::size_t at = 0; at < good.size(); ++at) {
       SCOPED_TRACE("byte " + std::to_string(at) + " flipped");

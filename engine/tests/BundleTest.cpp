@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -98,67 +99,133 @@ std::string Sha(const std::string& bytes) {
   return std::string(reinterpret_cast<const char*>(digest), 32);
 }
 
-// A plain container whose directory digest matches `directory`, with the fields given.
-std::string Handmade(const std::string& directory, std::uint32_t count, const std::string& data,
-                     std::uint16_t version = 1, std::uint16_t flags = 0, std::string name = "b.ab",
-                     std::optional<std::uint64_t> directorySize = std::nullopt) {
-  return "BRNDLBUN" + Le<std::uint16_t>(version) + Le<std::uint16_t>(flags) +
-         Le<std::uint16_t>(static_cast<std::uint16_t>(name.size())) + name + std::string(16, '\0') + Le(count) +
-         Le<std::uint64_t>(directorySize.value_or(directory.size())) + Sha(directory) + directory + data;
-}
+// Plain containers built by hand, in the layout of format `version`: 2 (written now) or 1
+// (read still: its header carries the directory's digest, and an entry's digest covers its
+// bytes alone).
+struct Handmade {
+  std::uint16_t version;
 
-std::string EntryRecord(const std::string& name, std::uint64_t offset, std::uint64_t size, const std::string& bytes) {
-  return Le<std::uint16_t>(static_cast<std::uint16_t>(name.size())) + name + Le(offset) + Le(size) + Sha(bytes);
-}
-
-TEST(BundleTest, HostileContainersAreRefusedBeforeUse) {
-  const std::string good = EntryRecord("a.txt", 0, 3, "abc");
-  const std::string sound = Handmade(good, 1, "abc");
-  std::string tampered = sound;
-  tampered[tampered.size() - 40] ^= 1;  // inside the directory
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::string error;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"too short", "BRNDLBUN", "too short"},
-           {"wrong magic", "XXXXXXXX" + sound.substr(8), "wrong magic"},
-           {"newer format", Handmade(good, 1, "abc", 2), "format version 2"},
-           {"unknown flag", Handmade(good, 1, "abc", 1, 4), "unknown flags"},
-           {"empty name", Handmade(good, 1, "abc", 1, 0, ""), "name length"},
-           {"control character in the name", Handmade(good, 1, "abc", 1, 0, "b\x01.ab"), "control character"},
-           {"huge count", Handmade(good, 2000000, "abc"), "too many entries"},
-           {"count beyond the directory", Handmade(good, 2, "abc"), "directory size out of range"},
-           {"directory beyond the file", Handmade(good, 1, "abc", 1, 0, "b.ab", 1u << 20), "directory size"},
-           {"directory changed", tampered, "digest"},
-           {"entry beyond the data", Handmade(EntryRecord("a.txt", 1, 3, "abc"), 1, "abc"), "outside the bundle"},
-           {"entry offset overflows",
-            Handmade(EntryRecord("a.txt", UINT64_MAX, 2, "abc"), 1, "abc"), "outside the bundle"},
-           {"entry name length beyond the directory",
-            Handmade(Le<std::uint16_t>(900) + good.substr(2), 1, "abc"), "name length out of range"},
-           {"control character in an entry name",
-            Handmade(EntryRecord("a\x1f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
-           {"delete character late in a long entry name",
-            Handmade(EntryRecord("folder/sub/file\x7f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
-           {"trailing directory bytes", Handmade(good + "zz", 1, "abc"), "after its last entry"},
-           {"repeated entry", Handmade(good + good, 2, "abc"), "listed twice"},
-       }) {
-    SCOPED_TRACE(c.name);
-    std::string error;
-    EXPECT_EQ(engine::BundleReader::OpenBuffer(c.bytes, nullptr, &error), nullptr);
-    EXPECT_THAT(error, HasSubstr(c.error));
+  std::string Entry(const std::string& name, std::uint64_t offset, std::uint64_t size, const std::string& bytes) const {
+    const std::string record = Le<std::uint16_t>(static_cast<std::uint16_t>(name.size())) + name;
+    return record + Le(offset) + Le(size) + Sha(version == 1 ? bytes : record + bytes);
   }
+  std::string Container(const std::string& directory, std::uint32_t count, const std::string& data,
+                        std::uint16_t flags = 0, const std::string& name = "b.ab",
+                        std::optional<std::uint64_t> directorySize = std::nullopt,
+                        std::optional<std::uint16_t> asVersion = std::nullopt) const {
+    return "BRNDLBUN" + Le<std::uint16_t>(asVersion.value_or(version)) + Le<std::uint16_t>(flags) +
+           Le<std::uint16_t>(static_cast<std::uint16_t>(name.size())) + name + std::string(16, '\0') + Le(count) +
+           Le<std::uint64_t>(directorySize.value_or(directory.size())) + (version == 1 ? Sha(directory) : "") +
+           directory + data;
+  }
+};
+
+// Both formats: every malformed layout is refused at open; damage inside an entry's record
+// fails that entry's read (format 1 refuses it at open, by the directory's digest).
+TEST(BundleTest, HostileContainersAreRefusedBeforeUse) {
+  for (const std::uint16_t version : {std::uint16_t{2}, std::uint16_t{1}}) {
+    SCOPED_TRACE("format version " + std::to_string(version));
+    const Handmade make{version};
+    const std::string good = make.Entry("a.txt", 0, 3, "abc");
+    const std::string sound = make.Container(good, 1, "abc");
+    struct Case {
+      const char* name;
+      std::string bytes;
+      std::string error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"too short", "BRNDLBUN", "too short"},
+             {"wrong magic", "XXXXXXXX" + sound.substr(8), "wrong magic"},
+             {"newer format", make.Container(good, 1, "abc", 0, "b.ab", std::nullopt, 3), "format version 3"},
+             {"unknown flag", make.Container(good, 1, "abc", 4), "unknown flags"},
+             {"empty name", make.Container(good, 1, "abc", 0, ""), "name length"},
+             {"control character in the name", make.Container(good, 1, "abc", 0, "b\x01.ab"), "control character"},
+             {"huge count", make.Container(good, 2000000, "abc"), "too many entries"},
+             {"count beyond the directory", make.Container(good, 2, "abc"), "directory size out of range"},
+             {"directory beyond the file", make.Container(good, 1, "abc", 0, "b.ab", 1u << 20), "directory size"},
+             {"entry beyond the data", make.Container(make.Entry("a.txt", 1, 3, "abc"), 1, "abc"), "outside the bundle"},
+             {"entry offset overflows",
+              make.Container(make.Entry("a.txt", UINT64_MAX, 2, "abc"), 1, "abc"), "outside the bundle"},
+             {"entry name length beyond the directory",
+              make.Container(Le<std::uint16_t>(900) + good.substr(2), 1, "abc"), "name length out of range"},
+             {"control character in an entry name",
+              make.Container(make.Entry("a\x1f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
+             {"delete character late in a long entry name",
+              make.Container(make.Entry("folder/sub/file\x7f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
+             {"trailing directory bytes", make.Container(good + "zz", 1, "abc"), "after its last entry"},
+         }) {
+      SCOPED_TRACE(c.name);
+      std::string error;
+      EXPECT_EQ(engine::BundleReader::OpenBuffer(c.bytes, nullptr, &error), nullptr);
+      EXPECT_THAT(error, HasSubstr(c.error));
+    }
+    std::string error;
+    std::string bytes;
+    auto reader = engine::BundleReader::OpenBuffer(sound, nullptr, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_TRUE(reader->Read("a.txt", &bytes, &error));
+    EXPECT_EQ(bytes, "abc");
+
+    // A changed byte of the data, of the entry's digest or (in format 2) of its name: the
+    // entry opens and fails its read.
+    std::vector<std::pair<std::string, std::string>> damaged = {
+        {"data", make.Container(good, 1, "abd")},
+        {"digest", make.Container(good.substr(0, good.size() - 1) + "!", 1, "abc")},
+    };
+    if (version == 2) damaged.emplace_back("name", make.Container(Le<std::uint16_t>(5) + "a.tx!" + good.substr(7), 1, "abc"));
+    for (const auto& [what, container] : damaged) {
+      SCOPED_TRACE(what);
+      auto corrupt = engine::BundleReader::OpenBuffer(container, nullptr, &error);
+      ASSERT_NE(corrupt, nullptr) << error;
+      EXPECT_FALSE(corrupt->ReadEntry(0, &bytes, &error));
+      EXPECT_THAT(error, HasSubstr("does not match its digest"));
+      EXPECT_TRUE(bytes.empty());
+    }
+    if (version == 1) {
+      std::string tampered = sound;
+      tampered[tampered.size() - 10] ^= 1;  // inside the directory, which its digest covers
+      EXPECT_EQ(engine::BundleReader::OpenBuffer(tampered, nullptr, &error), nullptr);
+      EXPECT_THAT(error, HasSubstr("does not match its digest"));
+    }
+  }
+}
+
+// Names of every length around the check's 16-byte blocks, each followed by the zero bytes
+// of its offset: a control character anywhere in the name is refused, bytes past it are not
+// looked at, and bytes above 0x7F pass.
+TEST(BundleTest, EntryNamesAreCheckedForControlCharactersExactlyToTheirEnd) {
+  const Handmade make{2};
+  for (std::size_t length = 1; length <= 50; ++length) {
+    SCOPED_TRACE("name of " + std::to_string(length) + " bytes");
+    std::string clean(length, 'n');
+    for (std::size_t i = 0; i < length; i += 3) clean[i] = static_cast<char>(i % 2 == 0 ? 0xC3 : 0x7E);
+    std::string error;
+    EXPECT_NE(engine::BundleReader::OpenBuffer(make.Container(make.Entry(clean, 0, 1, "x"), 1, "x"), nullptr, &error),
+              nullptr)
+        << error;
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      for (const char control : {'\0', '\x1f', '\x7f'}) {
+        std::string name = clean;
+        name[at] = control;
+        EXPECT_EQ(engine::BundleReader::OpenBuffer(make.Container(make.Entry(name, 0, 1, "x"), 1, "x"), nullptr, &error),
+                  nullptr)
+            << "control byte " << int(control) << " at " << at;
+        EXPECT_THAT(error, HasSubstr("control character"));
+      }
+    }
+  }
+}
+
+TEST(BundleTest, ARepeatedNameFindsTheFirstEntry) {
+  const Handmade make{2};
+  const std::string directory = make.Entry("a.txt", 0, 3, "abc") + make.Entry("a.txt", 3, 3, "def");
   std::string error;
-  auto reader = engine::BundleReader::OpenBuffer(sound, nullptr, &error);
+  auto reader = engine::BundleReader::OpenBuffer(make.Container(directory, 2, "abcdef"), nullptr, &error);
   ASSERT_NE(reader, nullptr) << error;
+  EXPECT_EQ(reader->Find("a.txt"), 0);
   std::string bytes;
-  EXPECT_TRUE(reader->Read("a.txt", &bytes, &error));
-  auto corrupt = engine::BundleReader::OpenBuffer(Handmade(good, 1, "abd"), nullptr, &error);
-  ASSERT_NE(corrupt, nullptr);
-  EXPECT_FALSE(corrupt->Read("a.txt", &bytes, &error));
-  EXPECT_THAT(error, HasSubstr("does not match its digest"));
-  EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(reader->ReadEntry(1, &bytes, &error)) << error;
+  EXPECT_EQ(bytes, "def");
 }
 
 TEST(BundleTest, FileErrorsAreReported) {
@@ -174,6 +241,34 @@ TEST(BundleTest, FileErrorsAreReported) {
   std::string bytes;
   EXPECT_FALSE(reader->Read("Icons/Star.png", &bytes, &error));
   EXPECT_THAT(error, HasSubstr("Input/output error"));
+}
+
+// A download renames a new bundle over the path between the reader's look at the path and
+// its open: the reader sees one file, the one it opened, whole.
+TEST(BundleTest, ABundleReplacedAsItOpensReadsAsTheFileOpened) {
+  struct ReplacingEnv : engine::FileEnvWrapper {
+    std::filesystem::path replacement;
+    ReplacingEnv() : FileEnvWrapper(engine::FileEnv::Default()) {}
+    engine::FileStatus NewRandomAccessFile(const std::filesystem::path& path,
+                                           std::unique_ptr<engine::RandomAccessFile>* result) override {
+      std::filesystem::rename(replacement, path);
+      return FileEnvWrapper::NewRandomAccessFile(path, result);
+    }
+  };
+  testsupport::TempDir temp;
+  std::ofstream(temp / "b.ab", std::ios::binary) << SampleWriter().Finish();
+  engine::BundleWriter small("home/icons.ab");
+  std::string error;
+  ASSERT_TRUE(small.Add("Icons/Star.png", "new star", &error));
+  std::ofstream(temp / "new.ab", std::ios::binary) << small.Finish();
+  ReplacingEnv env;
+  env.replacement = temp / "new.ab";
+  auto reader = engine::BundleReader::OpenFile(env, temp / "b.ab", nullptr, &error);
+  ASSERT_NE(reader, nullptr) << error;
+  ASSERT_EQ(reader->EntryCount(), 1u);
+  std::string bytes;
+  ASSERT_TRUE(reader->Read("Icons/Star.png", &bytes, &error)) << error;
+  EXPECT_EQ(bytes, "new star");
 }
 
 }  // namespace

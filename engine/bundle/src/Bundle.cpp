@@ -2,12 +2,23 @@
 //
 //   header   magic "BRNDLBUN", u16 format version, u16 flags (bit 0: enciphered),
 //            u16 name length, the bundle name, 16 bytes IV (zeros when plain),
-//            u32 entry count, u64 directory size, 32 bytes SHA-256 of the directory
+//            u32 entry count, u64 directory size
 //   payload  the directory: per entry u16 name length, the name, u64 offset, u64 size,
-//            32 bytes SHA-256 of its bytes; then the entries' bytes, back to back
+//            32 bytes SHA-256 of the entry's name record (its length and name) followed by
+//            its bytes; then the entries' bytes, back to back
+//
+// Every field of the directory is thus checked where it is used: a damaged name, offset,
+// size or digest makes that entry's digest fail when it is read, and a damaged length
+// breaks the directory's layout, which the open checks. So an open checks the header and
+// the directory alone, in one pass, and hashes nothing.
+//
+// Format version 1, which readers still open, differs in two places: its header ends with
+// a SHA-256 of the whole directory, checked at open, and an entry's digest covers its bytes
+// alone.
 //
 // An enciphered container runs the whole payload through AES-256-CTR, the counter block
-// starting at the IV; so any part of it is deciphered alone from its position.
+// starting at the IV; so any part of it is deciphered alone from its position. A wrong key
+// deciphers the directory to bytes that break its layout.
 #include "engine/Bundle.h"
 
 #include "NameHash.h"
@@ -28,7 +39,9 @@ namespace {
 constexpr char kMagic[8] = {'B', 'R', 'N', 'D', 'L', 'B', 'U', 'N'};
 constexpr std::uint16_t kFlagEnciphered = 1;
 constexpr std::size_t kFixedHead = 8 + 2 + 2 + 2;           // up to the name
-constexpr std::size_t kFixedTail = 16 + 4 + 8 + 32;         // after the name
+constexpr std::size_t kFixedTail = 16 + 4 + 8;              // after the name
+constexpr std::size_t kVersion1Digest = 32;                 // after the tail, in version 1
+constexpr std::uint16_t kVersion1 = 1;
 constexpr std::size_t kEntryFixed = 2 + 8 + 8 + 32;         // an entry without its name
 // What an open reads first: more than the longest header, and the whole directory of a
 // bundle of up to a few hundred entries.
@@ -141,23 +154,25 @@ std::string BundleWriter::Finish(const BundleKey* key) const {
   std::string payload;
   std::uint64_t offset = 0;
   for (const auto& [name, bytes] : entries_) {
+    const std::size_t record = payload.size();
     Put<std::uint16_t>(payload, static_cast<std::uint16_t>(name.size()));
     payload += name;
+    const BundleDigest digest = Sha256(std::string_view(payload).substr(record), bytes);
     Put<std::uint64_t>(payload, offset);
     Put<std::uint64_t>(payload, bytes.size());
-    payload += AsText(Sha256(bytes));
+    payload += AsText(digest);
     offset += bytes.size();
   }
   const std::size_t directorySize = payload.size();
-  const BundleDigest directoryDigest = Sha256(payload);
-  for (const auto& entry : entries_) payload += entry.second;
-
   std::array<std::uint8_t, 16> iv{};
   if (key != nullptr) {
+    const BundleDigest directoryDigest = Sha256(payload);
     const BundleDigest seed = Sha256(std::string_view("brindle bundle iv\0", 18), bundleName_, AsText(directoryDigest));
     std::copy_n(seed.begin(), iv.size(), iv.begin());
-    Cipher(key->bytes, iv, 0, payload.data(), payload.size());
   }
+  for (const auto& entry : entries_) payload += entry.second;
+  if (key != nullptr) Cipher(key->bytes, iv, 0, payload.data(), payload.size());
+
   std::string out(kMagic, sizeof kMagic);
   Put<std::uint16_t>(out, kBundleFormatVersion);
   Put<std::uint16_t>(out, key != nullptr ? kFlagEnciphered : 0);
@@ -166,7 +181,6 @@ std::string BundleWriter::Finish(const BundleKey* key) const {
   out.append(reinterpret_cast<const char*>(iv.data()), iv.size());
   Put<std::uint32_t>(out, static_cast<std::uint32_t>(entries_.size()));
   Put<std::uint64_t>(out, directorySize);
-  out += AsText(directoryDigest);
   out += payload;
   return out;
 }
@@ -220,10 +234,11 @@ BundleReader::~BundleReader() = default;
 
 std::unique_ptr<BundleReader> BundleReader::OpenFile(FileEnv& env, const std::filesystem::path& path,
                                                      const BundleKey* key, std::string* error) {
+  // The size of the file opened: a download that replaces the path meanwhile changes neither.
   std::uint64_t size = 0;
   std::unique_ptr<RandomAccessFile> file;
-  FileStatus status = env.GetFileSize(path, &size);
-  if (status) status = env.NewRandomAccessFile(path, &file);
+  FileStatus status = env.NewRandomAccessFile(path, &file);
+  if (status) status = file->Size(&size);
   if (!status) {
     if (error != nullptr) *error = status.Message();
     return nullptr;
@@ -246,18 +261,20 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
   // One read of the leading bytes serves the header, and the whole directory as well
   // unless the bundle holds many entries: a small bundle opens with one system call.
   auto reader = std::unique_ptr<BundleReader>(new BundleReader());
-  std::string& directory = reader->directory_;
-  directory.resize(static_cast<std::size_t>(std::min<std::uint64_t>(total, kLeadBytes)));
-  if (total < kFixedHead + 1 + kFixedTail || !source->ReadAt(0, directory.data(), directory.size(), &why))
+  const std::size_t leadSize = static_cast<std::size_t>(std::min<std::uint64_t>(total, kLeadBytes));
+  std::unique_ptr<char[]> lead = std::make_unique_for_overwrite<char[]>(leadSize);
+  if (total < kFixedHead + 1 + kFixedTail || !source->ReadAt(0, lead.get(), leadSize, &why))
     return fail("not a bundle: too short");
-  const char* head = directory.data();
+  const char* head = lead.get();
   if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return fail("not a bundle: wrong magic");
-  if (Get<std::uint16_t>(head + 8) != kBundleFormatVersion)
-    return fail("bundle format version " + std::to_string(Get<std::uint16_t>(head + 8)) + " is not supported");
+  const auto version = Get<std::uint16_t>(head + 8);
+  if (version != kBundleFormatVersion && version != kVersion1)
+    return fail("bundle format version " + std::to_string(version) + " is not supported");
   const auto flags = Get<std::uint16_t>(head + 10);
   if ((flags & ~kFlagEnciphered) != 0) return fail("bundle has unknown flags");
   const std::size_t nameLength = Get<std::uint16_t>(head + 12);
-  if (nameLength == 0 || nameLength > kBundleMaxNameBytes || total < kFixedHead + nameLength + kFixedTail)
+  const std::size_t fixedTail = kFixedTail + (version == kVersion1 ? kVersion1Digest : 0);
+  if (nameLength == 0 || nameLength > kBundleMaxNameBytes || total < kFixedHead + nameLength + fixedTail)
     return fail("bundle name length out of range");
   // The lead holds the whole header: it is longer than the longest one, or the whole file.
   reader->bundleName_.assign(head + kFixedHead, nameLength);
@@ -267,8 +284,9 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
   const auto count = Get<std::uint32_t>(tail + 16);
   const auto directorySize = Get<std::uint64_t>(tail + 20);
   BundleDigest directoryDigest{};
-  std::copy_n(reinterpret_cast<const std::uint8_t*>(tail + 28), 32, directoryDigest.begin());
-  reader->payloadStart_ = kFixedHead + nameLength + kFixedTail;
+  if (version == kVersion1) std::copy_n(reinterpret_cast<const std::uint8_t*>(tail + 28), 32, directoryDigest.begin());
+  reader->digestsCoverNames_ = version != kVersion1;
+  reader->payloadStart_ = kFixedHead + nameLength + fixedTail;
   reader->enciphered_ = (flags & kFlagEnciphered) != 0;
   if (reader->enciphered_) {
     if (key == nullptr) return fail("bundle is enciphered and no key was given");
@@ -280,44 +298,65 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
       directorySize > std::uint64_t{count} * (kEntryFixed + kBundleMaxNameBytes))
     return fail("bundle directory size out of range");
 
-  if (reader->payloadStart_ + directorySize <= directory.size()) {
-    directory.erase(0, static_cast<std::size_t>(reader->payloadStart_));
-    directory.resize(static_cast<std::size_t>(directorySize));
+  // The directory is read into a buffer that is not cleared first: every byte is written.
+  char* directory = nullptr;
+  if (reader->payloadStart_ + directorySize <= leadSize) {
+    directory = lead.get() + reader->payloadStart_;
+    reader->directoryBuffer_ = std::move(lead);
   } else {
-    directory.resize(static_cast<std::size_t>(directorySize));
-    if (!source->ReadAt(reader->payloadStart_, directory.data(), directory.size(), &why)) return fail(why);
+    reader->directoryBuffer_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(directorySize));
+    directory = reader->directoryBuffer_.get();
+    lead.reset();
+    if (!source->ReadAt(reader->payloadStart_, directory, static_cast<std::size_t>(directorySize), &why)) return fail(why);
   }
-  if (reader->enciphered_) Cipher(reader->key_, reader->iv_, 0, directory.data(), directory.size());
-  if (Sha256(directory) != directoryDigest) return fail("bundle directory does not match its digest (damaged, or a wrong key)");
+  reader->directory_ = directory;
+  if (reader->enciphered_) Cipher(reader->key_, reader->iv_, 0, directory, static_cast<std::size_t>(directorySize));
+  if (version == kVersion1 && Sha256(std::string_view(directory, static_cast<std::size_t>(directorySize))) != directoryDigest)
+    return fail("bundle directory does not match its digest (damaged, or a wrong key)");
+  // With a wrong key the layout fails, and says so.
+  const std::string_view orKey = reader->enciphered_ ? " (damaged, or a wrong key)" : "";
 
   const std::uint64_t dataSize = payloadSize - directorySize;
   reader->dataStart_ = directorySize;
-  // One pass over the directory: each entry's bounds, its name checked and hashed in one
-  // go, and the name entered in the table of names (which finds a name listed twice).
-  std::size_t slots = 2;
-  while (slots < 2 * std::size_t{count}) slots *= 2;
-  reader->byName_.assign(slots, 0);
+  // One pass over the directory: each entry's bounds and its name's bytes. Every name is
+  // followed by the rest of its record (kEntryFixed - 2 bytes), so the check of a name may
+  // read the 15 bytes past its end.
+  static_assert(kEntryFixed - 2 >= 15);
   reader->entryAt_.resize(count);
-  std::uint32_t* const table = reader->byName_.data();
-  const std::size_t mask = slots - 1;
-  const char* const bytes = directory.data();
-  const std::size_t end = directory.size();
+  const char* const bytes = directory;
+  const std::size_t end = static_cast<std::size_t>(directorySize);
   std::size_t at = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (end - at < kEntryFixed) return fail("bundle directory ends inside an entry");
+    if (end - at < kEntryFixed) return fail("bundle directory ends inside an entry" + std::string(orKey));
     const std::size_t length = Get<std::uint16_t>(bytes + at);
     if (length == 0 || length > kBundleMaxNameBytes || end - at - kEntryFixed < length)
-      return fail("bundle entry name length out of range");
+      return fail("bundle entry name length out of range" + std::string(orKey));
     reader->entryAt_[i] = static_cast<std::uint32_t>(at);
-    const std::string_view name(bytes + at + 2, length);
-    const std::uint64_t offset = Get<std::uint64_t>(bytes + at + 2 + length);
-    const std::uint64_t size = Get<std::uint64_t>(bytes + at + 10 + length);
+    const char* name = bytes + at + 2;
+    const std::uint64_t offset = Get<std::uint64_t>(name + length);
+    const std::uint64_t size = Get<std::uint64_t>(name + length + 8);
     at += kEntryFixed + length;
-    bool clean = false;
-    const std::uint64_t hash = internal::HashName<false, true>(name, &clean);
-    if (!clean) return fail("bundle entry name holds a control character");
     if (offset > dataSize || size > dataSize - offset)
-      return fail("bundle entry '" + std::string(name) + "' lies outside the bundle");
+      return fail("bundle entry '" + std::string(name, length) + "' lies outside the bundle" + std::string(orKey));
+    if (!internal::IsCleanNameBeforeBlock(name, length))
+      return fail("bundle entry name holds a control character" + std::string(orKey));
+  }
+  if (at != end) return fail("bundle directory has bytes after its last entry" + std::string(orKey));
+  reader->source_ = std::move(source);
+  return reader;
+}
+
+void BundleReader::BuildNameTable() const {
+  // Among entries of one name (which no writer makes) the first written is found.
+  const std::size_t count = entryAt_.size();
+  std::size_t slots = 2;
+  while (slots < 2 * count) slots *= 2;
+  byName_.assign(slots, 0);
+  std::uint32_t* const table = byName_.data();
+  const std::size_t mask = slots - 1;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string_view name = EntryName(i);
+    const std::uint64_t hash = internal::HashName<false>(name);
     const std::uint32_t tag = NameTag(hash);
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       const std::uint32_t held = table[slot];
@@ -325,22 +364,18 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
         table[slot] = tag | (i + 1);
         break;
       }
-      if ((held & ~kSlotIndexMask) == tag && reader->EntryName((held & kSlotIndexMask) - 1) == name)
-        return fail("bundle entry '" + std::string(name) + "' is listed twice");
+      if ((held & ~kSlotIndexMask) == tag && EntryName((held & kSlotIndexMask) - 1) == name) break;
     }
   }
-  if (at != end) return fail("bundle directory has bytes after its last entry");
-  reader->source_ = std::move(source);
-  return reader;
 }
 
 std::string_view BundleReader::EntryName(std::size_t index) const {
-  const char* record = directory_.data() + entryAt_[index];
+  const char* record = directory_ + entryAt_[index];
   return {record + 2, Get<std::uint16_t>(record)};
 }
 
 BundleEntry BundleReader::Entry(std::size_t index) const {
-  const char* record = directory_.data() + entryAt_[index];
+  const char* record = directory_ + entryAt_[index];
   const std::size_t length = Get<std::uint16_t>(record);
   BundleEntry entry;
   entry.name = std::string_view(record + 2, length);
@@ -351,7 +386,8 @@ BundleEntry BundleReader::Entry(std::size_t index) const {
 }
 
 long BundleReader::Find(std::string_view name) const {
-  if (byName_.empty()) return -1;
+  if (entryAt_.empty()) return -1;
+  std::call_once(byNameBuilt_, [this] { BuildNameTable(); });
   const std::size_t mask = byName_.size() - 1;
   const std::uint64_t hash = internal::HashName<false>(name);
   const std::uint32_t tag = NameTag(hash);
@@ -385,7 +421,9 @@ bool BundleReader::ReadEntry(std::size_t index, std::string* bytes, std::string*
   const std::uint64_t position = dataStart_ + entry.offset;
   if (!source_->ReadAt(payloadStart_ + position, bytes->data(), bytes->size(), &why)) return fail(why);
   if (enciphered_) Cipher(key_, iv_, position, bytes->data(), bytes->size());
-  const BundleDigest digest = Sha256(*bytes);
+  const char* record = directory_ + entryAt_[index];
+  const BundleDigest digest = digestsCoverNames_ ? Sha256(std::string_view(record, 2 + entry.name.size()), *bytes)
+                                                 : Sha256(*bytes);
   if (std::memcmp(digest.data(), entry.digest, digest.size()) != 0)
     return fail("bundle entry '" + std::string(entry.name) + "' does not match its digest");
   return true;

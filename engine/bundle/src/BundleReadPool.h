@@ -18,7 +18,9 @@ namespace engine::internal {
 
 class BundleReadPool {
  public:
-  static constexpr std::size_t kMaxThreads = 8;
+  // Reads are bound by their digests, that is by the processor: a large load (hundreds of
+  // big entries at once) finishes about as many times sooner as there are threads.
+  static constexpr std::size_t kMaxThreads = 16;
 
   static BundleReadPool& Instance();
   ~BundleReadPool();

@@ -1,13 +1,21 @@
-// Hashes of entry names for the bundle room's look-up tables, eight bytes at a time: one
-// of the bytes as they are, and one that ignores ASCII case (equal for names that differ
-// only in the case of ASCII letters). Pure functions; any thread.
+// Entry names eight bytes at a time: hashes for the bundle room's look-up tables, one of
+// the bytes as they are and one that ignores ASCII case (equal for names that differ only
+// in the case of ASCII letters), and the check for control characters. Pure functions;
+// any thread. The words are read little-endian.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::internal {
+
+static_assert(std::endian::native == std::endian::little, "names are read as little-endian words");
 
 // `word` with each ASCII capital turned into its small letter; other bytes unchanged.
 inline std::uint64_t LowerAsciiWord(std::uint64_t word) {
@@ -30,14 +38,47 @@ inline bool HasControlByte(std::uint64_t word) {
   return (below20 | is7F) != 0;
 }
 
-// The hash of `name`; with kCheck, also whether it holds no control character (`clean`).
-template <bool kIgnoreCase, bool kCheck = false>
-std::uint64_t HashName(std::string_view name, bool* clean = nullptr) {
+// Whether the `length` bytes at `name` hold no control character. REQUIRES: the 15 bytes
+// after them may be read (they are not checked).
+inline bool IsCleanNameBeforeBlock(const char* name, std::size_t length) {
+#if defined(__SSE2__)
+  // The bytes of a block that are neither below 0x20 (their maximum with 0x20 is not
+  // themselves) nor 0x7F, as all-ones bytes.
+  const auto printable = [](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i atLeastSpace = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x20)), bytes);
+    return _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)), atLeastSpace);
+  };
+  if (length < 16) {
+    const unsigned wanted = (1u << length) - 1;
+    return (static_cast<unsigned>(_mm_movemask_epi8(printable(name))) & wanted) == wanted;
+  }
+  // The first and the last block (which ends with the name) cover names of up to 32
+  // bytes; longer ones add the blocks at each 16th byte between.
+  __m128i all = _mm_and_si128(printable(name), printable(name + length - 16));
+  for (std::size_t done = 16; done + 16 < length; done += 16) all = _mm_and_si128(all, printable(name + done));
+  return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+  std::uint64_t word;
+  for (; length >= 8; name += 8, length -= 8) {
+    std::memcpy(&word, name, 8);
+    if (HasControlByte(word)) return false;
+  }
+  if (length == 0) return true;
+  std::memcpy(&word, name, 8);
+  // The bytes past the name read as spaces, which are not control characters.
+  const std::uint64_t padding = ~std::uint64_t{0} << (8 * length);
+  return !HasControlByte((word & ~padding) | (0x2020202020202020ull & padding));
+#endif
+}
+
+// The hash of `name`.
+template <bool kIgnoreCase>
+std::uint64_t HashName(std::string_view name) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   std::uint64_t hash = name.size() * kMultiplier;
   const char* at = name.data();
   std::size_t left = name.size();
-  bool control = false;
   const auto mix = [&](std::uint64_t word) {
     if constexpr (kIgnoreCase) word = LowerAsciiWord(word);
     hash = (hash ^ word) * kMultiplier;
@@ -46,20 +87,13 @@ std::uint64_t HashName(std::string_view name, bool* clean = nullptr) {
   for (; left >= 8; at += 8, left -= 8) {
     std::uint64_t word;
     std::memcpy(&word, at, 8);
-    if constexpr (kCheck) control |= HasControlByte(word);
     mix(word);
   }
   if (left > 0) {
     std::uint64_t word = 0;
     std::memcpy(&word, at, left);
-    if constexpr (kCheck) {
-      // The bytes past the name read as spaces, which are not control characters.
-      const std::uint64_t padding = ~std::uint64_t{0} << (8 * left);
-      control |= HasControlByte(word | (0x2020202020202020ull & padding));
-    }
     mix(word);
   }
-  if constexpr (kCheck) *clean = !control;
   hash *= kMultiplier;
   return hash ^ (hash >> 32);
 }

@@ -110,6 +110,12 @@ class PosixRandomAccessFile final : public RandomAccessFile {
     *read = filled;
     return {};
   }
+  FileStatus Size(std::uint64_t* size) const override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return FileStatus::FromErrno(errno, "stat", path_);
+    *size = static_cast<std::uint64_t>(info.st_size);
+    return {};
+  }
 
  private:
   int fd_;

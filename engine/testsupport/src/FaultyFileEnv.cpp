@@ -72,6 +72,10 @@ class FaultyRandomAccessFile final : public engine::RandomAccessFile {
     }
     return file_->Read(offset, buffer, capacity, read);
   }
+  FileStatus Size(std::uint64_t* size) const override {
+    if (FileStatus status = env_.Check(FaultyFileEnv::Op::Size, path_, false); !status) return status;
+    return file_->Size(size);
+  }
 
  private:
   FaultyFileEnv& env_;

@@ -1,7 +1,7 @@
-// The bundle container: a header, a directory of entries (name, offset, size, SHA-256) with
-// a digest of its own, and the entries' bytes, optionally enciphered (AES-256-CTR). The
-// writer builds it in memory; the reader validates header and directory before use and
-// reads one entry at a time from a file or a byte buffer. A writer is used by one thread at
+// The bundle container: a header, a directory of entries (name, offset, size, SHA-256 of
+// name and bytes), and the entries' bytes, optionally enciphered (AES-256-CTR). The writer
+// builds it in memory; the reader validates the layout of header and directory before use
+// and reads one entry at a time from a file or a byte buffer, checking its digest. A writer is used by one thread at
 // a time. A reader, once open, is read only: its const calls may run on several threads at
 // once (entry reads of a file go through the file's positioned reads).
 #pragma once
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -22,7 +23,7 @@ namespace engine {
 // Limits that a reader enforces and a writer keeps to.
 inline constexpr std::size_t kBundleMaxNameBytes = 1024;
 inline constexpr std::uint32_t kBundleMaxEntries = 1u << 20;
-inline constexpr std::uint16_t kBundleFormatVersion = 1;
+inline constexpr std::uint16_t kBundleFormatVersion = 2;  // the one written; 1 is read too
 
 using BundleDigest = std::array<std::uint8_t, 32>;  // SHA-256
 
@@ -38,7 +39,9 @@ struct BundleEntry {
   std::string_view name;  // as authored, "/"-separated
   std::uint64_t offset = 0;  // from the start of the entries' bytes
   std::uint64_t size = 0;
-  const std::uint8_t* digest = nullptr;  // 32 bytes: the SHA-256 of the entry's plain bytes
+  // 32 bytes: the SHA-256 of the entry's name record (u16 length, name) and plain bytes;
+  // of the bytes alone in a container of format version 1.
+  const std::uint8_t* digest = nullptr;
 };
 
 // True when `name` may name a bundle or an entry: 1 to kBundleMaxNameBytes bytes, without
@@ -72,9 +75,9 @@ class BundleReader {
 
   // Opens the container in the file `path` (read through `env`) or in `bytes`. `key` is
   // needed for an enciphered container and ignored for a plain one. Returns null with
-  // `error` set when the header or the directory is malformed or does not match its
-  // digest (a wrong key shows as that), when a count, a name length or an entry's range
-  // exceeds the container, or when the file cannot be read.
+  // `error` set when the header or the directory is malformed (a wrong key shows as that),
+  // when a count, a name length or an entry's range exceeds the container, a name holds a
+  // control character, or the file cannot be read. Reads the header and directory only.
   static std::unique_ptr<BundleReader> OpenFile(FileEnv& env, const std::filesystem::path& path,
                                                 const BundleKey* key, std::string* error);
   static std::unique_ptr<BundleReader> OpenBuffer(std::string bytes, const BundleKey* key, std::string* error);
@@ -86,7 +89,8 @@ class BundleReader {
   // REQUIRES: index < EntryCount().
   BundleEntry Entry(std::size_t index) const;
   std::string_view EntryName(std::size_t index) const;
-  // The number of the entry named exactly `name`, or -1.
+  // The number of the entry named exactly `name` (the first written, should two share it),
+  // or -1. The first call builds the table of names.
   long Find(std::string_view name) const;
   // Reads the entry's bytes alone into `bytes`. False, with `error` set and `bytes`
   // emptied, when there is no such entry, it cannot be read, or its digest does not match.
@@ -100,20 +104,26 @@ class BundleReader {
   BundleReader() = default;
   static std::unique_ptr<BundleReader> Open(std::unique_ptr<Source> source, const BundleKey* key,
                                             std::string* error);
+  void BuildNameTable() const;
 
   std::unique_ptr<Source> source_;
   std::string bundleName_;
   bool enciphered_ = false;
+  bool digestsCoverNames_ = true;  // false in format version 1
   std::array<std::uint8_t, 32> key_{};
   std::array<std::uint8_t, 16> iv_{};
   std::uint64_t payloadStart_ = 0;  // where the directory starts
   std::uint64_t dataStart_ = 0;     // where the entries' bytes start, within the payload
-  // The directory as read (deciphered), and where each entry's record starts in it.
-  std::string directory_;
+  // The directory as read (deciphered), inside the buffer that holds it, and where each
+  // entry's record starts in it.
+  std::unique_ptr<char[]> directoryBuffer_;
+  const char* directory_ = nullptr;
   std::vector<std::uint32_t> entryAt_;
   // The entries by name: an open-addressing table of entry index + 1 (0 is a free slot)
-  // with bits of the name's hash above it, a power of two at least twice the entry count.
-  std::vector<std::uint32_t> byName_;
+  // with bits of the name's hash above it, a power of two at least twice the entry count;
+  // built by the first Find, which few readers call.
+  mutable std::once_flag byNameBuilt_;
+  mutable std::vector<std::uint32_t> byName_;
 };
 
 }  // namespace engine

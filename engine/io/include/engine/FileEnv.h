@@ -80,6 +80,8 @@ class RandomAccessFile {
   // end of the file.
   [[nodiscard]] virtual FileStatus Read(std::uint64_t offset, char* buffer, std::size_t capacity,
                                         std::size_t* read) const = 0;
+  // The size of the file opened, which a later replacement of its path does not change.
+  [[nodiscard]] virtual FileStatus Size(std::uint64_t* size) const = 0;
 };
 
 struct DirectoryEntry {
