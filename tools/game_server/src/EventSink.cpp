@@ -41,9 +41,10 @@ std::string RepeatKey(const P::BiEvent& event) {
 
 }  // namespace
 
-SinkEvent EventSink::Decode(const P::BiEvent& event) {
+SinkEvent EventSink::Decode(P::BiEvent received) {
   SinkEvent decoded;
-  decoded.event = event;
+  decoded.event = std::move(received);
+  const P::BiEvent& event = decoded.event;
   const std::string& type = event.payload_type();
   std::unique_ptr<Message> payload;
   if (type == P::BiEventCommon::descriptor()->name()) {
@@ -69,10 +70,14 @@ SinkEvent EventSink::Decode(const P::BiEvent& event) {
   return decoded;
 }
 
-SinkBatch EventSink::Store(const P::CSendEvents& batch) {
+SinkBatch EventSink::Store(const P::CSendEvents& batch) { return Store(P::CSendEvents(batch)); }
+
+// Every event is kept, so each is moved into its record rather than copied: a copy of a
+// 128-event batch with its headers costs as much as the rest of the batch's handling.
+SinkBatch EventSink::Store(P::CSendEvents&& batch) {
   std::vector<SinkEvent> decoded;
   decoded.reserve(static_cast<std::size_t>(batch.bi_events_size()));
-  for (const P::BiEvent& event : batch.bi_events()) decoded.push_back(Decode(event));
+  for (P::BiEvent& event : *batch.mutable_bi_events()) decoded.push_back(Decode(std::move(event)));
 
   SinkBatch summary;
   std::function<void(const SinkBatch&)> listener;

@@ -110,7 +110,7 @@ GameServer::Impl::Impl(GameServerOptions options)
   };
   // The binding routes act on the caller's player, known only from a checked session.
   const auto needsPlayer = [](RouteHandler handler) -> RouteHandler {
-    return [handler = std::move(handler)](const google::protobuf::Message& request, const RequestContext& context) {
+    return [handler = std::move(handler)](google::protobuf::Message& request, const RequestContext& context) {
       if (context.playerId == 0) return RouteResult{Protocol::TOKEN_EXPIRE_ERROR, "no checked session", nullptr};
       return handler(request, context);
     };
@@ -130,8 +130,9 @@ GameServer::Impl::Impl(GameServerOptions options)
   handlers_["CUnbindApple"] = needsPlayer([this](const google::protobuf::Message&, const RequestContext& context) {
     return accounts_.UnbindApple(context.playerId);
   });
-  handlers_["CSendEvents"] = [this](const google::protobuf::Message& request, const RequestContext&) {
-    events_.Store(dynamic_cast<const Protocol::CSendEvents&>(request));
+  // The batch's events move into the sink: the request is dropped after the handler.
+  handlers_["CSendEvents"] = [this](google::protobuf::Message& request, const RequestContext&) {
+    events_.Store(std::move(dynamic_cast<Protocol::CSendEvents&>(request)));
     return RouteResult{};
   };
   socketIo_ = std::make_unique<SocketIoServer>(options_.socketIo);

@@ -52,6 +52,8 @@ class EventSink {
 
   // Stores every event of `batch`, whatever its payloads hold, and tells the listener.
   SinkBatch Store(const BrindleCore::Network::API::Protocol::CSendEvents& batch);
+  // The same, taking the events out of `batch` instead of copying them.
+  SinkBatch Store(BrindleCore::Network::API::Protocol::CSendEvents&& batch);
 
   // Called after each stored batch, on the storing thread, outside the sink's lock.
   void SetBatchListener(std::function<void(const SinkBatch&)> listener);
@@ -67,7 +69,7 @@ class EventSink {
   void Clear();
 
   // The kind and decoded payload of one event (see SinkEvent::kind).
-  static SinkEvent Decode(const BrindleCore::Network::API::Protocol::BiEvent& event);
+  static SinkEvent Decode(BrindleCore::Network::API::Protocol::BiEvent event);
   // The text of a batch's counts: "3 events (1 repeat, 0 unknown): BiEventCommon.SessionEvent 1, ...".
   static std::string Summary(const SinkBatch& batch);
 

@@ -55,10 +55,11 @@ struct RouteResult {
 };
 
 // Serves one request class. Runs on one of the server's threads (HTTP or Socket.IO), never
-// two handlers at once; it must not block. `request` is the parsed C<Name> message. An
-// exception it throws answers with errno 1 and the exception's text.
+// two handlers at once; it must not block. `request` is the parsed C<Name> message, which
+// the server drops once the handler returns: a handler may move its contents out instead
+// of copying them. An exception it throws answers with errno 1 and the exception's text.
 using RouteHandler =
-    std::function<RouteResult(const google::protobuf::Message& request, const RequestContext& context)>;
+    std::function<RouteResult(google::protobuf::Message& request, const RequestContext& context)>;
 
 // How a route misbehaves. Applied to the next `times` requests of the route (-1: every one
 // until cleared); the defaults change nothing. Steps, in order: hang, latency, then the
