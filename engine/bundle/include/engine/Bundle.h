@@ -1,9 +1,10 @@
 // The bundle container: a header, a directory of entries (name, offset, size, SHA-256 of
 // name and bytes), and the entries' bytes, optionally enciphered (AES-256-CTR). The writer
 // builds it in memory; the reader validates the layout of header and directory before use
-// and reads one entry at a time from a file or a byte buffer, checking its digest. A writer is used by one thread at
-// a time. A reader, once open, is read only: its const calls may run on several threads at
-// once (entry reads of a file go through the file's positioned reads).
+// and reads one entry at a time from a file or a byte buffer, checking its digest. A writer
+// is used by one thread at a time. A reader, once open, is read only: its const calls may
+// run on several threads at once (entry reads of a file go through the file's positioned
+// reads).
 #pragma once
 
 #include "engine/FileEnv.h"
