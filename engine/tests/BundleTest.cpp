@@ -150,6 +150,8 @@ TEST(BundleTest, HostileContainersAreRefusedBeforeUse) {
               make.Container(Le<std::uint16_t>(900) + good.substr(2), 1, "abc"), "name length out of range"},
              {"control character in an entry name",
               make.Container(make.Entry("a\x1f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
+             {"control character in the name of an entry beyond the data",
+              make.Container(make.Entry("a\n.txt", 1, 3, "abc"), 1, "abc"), "control character"},
              {"delete character late in a long entry name",
               make.Container(make.Entry("folder/sub/file\x7f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
              {"trailing directory bytes", make.Container(good + "zz", 1, "abc"), "after its last entry"},

@@ -336,10 +336,11 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
     const std::uint64_t offset = Get<std::uint64_t>(name + length);
     const std::uint64_t size = Get<std::uint64_t>(name + length + 8);
     at += kEntryFixed + length;
-    if (offset > dataSize || size > dataSize - offset)
-      return fail("bundle entry '" + std::string(name, length) + "' lies outside the bundle" + std::string(orKey));
+    // The name is checked first: the error below quotes it.
     if (!internal::IsCleanNameBeforeBlock(name, length))
       return fail("bundle entry name holds a control character" + std::string(orKey));
+    if (offset > dataSize || size > dataSize - offset)
+      return fail("bundle entry '" + std::string(name, length) + "' lies outside the bundle" + std::string(orKey));
   }
   if (at != end) return fail("bundle directory has bytes after its last entry" + std::string(orKey));
   reader->source_ = std::move(source);
