@@ -36,10 +36,25 @@ bool OnMemoryAssetBundleManager::AddAssetBundle(const std::shared_ptr<engine::As
 }
 
 std::shared_ptr<engine::AssetBundle> OnMemoryAssetBundleManager::GetAssetBundle(std::string_view assetBundleName) {
+  OnMemoryAssetBundle* record = Retain(assetBundleName);
+  return record != nullptr ? record->AssetBundle() : nullptr;
+}
+
+OnMemoryAssetBundle* OnMemoryAssetBundleManager::Retain(std::string_view assetBundleName) {
+  OnMemoryAssetBundle* record = Lookup(assetBundleName);
+  if (record != nullptr) record->AddRef();
+  return record;
+}
+
+OnMemoryAssetBundle* OnMemoryAssetBundleManager::Lookup(std::string_view assetBundleName) {
+  for (const Recent& recent : recent_) {
+    if (recent.name != nullptr && *recent.name == assetBundleName) return recent.record;
+  }
   auto found = onMemoryAssetbundleDictionary.find(assetBundleName);
   if (found == onMemoryAssetbundleDictionary.end()) return nullptr;
-  found->second.AddRef();
-  return found->second.AssetBundle();
+  recent_[nextRecent_] = {&found->first, &found->second};
+  nextRecent_ = (nextRecent_ + 1) % recent_.size();
+  return &found->second;
 }
 
 bool OnMemoryAssetBundleManager::CheckAssetBundleExists(std::string_view assetBundleName) const {
@@ -62,6 +77,7 @@ void OnMemoryAssetBundleManager::Unload(std::string_view assetBundleName, bool f
   if (found->second.RefCount() >= 1 && !force) return;
   const std::shared_ptr<engine::AssetBundle> bundle = found->second.AssetBundle();
   const std::string name = found->first;
+  ForgetRecent();
   onMemoryAssetbundleDictionary.erase(found);
   if (IsLoaded(bundle)) bundle->Unload(false);
   if (unloadListener_) unloadListener_(name);
@@ -74,6 +90,7 @@ void OnMemoryAssetBundleManager::Clear() {
     if (IsLoaded(record.AssetBundle())) record.AssetBundle()->Unload(false);
     names.push_back(name);
   }
+  ForgetRecent();
   onMemoryAssetbundleDictionary.clear();
   if (unloadListener_) {
     for (const std::string& name : names) unloadListener_(name);

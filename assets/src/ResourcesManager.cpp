@@ -142,14 +142,23 @@ void ResourcesManager::AddSuffix(std::type_index type, std::string_view name, st
 std::shared_ptr<engine::AssetBundle> ResourcesManager::LoadBundle(const std::string& path,
                                                                   std::vector<std::string>& bundles,
                                                                   int stackSizeForCheck) {
+  std::shared_ptr<engine::AssetBundle> bundle;
+  WalkBundle(path, bundles, stackSizeForCheck, &bundle);
+  return bundle;
+}
+
+bool ResourcesManager::WalkBundle(const std::string& path, std::vector<std::string>& bundles, int stackSizeForCheck,
+                                  std::shared_ptr<engine::AssetBundle>* bundle) {
   if (stackSizeForCheck > MAX_DEPENDENCY_DEEP) {
     DebugUtil::LogWarning(
         "{0}.LoadBundle, path = {1}, dependency stack reach max count({2}, check if its a bad bundle strategy or a "
         "dead code cycle!)",
         TypeName(), path, MAX_DEPENDENCY_DEEP);
-    return nullptr;
+    return false;
   }
-  std::shared_ptr<engine::AssetBundle> bundle = AssetBundleCache().GetAssetBundle(path);
+  // Counted as GetAssetBundle counts; a dependency's bundle is not handed out, so it is
+  // not copied either.
+  const OnMemoryAssetBundle* registered = AssetBundleCache().Retain(path);
   // The local manifest's record, as GetAssetBundleInfo gives it, without copying it on
   // every load (an empty record when it lacks the name). Nothing in the walk replaces the
   // manifest, so it is not copied either.
@@ -157,25 +166,30 @@ std::shared_ptr<engine::AssetBundle> ResourcesManager::LoadBundle(const std::str
   const std::shared_ptr<VersionInfo>& manifest = VersionManager::Instance()->localVersionFile;
   const AssetBundleInfo* record = manifest != nullptr ? manifest->FindRecord(path) : nullptr;
   const AssetBundleInfo& info = record != nullptr ? *record : kNoRecord;
-  if (bundle == nullptr) {
+  // A bundle read here, held until the walk below it ends.
+  std::shared_ptr<engine::AssetBundle> read;
+  if (registered != nullptr) {
+    if (bundle != nullptr) *bundle = registered->AssetBundle();
+  } else {
     std::string why;
     if (!AssetNames::IsValidBundleName(path, &why)) {
       DebugUtil::LogError("{0}.LoadBundle, refused bundle name {1}: {2}", TypeName(), path, why);
-      return nullptr;
+      return false;
     }
-    if (FilePathTools::IsFileExists(path)) bundle = engine::AssetBundle::LoadFromFile(FilePathTools::GetBundleLoadPath(path));
-    if (bundle == nullptr) return nullptr;
+    if (FilePathTools::IsFileExists(path)) read = engine::AssetBundle::LoadFromFile(FilePathTools::GetBundleLoadPath(path));
+    if (read == nullptr) return false;
     bundles.push_back(path);
-    AssetBundleCache().AddAssetBundle(bundle, info);
+    AssetBundleCache().AddAssetBundle(read, info);
+    if (bundle != nullptr) *bundle = read;
   }
   if (info.DependenciesBundleNames) {
     for (const std::string& dependency : *info.DependenciesBundleNames) {
       if (std::find(bundles.begin(), bundles.end(), dependency) == bundles.end()) {
-        LoadBundle(dependency, bundles, stackSizeForCheck + 1);
+        WalkBundle(dependency, bundles, stackSizeForCheck + 1, nullptr);
       }
     }
   }
-  return bundle;
+  return true;
 }
 
 engine::Routine ResourcesManager::UnloadAssetbundle(std::vector<std::string> list) {

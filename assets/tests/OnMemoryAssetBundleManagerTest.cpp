@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace assettest {
 namespace {
 
@@ -81,6 +83,35 @@ TEST_F(OnMemoryAssetBundleManagerTest, KeysAndLookups) {
     ASSERT_TRUE(registry.AddAssetBundle(bundle, Info(c.manifestName)));
     EXPECT_EQ(registry.GetAssetBundle(c.lookup) != nullptr, c.found);
   }
+}
+
+// Look-ups over more names than a load asks for, while names leave (released, forced,
+// cleared) and come back with new bundles: each counts the record registered now.
+TEST_F(OnMemoryAssetBundleManagerTest, LookupsFollowNamesThatLeaveAndComeBack) {
+  OnMemoryAssetBundleManager registry;
+  std::map<std::string, std::shared_ptr<engine::AssetBundle>> current;
+  const auto add = [&](const std::string& name) {
+    current[name] = Bundle(name);
+    ASSERT_TRUE(registry.AddAssetBundle(current[name], Info(name)));
+  };
+  for (const char* name : {"a.ab", "b.ab", "c.ab", "d.ab", "e.ab", "f.ab"}) add(name);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [name, bundle] : current) EXPECT_EQ(registry.GetAssetBundle(name), bundle) << name;
+  }
+  registry.Unload("a.ab", false);  // 2 -> 1: stays
+  registry.Unload("b.ab", true);
+  EXPECT_EQ(registry.GetAssetBundle("b.ab"), nullptr);
+  add("b.ab");
+  EXPECT_EQ(registry.GetAssetBundle("b.ab"), current["b.ab"]);
+  EXPECT_EQ(registry.Find("b.ab")->RefCount(), 1);
+  EXPECT_EQ(registry.GetAssetBundle("a.ab"), current["a.ab"]);
+  EXPECT_EQ(registry.Find("a.ab")->RefCount(), 2);
+  registry.Clear();
+  EXPECT_EQ(registry.GetAssetBundle("c.ab"), nullptr);
+  add("c.ab");
+  EXPECT_EQ(registry.GetAssetBundle("c.ab"), current["c.ab"]);
+  EXPECT_EQ(registry.Find("c.ab")->RefCount(), 1);
+  EXPECT_EQ(registry.GetAssetBundle("d.ab"), nullptr);
 }
 
 TEST_F(OnMemoryAssetBundleManagerTest, NamesNotInMemoryKeepTheirOrderAndCountNothing) {

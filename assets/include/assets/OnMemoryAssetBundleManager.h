@@ -6,6 +6,8 @@
 #include "assets/OnMemoryAssetBundle.h"
 #include "engine/AssetBundle.h"
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,10 @@ class OnMemoryAssetBundleManager {
 
   // Exact, case-sensitive lookup; a found bundle gains one reference. Null when absent.
   std::shared_ptr<engine::AssetBundle> GetAssetBundle(std::string_view assetBundleName);
+  // The same count as GetAssetBundle, handing back the record instead of a copy of its
+  // bundle: null when absent (nothing counted). The record stays valid until its name
+  // leaves the registry (Unload, Clear).
+  OnMemoryAssetBundle* Retain(std::string_view assetBundleName);
   // Whether the name is registered; counts nothing.
   bool CheckAssetBundleExists(std::string_view assetBundleName) const;
   // The names of `assetBundleNames` that are not registered, in the given order.
@@ -55,10 +61,25 @@ class OnMemoryAssetBundleManager {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
+  // Changed only through the calls above: the look-ups remember records of it.
   std::unordered_map<std::string, OnMemoryAssetBundle, NameHash, std::equal_to<>> onMemoryAssetbundleDictionary;
 
  private:
+  // The record of the name, or null; through the records found last first.
+  OnMemoryAssetBundle* Lookup(std::string_view assetBundleName);
+  void ForgetRecent() { recent_ = {}; }
+
   UnloadListener unloadListener_;
+  // The records found last (the one found first in the last place): a load asks for the
+  // same few names, its bundle and their dependencies, load after load. Pointers to the
+  // dictionary's key and value, which stay put while other names come and go; forgotten
+  // whenever a record leaves.
+  struct Recent {
+    const std::string* name = nullptr;
+    OnMemoryAssetBundle* record = nullptr;
+  };
+  std::array<Recent, 4> recent_{};
+  std::size_t nextRecent_ = 0;
 };
 
 }  // namespace BrindleCore::Asset

@@ -258,6 +258,10 @@ class ResourcesManager : public Manager<ResourcesManager>,
   static std::string FolderOf(const std::string& path, std::string_view assetDeepPath);
   static std::string ToLower(std::string_view text);
   static bool IsAlive(const std::shared_ptr<engine::AssetBundle>& bundle);
+  // LoadBundle's walk: whether the bundle `path` was registered (one reference more) or
+  // read and registered, with the bundle given to `bundle` unless that is null.
+  bool WalkBundle(const std::string& path, std::vector<std::string>& bundles, int stackSizeForCheck,
+                  std::shared_ptr<engine::AssetBundle>* bundle);
   void StartBundleRelease(std::vector<std::string> bundles);
   // The bundle a completed loader's waiter reads from: the registered one when the name
   // was registered meanwhile (one reference more), else the loader's own.

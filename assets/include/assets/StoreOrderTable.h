@@ -62,7 +62,8 @@ class StoreOrderTable {
 
   // Removes entries from the oldest on while `expired(value)` holds; stops at the first
   // entry it keeps. Returns how many it removed.
-  std::size_t EraseOldestWhile(const std::function<bool(const Value&)>& expired) {
+  template <class Expired>
+  std::size_t EraseOldestWhile(const Expired& expired) {
     std::size_t removed = 0;
     while (!entries_.empty() && expired(entries_.front().second)) {
       index_.erase(std::string_view(entries_.front().first));

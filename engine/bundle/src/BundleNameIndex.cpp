@@ -70,14 +70,26 @@ std::string_view BundleNameIndex::PartOf(std::size_t index, Part part) const {
     if (stem.size() == name.size()) return {};  // no extension: not in the stem tables
     name = stem;
   }
-  if (part == Part::kFile || part == Part::kFileStem) name = name.substr(name.rfind('/') + 1);
+  if (part == Part::kFile || part == Part::kFileStem) {
+    // A name without a folder is its own file name, which the whole-name table answers
+    // first; so the file-name tables hold only the names inside a folder.
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    name = name.substr(slash + 1);
+  }
   return name;
 }
 
 void BundleNameIndex::Fill(Table& table, Part part) const {
   const std::size_t count = reader_.EntryCount();
+  // Every entry has a whole name (the reader refuses empty ones).
+  std::size_t held = part == Part::kWhole ? count : 0;
+  for (std::size_t i = 0; part != Part::kWhole && i < count; ++i) held += PartOf(i, part).empty() ? 0 : 1;
+  // No names (a bundle without folders, for the file-name tables): look-ups end at once.
+  table.slots.clear();
+  if (held == 0) return;
   std::size_t size = 2;
-  while (size < 2 * count) size *= 2;
+  while (size < 2 * held) size *= 2;
   table.slots.assign(size, 0);
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < count; ++i) {

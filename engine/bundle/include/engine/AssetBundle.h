@@ -205,8 +205,10 @@ class AssetBundle : public Object {
     std::type_index kind;
     bool operator==(const LoadedKey&) const = default;
   };
+  // By the entry alone: an entry is loaded as one kind or very few, and type_index's own
+  // hash digests the type's name on every call.
   struct LoadedKeyHash {
-    std::size_t operator()(const LoadedKey& key) const { return key.index * 0x9E3779B97F4A7C15ull ^ key.kind.hash_code(); }
+    std::size_t operator()(const LoadedKey& key) const { return key.index * 0x9E3779B97F4A7C15ull; }
   };
   std::unordered_map<LoadedKey, std::shared_ptr<Object>, LoadedKeyHash> loaded_;
 };
