@@ -143,12 +143,12 @@ std::shared_ptr<engine::AssetBundle> ResourcesManager::LoadBundle(const std::str
                                                                   std::vector<std::string>& bundles,
                                                                   int stackSizeForCheck) {
   std::shared_ptr<engine::AssetBundle> bundle;
-  WalkBundle(path, bundles, stackSizeForCheck, &bundle);
+  WalkBundle(path, bundles, stackSizeForCheck, VersionManager::Instance()->localVersionFile.get(), &bundle);
   return bundle;
 }
 
 bool ResourcesManager::WalkBundle(const std::string& path, std::vector<std::string>& bundles, int stackSizeForCheck,
-                                  std::shared_ptr<engine::AssetBundle>* bundle) {
+                                  const VersionInfo* manifest, std::shared_ptr<engine::AssetBundle>* bundle) {
   if (stackSizeForCheck > MAX_DEPENDENCY_DEEP) {
     DebugUtil::LogWarning(
         "{0}.LoadBundle, path = {1}, dependency stack reach max count({2}, check if its a bad bundle strategy or a "
@@ -161,9 +161,8 @@ bool ResourcesManager::WalkBundle(const std::string& path, std::vector<std::stri
   const OnMemoryAssetBundle* registered = AssetBundleCache().Retain(path);
   // The local manifest's record, as GetAssetBundleInfo gives it, without copying it on
   // every load (an empty record when it lacks the name). Nothing in the walk replaces the
-  // manifest, so it is not copied either.
+  // manifest, so it is not copied either, and it is looked up once per walk.
   static const AssetBundleInfo kNoRecord;
-  const std::shared_ptr<VersionInfo>& manifest = VersionManager::Instance()->localVersionFile;
   const AssetBundleInfo* record = manifest != nullptr ? manifest->FindRecord(path) : nullptr;
   const AssetBundleInfo& info = record != nullptr ? *record : kNoRecord;
   // A bundle read here, held until the walk below it ends.
@@ -185,7 +184,7 @@ bool ResourcesManager::WalkBundle(const std::string& path, std::vector<std::stri
   if (info.DependenciesBundleNames) {
     for (const std::string& dependency : *info.DependenciesBundleNames) {
       if (std::find(bundles.begin(), bundles.end(), dependency) == bundles.end()) {
-        WalkBundle(dependency, bundles, stackSizeForCheck + 1, nullptr);
+        WalkBundle(dependency, bundles, stackSizeForCheck + 1, manifest, nullptr);
       }
     }
   }

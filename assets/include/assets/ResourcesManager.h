@@ -37,6 +37,8 @@
 
 namespace BrindleCore::Asset {
 
+class VersionInfo;
+
 namespace internal {
 class BundleReadSlots;
 }  // namespace internal
@@ -260,8 +262,9 @@ class ResourcesManager : public Manager<ResourcesManager>,
   static bool IsAlive(const std::shared_ptr<engine::AssetBundle>& bundle);
   // LoadBundle's walk: whether the bundle `path` was registered (one reference more) or
   // read and registered, with the bundle given to `bundle` unless that is null.
+  // `manifest` is the local manifest (may be null), which nothing in the walk replaces.
   bool WalkBundle(const std::string& path, std::vector<std::string>& bundles, int stackSizeForCheck,
-                  std::shared_ptr<engine::AssetBundle>* bundle);
+                  const VersionInfo* manifest, std::shared_ptr<engine::AssetBundle>* bundle);
   void StartBundleRelease(std::vector<std::string> bundles);
   // The bundle a completed loader's waiter reads from: the registered one when the name
   // was registered meanwhile (one reference more), else the loader's own.
@@ -332,10 +335,13 @@ template <class T>
 std::shared_ptr<T> ResourcesManager::SubLoadResource(const std::string& path, bool /*forceBundle*/, bool addToCache,
                                                      std::string_view assetDeepPath) {
   std::vector<std::string> bundles;
-  const std::string folder = FolderOf(path, assetDeepPath);
-  std::shared_ptr<engine::AssetBundle> bundle = LoadBundle(folder + ".ab", bundles, 0);
+  std::string bundleName = FolderOf(path, assetDeepPath);
+  bundleName += ".ab";
+  std::shared_ptr<engine::AssetBundle> bundle = LoadBundle(bundleName, bundles, 0);
   if (bundle == nullptr) return nullptr;
-  std::shared_ptr<T> obj = bundle->template LoadAsset<T>(AssetNameOf(path));
+  // The last component, as AssetNameOf gives it, without copying it.
+  const std::string_view assetName = std::string_view(path).substr(path.rfind('/') + 1);
+  std::shared_ptr<T> obj = bundle->template LoadAsset<T>(assetName);
   if (addToCache) AddCache(path, obj);
   if (!alwaysCache) StartBundleRelease(std::move(bundles));
   return obj;
