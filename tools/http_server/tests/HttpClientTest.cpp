@@ -53,6 +53,17 @@ class HttpClientTest : public testsupport::RuntimeTest {
 
   std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
 
+  // "/echo" answers GET, POST and PUT with "<method>:<body>".
+  void ServeEcho() {
+    for (const char* method : {"GET", "POST", "PUT"}) {
+      server.SetHandler(method, "/echo", [](const tools::TestHttpRequest& request) {
+        tools::TestHttpResponse answer;
+        answer.body = request.method + ":" + request.body;
+        return answer;
+      });
+    }
+  }
+
   // A request whose completion records into `seen` (kept alive by the test).
   std::shared_ptr<HttpRequest> Make(HttpMethod method, const std::string& url, Seen& seen) {
     return HttpRequest::Create(method, url, [&seen](HttpRequest& request, engine::HttpResponse* response) {
@@ -97,13 +108,7 @@ class HttpClientTest : public testsupport::RuntimeTest {
 };
 
 TEST_F(HttpClientTest, EachMethodReachesTheServerWithItsBody) {
-  for (const char* method : {"GET", "POST", "PUT"}) {
-    server.SetHandler(method, "/echo", [](const tools::TestHttpRequest& request) {
-      tools::TestHttpResponse answer;
-      answer.body = request.method + ":" + request.body;
-      return answer;
-    });
-  }
+  ServeEcho();
   struct Case {
     HttpMethod method;
     std::string body;
@@ -135,13 +140,7 @@ TEST_F(HttpClientTest, EachMethodReachesTheServerWithItsBody) {
 }
 
 TEST_F(HttpClientTest, ABodySourceMakesTheBodyOnTheWorkerInPlaceOfTheSetOne) {
-  for (const char* method : {"GET", "POST", "PUT"}) {
-    server.SetHandler(method, "/echo", [](const tools::TestHttpRequest& request) {
-      tools::TestHttpResponse answer;
-      answer.body = request.method + ":" + request.body;
-      return answer;
-    });
-  }
+  ServeEcho();
   struct Case {
     HttpMethod method;
     std::string made;
