@@ -390,7 +390,18 @@ void BM_BIBackup_BIManager(benchmark::State& state) {
     Analytics analytics(false, true);
     analytics.save->inited = false;  // no batch: every event stays in the queue
     analytics.Queue(static_cast<int>(state.range(0)) - 1);  // with the start-up's session event
-    for (auto _ : state) analytics.bi->LocalBackupImmediately();
+    for (auto _ : state) {
+      // A queue as the backup holds it already is not written again: each backup follows
+      // a change, 128 events taken from the front and as many queued at the back.
+      state.PauseTiming();
+      {
+        google::protobuf::Arena arena;
+        const int taken = analytics.bi->TakeBatch(arena)->bi_events_size();
+        analytics.Queue(taken);
+      }
+      state.ResumeTiming();
+      analytics.bi->LocalBackupImmediately();
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
   }
   BrindleCore::DebugUtil::LogEnable = true;

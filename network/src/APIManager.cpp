@@ -192,6 +192,12 @@ EncodedBody APIManager::EncodeRequest(const RequestRecord& record, const google:
   return EncodeBody(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), allowGzip, secret);
 }
 
+std::shared_ptr<const std::string> APIManager::RequestEncoding(const RequestRecord& record,
+                                                               const google::protobuf::Message& req) const {
+  if (record.encoding != nullptr) return record.encoding;
+  return std::make_shared<const std::string>(EncodeMessage(req));
+}
+
 // The guard lets one callback through, so each wrapper may take the caller's callback.
 void APIManager::OnErrorWrapper(RequestRecord& record, ErrorCode code, std::string message, MessagePtr response) {
   if (record.callbakInvoked) return;

@@ -138,11 +138,21 @@ Bytes Gunzip(std::span<const std::uint8_t> data, std::size_t limit) {
   return out;
 }
 
+std::string EncodeMessage(const google::protobuf::MessageLite& message) {
+  const std::size_t size = message.ByteSizeLong();
+  if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    throw std::runtime_error("the request " + message.GetTypeName() + " is too large to encode");
+  }
+  std::string encoding(size, '\0');
+  message.SerializeWithCachedSizesToArray(reinterpret_cast<std::uint8_t*>(encoding.data()));
+  return encoding;
+}
+
 EncodedBody EncodeBody(std::span<const std::uint8_t> encoding, bool allowGzip,
                        std::span<const std::uint8_t> secret) {
   EncodedBody body;
   if (encoding.empty()) return body;
-  if (allowGzip && encoding.size() > kGzipThresholdBytes) {
+  if (CompressesEncoding(encoding.size(), allowGzip)) {
     body.bytes = RC4::Encrypt(secret, Gzip(encoding));
     body.gzipped = true;
   } else {
@@ -153,14 +163,9 @@ EncodedBody EncodeBody(std::span<const std::uint8_t> encoding, bool allowGzip,
 
 EncodedBody EncodeBody(const google::protobuf::MessageLite& message, bool allowGzip,
                        std::span<const std::uint8_t> secret) {
-  const std::size_t size = message.ByteSizeLong();
-  if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    throw std::runtime_error("the request " + message.GetTypeName() + " is too large to encode");
-  }
-  if (size == 0) return {};
-  auto encoded = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  message.SerializeWithCachedSizesToArray(encoded.get());
-  return EncodeBody(std::span<const std::uint8_t>(encoded.get(), size), allowGzip, secret);
+  const std::string encoding = EncodeMessage(message);
+  return EncodeBody(std::span(reinterpret_cast<const std::uint8_t*>(encoding.data()), encoding.size()), allowGzip,
+                    secret);
 }
 
 Bytes DecodeBody(std::span<const std::uint8_t> body, bool gzipped, std::span<const std::uint8_t> secret) {

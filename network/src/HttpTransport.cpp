@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -112,16 +114,24 @@ engine::Routine APIManager::send(MessagePtr req, RecordPtr record, std::optional
     }
   }
 
-  // Building the request reads device facts and encodes the body; a failure there is
-  // the request's error 1, never an exception at the caller of Send.
+  // Building the request reads device facts and encodes the message; a failure there,
+  // or in making the body, is the request's error 1, never an exception at the caller of
+  // Send. The body is compressed and enciphered on the HTTP worker: for a large batch that
+  // is most of the request's cost, and the frame need not pay it.
   std::shared_ptr<engine::HttpRequest> request;
   try {
-    EncodedBody body = EncodeRequest(r, *req, entry.gzip);
+    std::shared_ptr<const std::string> encoding = RequestEncoding(r, *req);
+    const bool gzipped = !encoding->empty() && CompressesEncoding(encoding->size(), entry.gzip);
     request = engine::HttpRequest::Create(engine::HttpMethod::Post, host + entry.uri);
-    for (auto& [name, value] : RequestHeaders(CollectClientFacts(), entry.method, body.gzipped)) {
+    for (auto& [name, value] : RequestHeaders(CollectClientFacts(), entry.method, gzipped)) {
       request->SetHeader(std::move(name), std::move(value));
     }
-    if (!body.bytes.empty()) request->SetBody(std::move(body.bytes));
+    if (!encoding->empty()) {
+      request->SetBodySource([encoding = std::move(encoding), allowGzip = entry.gzip, key = secret] {
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(encoding->data()), encoding->size());
+        return EncodeBody(bytes, allowGzip, key).bytes;
+      });
+    }
   } catch (const std::exception& error) {
     OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, BrindleCore::ExceptionText(error), nullptr);
     ReportException(error, r.ReqName);
@@ -135,6 +145,10 @@ engine::Routine APIManager::send(MessagePtr req, RecordPtr record, std::optional
   // is a final one from here on.
   co_await *request;
 
+  if (std::exception_ptr failure = request->BodyFailure()) {
+    OnBodyFailure(r, std::move(failure));
+    co_return;
+  }
   if (auto failure = TransferFailure(*request)) {
     OnErrorWrapper(r, failure->first, std::move(failure->second), nullptr);
     co_return;
@@ -150,6 +164,17 @@ engine::Routine APIManager::send(MessagePtr req, RecordPtr record, std::optional
     co_return;
   }
   HandleAnswer(r, *response);
+}
+
+void APIManager::OnBodyFailure(RequestRecord& r, std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::exception& error) {
+    OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, BrindleCore::ExceptionText(error), nullptr);
+    ReportException(error, r.ReqName);
+  } catch (...) {
+    OnErrorWrapper(r, Protocol::UNKNOWN_ERROR, "the request body could not be made", nullptr);
+  }
 }
 
 APIManager::MessagePtr APIManager::ParseResponse(const RequestRecord& r, std::span<const std::uint8_t> plain) {

@@ -362,6 +362,20 @@ TEST_F(APIManagerTest, RequestBodiesAreCompressedAbove1024BytesOnGzipRoutesOnly)
   EXPECT_TRUE(ValuesOf(server_->LastRequestHeaders("CGetConfig"), "x-gzip").empty());
 }
 
+TEST_F(APIManagerTest, ABodyThatCannotBeMadeEndsInErrorOneAndIsNeverSent) {
+  secret_.clear();  // nothing to encipher with
+  WriteSettings(timeoutSeconds_, socketEnabled_);
+  Outcome<SSendEvents> outcome;
+  SendRecorded<CSendEvents, SSendEvents>(EventsOfSize(2000), outcome);
+  ASSERT_TRUE(PumpFor([&] { return outcome.done; }));
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_NE(outcome.message.find("RC4: the key is empty"), std::string::npos) << outcome.message;
+  EXPECT_FALSE(outcome.hadResponse);
+  ASSERT_EQ(analytics_->exceptions.size(), 1u);
+  EXPECT_EQ(analytics_->exceptions[0].protocol, "CSendEvents");
+  EXPECT_EQ(server_->RequestCount("CSendEvents"), 0);
+}
+
 TEST_F(APIManagerTest, AHungRequestEndsInTheTimeoutError) {
   WriteSettings(1, false);
   auto& routes = API::APIConfig::APIEntries();

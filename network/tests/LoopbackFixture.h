@@ -147,7 +147,7 @@ class LoopbackTest : public testsupport::RuntimeTest {
         Temp() / "resources" / (std::string(ConfigurationController::ConfigurationControllerPath) + ".json");
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc)
-        << "{\"version\": 1, \"API_Server_URL_Beta\": \"" << url << "\", \"API_Server_Secret_Beta\": \"" << kSecret
+        << "{\"version\": 1, \"API_Server_URL_Beta\": \"" << url << "\", \"API_Server_Secret_Beta\": \"" << secret_
         << "\", \"API_Server_Timeout_Beta\": " << timeoutSeconds
         << ", \"Socket_IO_Enabled\": " << (socketEnabled ? "true" : "false") << "}";
   }
@@ -186,6 +186,7 @@ class LoopbackTest : public testsupport::RuntimeTest {
   std::shared_ptr<RecordingAnalytics> analytics_ = std::make_shared<RecordingAnalytics>();
   int timeoutSeconds_ = 15;
   bool socketEnabled_ = false;
+  std::string secret_ = kSecret;
   tools::SocketIoServer sockets_;
   std::unique_ptr<tools::GameServer> server_;
 };

@@ -117,6 +117,11 @@ std::string HttpRequest::ErrorText() const {
   return errorText_;
 }
 
+std::exception_ptr HttpRequest::BodyFailure() const {
+  std::lock_guard lock(mutex_);
+  return bodyFailure_;
+}
+
 std::size_t HttpRequest::StreamedBytesWaiting() const {
   std::lock_guard lock(mutex_);
   return streamQueuedBytes_;
@@ -160,7 +165,13 @@ void HttpRequest::Send() {
   plan.method = method_;
   plan.url = url_;
   plan.headers = headers_;
-  plan.body = body_;
+  const bool hasBody = method_ == HttpMethod::Post || method_ == HttpMethod::Put;
+  if (bodySource_ && hasBody) {
+    plan.bodySource = std::move(bodySource_);
+  } else {
+    plan.body = body_;
+  }
+  bodySource_ = nullptr;
   const double scale = HttpClient::Instance().TimeoutScale();
   const auto scaled = [scale](std::chrono::milliseconds value) {
     if (value.count() <= 0 || scale == 1.0) return value;
@@ -313,6 +324,7 @@ void HttpRequest::Internal::PostOutcome(std::shared_ptr<HttpRequest> request, in
       if (IsFinal(req.state_)) return;  // aborted: that completion has been posted already
       req.state_ = shared->state;
       req.errorText_ = shared->errorText;
+      req.bodyFailure_ = shared->bodyFailure;
       rest.swap(req.streamQueue_);
       req.streamQueuedBytes_ = 0;
       head = std::move(req.streamHead_);

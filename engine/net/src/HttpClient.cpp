@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -286,6 +287,34 @@ bool SetUp(Transfer& transfer, std::vector<CURL*>& idle) {
   return true;
 }
 
+// A body that took longer than this to make lets the worker drive the other transfers
+// before it makes the next one.
+constexpr std::chrono::microseconds kLongBodyMaking{50};
+
+// Makes the plan's body when a source was given. False when the source threw; the
+// request's outcome is posted then. The source, and what it holds, goes here. `slow` says
+// whether the making took longer than kLongBodyMaking.
+bool MakeBody(HttpTransferPlan& plan, bool& slow) {
+  slow = false;
+  if (!plan.bodySource) return true;
+  const HttpBodySource source = std::exchange(plan.bodySource, nullptr);
+  HttpOutcome outcome;
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    plan.body = source();
+    slow = std::chrono::steady_clock::now() - start > kLongBodyMaking;
+    return true;
+  } catch (const std::exception& error) {
+    outcome.errorText = error.what();
+    outcome.bodyFailure = std::current_exception();
+  } catch (...) {
+    outcome.errorText = "the body source threw an exception of unknown type";
+    outcome.bodyFailure = std::current_exception();
+  }
+  HttpRequest::Internal::PostOutcome(plan.request, std::move(outcome));
+  return false;
+}
+
 // A streamed transfer that ends in failure and keeps what it received: the fragment it was
 // filling goes out with the ones queued, so the caller gets every byte that arrived.
 void HandOverPartialFragment(Transfer& transfer) {
@@ -454,11 +483,32 @@ void ClientState::Run(CURLM* m) {
       // May hand the held bytes over at once, and pause again when they do not fit.
       curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
     }
+    // Drives every transfer as far as it goes without waiting, and posts the ones that ended.
+    const auto pump = [&] {
+      int running = 0;
+      curl_multi_perform(m, &running);
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+        if (transfer == nullptr) continue;
+        HttpOutcome outcome = Conclude(*transfer, message->data.result);
+        HttpRequest::Internal::PostOutcome(transfer->plan.request, std::move(outcome));
+        end(transfer->plan.request.get());
+      }
+    };
     for (auto& plan : added) {
       const HttpRequest* key = plan.request.get();
       auto transfer = std::make_unique<Transfer>();
       transfer->plan = std::move(plan);
       if (transfer->plan.request->IsFinalState()) {  // aborted while queued
+        std::lock_guard lock(mutex);
+        live.erase(key);
+        continue;
+      }
+      bool slowBody = false;
+      if (!MakeBody(transfer->plan, slowBody)) {
         std::lock_guard lock(mutex);
         live.erase(key);
         continue;
@@ -475,21 +525,13 @@ void ClientState::Run(CURLM* m) {
       }
       HttpRequest::Internal::MarkProcessing(*transfer->plan.request);
       transfers[key] = std::move(transfer);
+      // A body that took a while: this request goes out, and answers that came in
+      // meanwhile are handed over, before the next body is made.
+      if (slowBody) pump();
     }
     for (const auto& chore : chores) MaintainCache(chore.folder, chore.maxAge, chore.maxBytes);
 
-    int running = 0;
-    curl_multi_perform(m, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      Transfer* transfer = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
-      if (transfer == nullptr) continue;
-      HttpOutcome outcome = Conclude(*transfer, message->data.result);
-      HttpRequest::Internal::PostOutcome(transfer->plan.request, std::move(outcome));
-      end(transfer->plan.request.get());
-    }
+    pump();
     curl_multi_poll(m, nullptr, 0, EndStalled(transfers, end), nullptr);
   }
   // Stopped: whatever is still on the wire is dropped (Shutdown has aborted it).

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ struct HttpTransferPlan {
   bool isFile = false;
   std::vector<HttpHeader> headers;
   std::vector<std::uint8_t> body;
+  HttpBodySource bodySource;  // when set, makes `body` on the worker
   std::chrono::milliseconds timeout{0};
   std::chrono::milliseconds connectTimeout{0};
   std::chrono::milliseconds stallTimeout{0};
@@ -42,6 +44,7 @@ struct HttpTransferPlan {
 struct HttpOutcome {
   HttpRequestState state = HttpRequestState::Error;
   std::string errorText;
+  std::exception_ptr bodyFailure;          // the body source threw
   std::unique_ptr<HttpResponse> response;  // Finished only (not for streamed requests)
 };
 

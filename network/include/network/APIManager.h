@@ -248,6 +248,12 @@ class APIManager : public Manager<APIManager> {
   // The body of the record's request: its encoding when the caller gave one, else `req`
   // encoded now; compressed when `allowGzip` and enciphered. Throws as EncodeBody does.
   EncodedBody EncodeRequest(const RequestRecord& record, const google::protobuf::Message& req, bool allowGzip) const;
+  // The encoding of the record's request: the one the caller gave, else `req` encoded now.
+  // Throws as EncodeMessage does.
+  std::shared_ptr<const std::string> RequestEncoding(const RequestRecord& record,
+                                                     const google::protobuf::Message& req) const;
+  // Queues error 1 for a request whose body could not be made, and reports the exception.
+  void OnBodyFailure(RequestRecord& record, std::exception_ptr failure);
   // The delivery wrappers: queue the callback unless the request already has one.
   void OnErrorWrapper(RequestRecord& record, ErrorCode code, std::string message, MessagePtr response);
   void OnResponseWrapper(RequestRecord& record, MessagePtr response);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace BrindleCore::Network::API {
@@ -27,6 +28,15 @@ Bytes Gzip(std::span<const std::uint8_t> data);
 // The bytes of one complete gzip stream. Throws std::runtime_error for data that is not
 // gzip, is truncated or corrupt, carries bytes after the stream, or inflates beyond `limit`.
 Bytes Gunzip(std::span<const std::uint8_t> data, std::size_t limit = kMaxInflatedBytes);
+
+// Whether EncodeBody compresses an encoding of `size` bytes.
+constexpr bool CompressesEncoding(std::size_t size, bool allowGzip) {
+  return allowGzip && size > kGzipThresholdBytes;
+}
+
+// The encoding of `message`, as EncodeBody makes it before compressing.
+// Throws std::runtime_error when the message cannot be encoded (over 2 GiB).
+std::string EncodeMessage(const google::protobuf::MessageLite& message);
 
 struct EncodedBody {
   Bytes bytes;           // what goes on the wire; empty for an all-default message

@@ -9,8 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,17 @@ class HttpClientTest : public testsupport::RuntimeTest {
   }
 
   std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
+
+  // "/echo" answers GET, POST and PUT with "<method>:<body>".
+  void ServeEcho() {
+    for (const char* method : {"GET", "POST", "PUT"}) {
+      server.SetHandler(method, "/echo", [](const tools::TestHttpRequest& request) {
+        tools::TestHttpResponse answer;
+        answer.body = request.method + ":" + request.body;
+        return answer;
+      });
+    }
+  }
 
   // A request whose completion records into `seen` (kept alive by the test).
   std::shared_ptr<HttpRequest> Make(HttpMethod method, const std::string& url, Seen& seen) {
@@ -94,13 +108,7 @@ class HttpClientTest : public testsupport::RuntimeTest {
 };
 
 TEST_F(HttpClientTest, EachMethodReachesTheServerWithItsBody) {
-  for (const char* method : {"GET", "POST", "PUT"}) {
-    server.SetHandler(method, "/echo", [](const tools::TestHttpRequest& request) {
-      tools::TestHttpResponse answer;
-      answer.body = request.method + ":" + request.body;
-      return answer;
-    });
-  }
+  ServeEcho();
   struct Case {
     HttpMethod method;
     std::string body;
@@ -129,6 +137,54 @@ TEST_F(HttpClientTest, EachMethodReachesTheServerWithItsBody) {
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), cases.size());
   EXPECT_EQ(requests.back().method, "HEAD");
+}
+
+TEST_F(HttpClientTest, ABodySourceMakesTheBodyOnTheWorkerInPlaceOfTheSetOne) {
+  ServeEcho();
+  struct Case {
+    HttpMethod method;
+    std::string made;
+    std::string expected;
+    int runs;  // a GET sends no body, so its source never runs
+  };
+  const std::vector<Case> cases = {
+      {HttpMethod::Post, "made", "POST:made", 1},
+      {HttpMethod::Post, "", "POST:", 1},
+      {HttpMethod::Put, std::string(200000, 'm'), "PUT:" + std::string(200000, 'm'), 1},
+      {HttpMethod::Get, "made", "GET:", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.substr(0, 12));
+    std::atomic<int> runs = 0;
+    std::atomic<bool> onMainThread = false;
+    const Seen seen = Fetch(c.method, Url("/echo"), [&](HttpRequest& r) {
+      r.SetHeader("Content-Type", "application/octet-stream");
+      r.SetBody(Bytes("set"));
+      r.SetBodySource([&, made = c.made] {
+        ++runs;
+        onMainThread = engine::MainThread::IsCurrent();
+        return Bytes(made);
+      });
+    });
+    EXPECT_EQ(lastState, HttpRequestState::Finished);
+    EXPECT_TRUE(seen.body == c.expected);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_FALSE(onMainThread);
+  }
+
+  // A source that throws ends the request in Error before anything is sent; the caller
+  // gets the exception itself.
+  const std::size_t sent = server.Requests().size();
+  Seen seen;
+  auto request = Make(HttpMethod::Post, Url("/echo"), seen);
+  request->SetBodySource([]() -> std::vector<std::uint8_t> { throw std::length_error("too long to encode"); });
+  Run(*request, seen);
+  EXPECT_EQ(request->State(), HttpRequestState::Error);
+  EXPECT_EQ(request->ErrorText(), "too long to encode");
+  EXPECT_THROW(std::rethrow_exception(request->BodyFailure()), std::length_error);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_TRUE(seen.nullResponse);
+  EXPECT_EQ(server.Requests().size(), sent);
 }
 
 TEST_F(HttpClientTest, HeadersGoOutInOrderWithReplacementsInPlace) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,6 +91,9 @@ class HttpRequest;
 // calls it once, at the end.
 using HttpCompletion = std::function<void(HttpRequest& request, HttpResponse* response)>;
 
+// Makes a request's body on the worker thread; see HttpRequest::SetBodySource.
+using HttpBodySource = std::function<std::vector<std::uint8_t>()>;
+
 class HttpRequest final : public AsyncOperation, public std::enable_shared_from_this<HttpRequest> {
  public:
   // `url` is http://, https:// (TLS with peer and host verification) or file:// (a local
@@ -106,6 +110,15 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
 
   void SetBody(std::vector<std::uint8_t> body) { body_ = std::move(body); }
   const std::vector<std::uint8_t>& Body() const { return body_; }
+  // POST and PUT: the body is made by `source` on the worker, just before the transfer
+  // starts, in place of the one set by SetBody; for bodies whose making (compression,
+  // enciphering) costs more than the frame should pay. `source` runs at most once (not
+  // when the request is aborted first), on the worker thread, so it may use only what it
+  // owns. When it throws, the request ends in Error without a transfer: ErrorText() is
+  // the exception's text and BodyFailure() the exception.
+  void SetBodySource(HttpBodySource source) { bodySource_ = std::move(source); }
+  // The exception of a body source that threw, else null.
+  std::exception_ptr BodyFailure() const;
 
   // Whole request, from Send to the last byte; zero means none. Default 60 s.
   void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
@@ -171,6 +184,7 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
   HttpCompletion onFinished_;
   std::vector<HttpHeader> headers_;
   std::vector<std::uint8_t> body_;
+  HttpBodySource bodySource_;
   std::chrono::milliseconds timeout_{60000};
   std::chrono::milliseconds connectTimeout_{20000};
   std::chrono::milliseconds stallTimeout_{0};
@@ -187,6 +201,7 @@ class HttpRequest final : public AsyncOperation, public std::enable_shared_from_
 
   mutable std::mutex mutex_;  // guards the fields below, written by the worker
   std::string errorText_;
+  std::exception_ptr bodyFailure_;
   std::uint64_t received_ = 0;
   std::int64_t expected_ = -1;
   bool sent_ = false;
