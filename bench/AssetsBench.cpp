@@ -33,7 +33,7 @@ struct Files {
   fs::path root;
   std::vector<std::string> paths;
   Files(int count, std::size_t size) {
-    root = fs::temp_directory_path() / ("brindle-md5-bench-" + std::to_string(count));
+    root = fs::temp_directory_path() / ("brindle-md5-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
     fs::remove_all(root);
     fs::create_directories(root);
     std::string chunk(std::min<std::size_t>(size, 1 << 20), '\0');
@@ -151,7 +151,7 @@ struct PlanFixture {
   std::unique_ptr<engine::Runtime> runtime;
   std::shared_ptr<Asset::VersionInfo> manifest;
   explicit PlanFixture(int count) {
-    root = fs::temp_directory_path() / ("brindle-plan-bench-" + std::to_string(count));
+    root = fs::temp_directory_path() / ("brindle-plan-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count));
     fs::remove_all(root);
     fs::create_directories(root / "resources");
     engine::RuntimeOptions options;

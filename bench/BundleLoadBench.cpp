@@ -51,7 +51,7 @@ struct BundleWorld {
   std::shared_ptr<Asset::VersionItemInfo> group = std::make_shared<Asset::VersionItemInfo>();
 
   explicit BundleWorld(const std::string& name) {
-    root = fs::temp_directory_path() / ("brindle-bundle-bench-" + name);
+    root = fs::temp_directory_path() / ("brindle-bundle-bench-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(root);
     fs::create_directories(root / "resources" / "Settings");
     std::ofstream(root / "resources" / "Settings" / "AssetConfigController.json") << "{}";

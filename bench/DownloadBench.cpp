@@ -60,7 +60,7 @@ struct Published {
   std::unique_ptr<tools::ResourceServer> server;
 
   Published(int count, std::size_t size) {
-    root = fs::temp_directory_path() / ("brindle-download-bench-" + std::to_string(count) + "x" + std::to_string(size));
+    root = fs::temp_directory_path() / ("brindle-download-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count) + "x" + std::to_string(size));
     fs::remove_all(root);
     Asset::VersionInfo manifest;
     manifest.Version = "v1";
