@@ -256,6 +256,26 @@ BENCHMARK(BM_BIBatch128_RawProtobuf)->Unit(benchmark::kMicrosecond);
 
 constexpr int kBatchesInFlight = 16;
 
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// Empties the sink between timed rounds. Its events were allocated on the server's thread
+// and are freed here, on the benchmark's; glibc keeps such small chunks aside in the
+// server thread's arena and sorts them out at that arena's next large allocation. One
+// request on a new connection makes the server's thread take that cost now, before the
+// clock runs, and not in whichever timed request happens to come first.
+void ClearSink(tools::GameServer& server) {
+  server.Events().Clear();
+  CURL* easy = curl_easy_init();
+  const std::string url = server.Url() + "/";
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_perform(easy);
+  curl_easy_cleanup(easy);
+}
+
 void BM_BIUpload16x128_BIManager(benchmark::State& state) {
   Analytics analytics(true);
   if (!analytics.ok) {
@@ -265,7 +285,7 @@ void BM_BIUpload16x128_BIManager(benchmark::State& state) {
   engine::Runtime& runtime = *analytics.runtime;
   for (auto _ : state) {
     state.PauseTiming();
-    analytics.server->Events().Clear();
+    ClearSink(*analytics.server);
     analytics.Queue(kBatchesInFlight * 128);
     state.ResumeTiming();
     // One batch per step of more than 8 s, then frames of no time until all are answered.
@@ -278,8 +298,6 @@ void BM_BIUpload16x128_BIManager(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatchesInFlight);
 }
 BENCHMARK(BM_BIUpload16x128_BIManager)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 void BM_BIUpload16x128_CurlMulti(benchmark::State& state) {
   Analytics analytics(true);
@@ -324,7 +342,7 @@ void BM_BIUpload16x128_CurlMulti(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    analytics.server->Events().Clear();
+    ClearSink(*analytics.server);
     state.ResumeTiming();
     for (CURL* easy : easies) curl_multi_add_handle(multi, easy);
     int running = kBatchesInFlight;
