@@ -142,7 +142,11 @@ class PosixFileEnv final : public FileEnv {
   }
   FileStatus NewRandomAccessFile(const std::filesystem::path& path,
                                  std::unique_ptr<RandomAccessFile>* result) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Random access serves many small reads (bundle entries): without access-time updates
+    // the kernel skips that bookkeeping on each one. Only the file's owner may ask for
+    // that; for anyone else's file (built-in resources, say) it opens as usual.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return FileStatus::FromErrno(errno, "open", path);
     *result = std::make_unique<PosixRandomAccessFile>(fd, path);
     return {};
