@@ -1,5 +1,6 @@
 #include "engine/Application.h"
 #include "engine/ComponentTypes.h"
+#include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/SceneNode.h"
 #include "engine/SceneTemplate.h"
@@ -9,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +55,29 @@ TEST_F(SceneTest, HandlesReadEmptyOnceTheObjectIsDestroyedAndStayEmptyWhenTheSlo
   EXPECT_FALSE(asBase);
   for (int i = 0; i < 100; ++i) engine::SceneNode::Create("reuse");  // slots come back
   EXPECT_EQ(nodeHandle.Get(), nullptr);
+}
+
+TEST_F(SceneTest, SlotsFreedInAnyOrderAreEachHandedOutOnceAndOldHandlesStayEmpty) {
+  std::vector<std::unique_ptr<engine::TextAsset>> objects;
+  // More than one summary word's worth of slots (64 x 64).
+  for (int i = 0; i < 9000; ++i) objects.push_back(std::make_unique<engine::TextAsset>("t", ""));
+  std::vector<engine::Handle<engine::TextAsset>> gone;
+  // Every third one, from the back, and the first: freed out of order, across words.
+  for (int i = 8999; i >= 0; i -= 3) {
+    gone.emplace_back(objects[static_cast<std::size_t>(i)].get());
+    objects[static_cast<std::size_t>(i)].reset();
+  }
+  gone.emplace_back(objects[0].get());
+  objects[0].reset();
+  for (int i = 0; i < 3500; ++i) objects.push_back(std::make_unique<engine::TextAsset>("n", ""));
+
+  std::set<std::uint32_t> slots;
+  for (const auto& object : objects) {
+    if (object == nullptr) continue;
+    EXPECT_TRUE(slots.insert(object->Ref().slot).second) << "slot " << object->Ref().slot << " handed out twice";
+    EXPECT_EQ(engine::Handle<engine::TextAsset>(object.get()).Get(), object.get());
+  }
+  for (const auto& handle : gone) EXPECT_EQ(handle.Get(), nullptr);
 }
 
 TEST_F(SceneTest, DestroyImmediateEmptiesHandlesAtOnceAndDestroysTheSubtree) {
