@@ -99,15 +99,52 @@ std::string Sha(const std::string& bytes) {
   return std::string(reinterpret_cast<const char*>(digest), 32);
 }
 
-// Plain containers built by hand, in the layout of format `version`: 2 (written now) or 1
-// (read still: its header carries the directory's digest, and an entry's digest covers its
-// bytes alone).
+// One entry of a handmade directory: its name, where its bytes lie, and the bytes its
+// digest is taken of.
+struct Item {
+  std::string name;
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::string bytes;
+};
+
+// Plain containers built by hand, in the layout of format `version`: 3 (written now), or 2
+// and 1 (read still: a record per entry; in 1 the header carries the directory's digest,
+// and an entry's digest covers its bytes alone).
 struct Handmade {
   std::uint16_t version;
 
-  std::string Entry(const std::string& name, std::uint64_t offset, std::uint64_t size, const std::string& bytes) const {
-    const std::string record = Le<std::uint16_t>(static_cast<std::uint16_t>(name.size())) + name;
-    return record + Le(offset) + Le(size) + Sha(version == 1 ? bytes : record + bytes);
+  std::string Digest(const Item& item) const {
+    return Sha(version == 1 ? item.bytes : Le<std::uint16_t>(static_cast<std::uint16_t>(item.name.size())) + item.name + item.bytes);
+  }
+  // Format 3's arrays as given; the digests are those of `items`.
+  static std::string Arrays(const std::vector<std::uint32_t>& nameEnds, const std::vector<std::uint64_t>& dataEnds,
+                            const std::string& digests, const std::string& names) {
+    std::string out;
+    for (const std::uint32_t end : nameEnds) out += Le(end);
+    for (const std::uint64_t end : dataEnds) out += Le(end);
+    return out + digests + names;
+  }
+  // In format 3 an item's bytes end at its offset + size: its offset counts only as that.
+  std::string Directory(const std::vector<Item>& items) const {
+    std::string out;
+    if (version < 3) {
+      for (const Item& item : items)
+        out += Le<std::uint16_t>(static_cast<std::uint16_t>(item.name.size())) + item.name + Le(item.offset) +
+               Le(item.size) + Digest(item);
+      return out;
+    }
+    std::vector<std::uint32_t> nameEnds;
+    std::vector<std::uint64_t> dataEnds;
+    std::string digests;
+    std::string names;
+    for (const Item& item : items) {
+      names += item.name;
+      nameEnds.push_back(static_cast<std::uint32_t>(names.size()));
+      dataEnds.push_back(item.offset + item.size);
+      digests += Digest(item);
+    }
+    return Arrays(nameEnds, dataEnds, digests, names);
   }
   std::string Container(const std::string& directory, std::uint32_t count, const std::string& data,
                         std::uint16_t flags = 0, const std::string& name = "b.ab",
@@ -120,46 +157,75 @@ struct Handmade {
   }
 };
 
-// Both formats: every malformed layout is refused at open; damage inside an entry's record
-// fails that entry's read (format 1 refuses it at open, by the directory's digest).
+struct HostileCase {
+  const char* name;
+  std::string bytes;
+  std::string error;
+};
+
+void ExpectRefused(const std::vector<HostileCase>& cases) {
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(engine::BundleReader::OpenBuffer(c.bytes, nullptr, &error), nullptr);
+    EXPECT_THAT(error, HasSubstr(c.error));
+  }
+}
+
+// Every format: every malformed layout is refused at open; damage inside an entry's part
+// of the directory fails that entry's read (format 1 refuses it at open, by the directory's
+// digest).
 TEST(BundleTest, HostileContainersAreRefusedBeforeUse) {
-  for (const std::uint16_t version : {std::uint16_t{2}, std::uint16_t{1}}) {
+  for (const std::uint16_t version : {std::uint16_t{3}, std::uint16_t{2}, std::uint16_t{1}}) {
     SCOPED_TRACE("format version " + std::to_string(version));
     const Handmade make{version};
-    const std::string good = make.Entry("a.txt", 0, 3, "abc");
+    const std::string good = make.Directory({{"a.txt", 0, 3, "abc"}});
     const std::string sound = make.Container(good, 1, "abc");
-    struct Case {
-      const char* name;
-      std::string bytes;
+    const auto one = [&](const Item& item) { return make.Container(make.Directory({item}), 1, "abc"); };
+    ExpectRefused({
+        {"too short", "BRNDLBUN", "too short"},
+        {"wrong magic", "XXXXXXXX" + sound.substr(8), "wrong magic"},
+        {"newer format", make.Container(good, 1, "abc", 0, "b.ab", std::nullopt, 4), "format version 4"},
+        {"unknown flag", make.Container(good, 1, "abc", 4), "unknown flags"},
+        {"empty name", make.Container(good, 1, "abc", 0, ""), "name length"},
+        {"control character in the name", make.Container(good, 1, "abc", 0, "b\x01.ab"), "control character"},
+        {"huge count", make.Container(good, 2000000, "abc"), "too many entries"},
+        {"count beyond the directory", make.Container(good, 2, "abc"), "directory size out of range"},
+        {"directory beyond the file", make.Container(good, 1, "abc", 0, "b.ab", 1u << 20), "directory size"},
+        {"entry beyond the data", one({"a.txt", 1, 3, "abc"}), "'a.txt' lies outside the bundle"},
+        {"control character in an entry name", one({"a\x1f.txt", 0, 3, "abc"}), "control character"},
+        {"control character in the name of an entry beyond the data", one({"a\n.txt", 1, 3, "abc"}),
+         "control character"},
+        {"delete character late in a long entry name", one({"folder/sub/file\x7f.txt", 0, 3, "abc"}),
+         "control character"},
+        {"trailing directory bytes", make.Container(good + "zz", 1, "abc"), "after its last entry"},
+    });
+    if (version < 3) {
+      ExpectRefused({
+          {"entry offset overflows", one({"a.txt", UINT64_MAX, 2, "abc"}), "outside the bundle"},
+          {"entry name length beyond the directory", make.Container(Le<std::uint16_t>(900) + good.substr(2), 1, "abc"),
+           "name length out of range"},
+      });
+    } else {
+      const std::string digests = make.Digest({"a.txt", 0, 3, "abc"}) + make.Digest({"b.txt", 3, 0, ""});
+      const auto two = [&](std::vector<std::uint32_t> nameEnds, std::vector<std::uint64_t> dataEnds, std::string names) {
+        return make.Container(Handmade::Arrays(nameEnds, dataEnds, digests, names), 2, "abc");
+      };
+      ExpectRefused({
+          {"an empty name", two({5, 5}, {3, 3}, "a.txt"), "name length out of range"},
+          {"names out of order", two({5, 1}, {3, 3}, "a.txtb"), "name length out of range"},
+          {"a name longer than any", two({1025, 1026}, {3, 3}, std::string(1026, 'b')), "name length out of range"},
+          {"the last name beyond the block", two({5, 11}, {3, 3}, "a.txtb.txt"), "ends inside an entry"},
+          {"data ends falling", two({5, 10}, {3, 2}, "a.txtb.txt"), "'b.txt' lies outside the bundle"},
+          {"a data end past 2^63", two({5, 10}, {3, 1ull << 63}, "a.txtb.txt"), "'b.txt' lies outside the bundle"},
+      });
       std::string error;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"too short", "BRNDLBUN", "too short"},
-             {"wrong magic", "XXXXXXXX" + sound.substr(8), "wrong magic"},
-             {"newer format", make.Container(good, 1, "abc", 0, "b.ab", std::nullopt, 3), "format version 3"},
-             {"unknown flag", make.Container(good, 1, "abc", 4), "unknown flags"},
-             {"empty name", make.Container(good, 1, "abc", 0, ""), "name length"},
-             {"control character in the name", make.Container(good, 1, "abc", 0, "b\x01.ab"), "control character"},
-             {"huge count", make.Container(good, 2000000, "abc"), "too many entries"},
-             {"count beyond the directory", make.Container(good, 2, "abc"), "directory size out of range"},
-             {"directory beyond the file", make.Container(good, 1, "abc", 0, "b.ab", 1u << 20), "directory size"},
-             {"entry beyond the data", make.Container(make.Entry("a.txt", 1, 3, "abc"), 1, "abc"), "outside the bundle"},
-             {"entry offset overflows",
-              make.Container(make.Entry("a.txt", UINT64_MAX, 2, "abc"), 1, "abc"), "outside the bundle"},
-             {"entry name length beyond the directory",
-              make.Container(Le<std::uint16_t>(900) + good.substr(2), 1, "abc"), "name length out of range"},
-             {"control character in an entry name",
-              make.Container(make.Entry("a\x1f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
-             {"control character in the name of an entry beyond the data",
-              make.Container(make.Entry("a\n.txt", 1, 3, "abc"), 1, "abc"), "control character"},
-             {"delete character late in a long entry name",
-              make.Container(make.Entry("folder/sub/file\x7f.txt", 0, 3, "abc"), 1, "abc"), "control character"},
-             {"trailing directory bytes", make.Container(good + "zz", 1, "abc"), "after its last entry"},
-         }) {
-      SCOPED_TRACE(c.name);
-      std::string error;
-      EXPECT_EQ(engine::BundleReader::OpenBuffer(c.bytes, nullptr, &error), nullptr);
-      EXPECT_THAT(error, HasSubstr(c.error));
+      auto reader = engine::BundleReader::OpenBuffer(two({5, 10}, {3, 3}, "a.txtb.txt"), nullptr, &error);
+      ASSERT_NE(reader, nullptr) << error;
+      EXPECT_EQ(reader->EntryName(1), "b.txt");
+      std::string bytes = "left over";
+      EXPECT_TRUE(reader->Read("b.txt", &bytes, &error)) << error;
+      EXPECT_EQ(bytes, "");
     }
     std::string error;
     std::string bytes;
@@ -168,13 +234,17 @@ TEST(BundleTest, HostileContainersAreRefusedBeforeUse) {
     EXPECT_TRUE(reader->Read("a.txt", &bytes, &error));
     EXPECT_EQ(bytes, "abc");
 
-    // A changed byte of the data, of the entry's digest or (in format 2) of its name: the
-    // entry opens and fails its read.
+    // A changed byte of the data, of the entry's digest or (from format 2 on) of its name:
+    // the entry opens and fails its read.
     std::vector<std::pair<std::string, std::string>> damaged = {
         {"data", make.Container(good, 1, "abd")},
-        {"digest", make.Container(good.substr(0, good.size() - 1) + "!", 1, "abc")},
+        {"digest", make.Container(make.Directory({{"a.txt", 0, 3, "abd"}}), 1, "abc")},
     };
-    if (version == 2) damaged.emplace_back("name", make.Container(Le<std::uint16_t>(5) + "a.tx!" + good.substr(7), 1, "abc"));
+    if (version >= 2) {
+      std::string renamed = good;
+      renamed.replace(renamed.find("a.txt"), 5, "a.tx!");
+      damaged.emplace_back("name", make.Container(renamed, 1, "abc"));
+    }
     for (const auto& [what, container] : damaged) {
       SCOPED_TRACE(what);
       auto corrupt = engine::BundleReader::OpenBuffer(container, nullptr, &error);
@@ -192,35 +262,40 @@ TEST(BundleTest, HostileContainersAreRefusedBeforeUse) {
   }
 }
 
-// Names of every length around the check's 16-byte blocks, each followed by the zero bytes
-// of its offset: a control character anywhere in the name is refused, bytes past it are not
-// looked at, and bytes above 0x7F pass.
+// Names of every length around the check's blocks (16 bytes in a record, 32 and 8 in a
+// name block), each followed by a control byte of the data or its record: a control
+// character anywhere in the name is refused, bytes past it are not looked at, and bytes
+// above 0x7F pass. Format 3 checks the names of all entries as one block, so the name
+// under test follows another.
 TEST(BundleTest, EntryNamesAreCheckedForControlCharactersExactlyToTheirEnd) {
-  const Handmade make{2};
-  for (std::size_t length = 1; length <= 50; ++length) {
-    SCOPED_TRACE("name of " + std::to_string(length) + " bytes");
-    std::string clean(length, 'n');
-    for (std::size_t i = 0; i < length; i += 3) clean[i] = static_cast<char>(i % 2 == 0 ? 0xC3 : 0x7E);
-    std::string error;
-    EXPECT_NE(engine::BundleReader::OpenBuffer(make.Container(make.Entry(clean, 0, 1, "x"), 1, "x"), nullptr, &error),
-              nullptr)
-        << error;
-    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
-      for (const char control : {'\0', '\x1f', '\x7f'}) {
-        std::string name = clean;
-        name[at] = control;
-        EXPECT_EQ(engine::BundleReader::OpenBuffer(make.Container(make.Entry(name, 0, 1, "x"), 1, "x"), nullptr, &error),
-                  nullptr)
-            << "control byte " << int(control) << " at " << at;
-        EXPECT_THAT(error, HasSubstr("control character"));
+  for (const std::uint16_t version : {std::uint16_t{3}, std::uint16_t{2}}) {
+    SCOPED_TRACE("format version " + std::to_string(version));
+    const Handmade make{version};
+    const auto container = [&](const std::string& name) {
+      return make.Container(make.Directory({{"first", 0, 0, ""}, {name, 0, 1, "\x01"}}), 2, "\x01");
+    };
+    for (std::size_t length = 1; length <= 50; ++length) {
+      SCOPED_TRACE("name of " + std::to_string(length) + " bytes");
+      std::string clean(length, 'n');
+      for (std::size_t i = 0; i < length; i += 3) clean[i] = static_cast<char>(i % 2 == 0 ? 0xC3 : 0x7E);
+      std::string error;
+      EXPECT_NE(engine::BundleReader::OpenBuffer(container(clean), nullptr, &error), nullptr) << error;
+      for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+        for (const char control : {'\0', '\x1f', '\x7f'}) {
+          std::string name = clean;
+          name[at] = control;
+          EXPECT_EQ(engine::BundleReader::OpenBuffer(container(name), nullptr, &error), nullptr)
+              << "control byte " << int(control) << " at " << at;
+          EXPECT_THAT(error, HasSubstr("control character"));
+        }
       }
     }
   }
 }
 
 TEST(BundleTest, ARepeatedNameFindsTheFirstEntry) {
-  const Handmade make{2};
-  const std::string directory = make.Entry("a.txt", 0, 3, "abc") + make.Entry("a.txt", 3, 3, "def");
+  const Handmade make{engine::kBundleFormatVersion};
+  const std::string directory = make.Directory({{"a.txt", 0, 3, "abc"}, {"a.txt", 3, 3, "def"}});
   std::string error;
   auto reader = engine::BundleReader::OpenBuffer(make.Container(directory, 2, "abcdef"), nullptr, &error);
   ASSERT_NE(reader, nullptr) << error;

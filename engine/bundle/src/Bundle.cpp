@@ -3,18 +3,28 @@
 //   header   magic "BRNDLBUN", u16 format version, u16 flags (bit 0: enciphered),
 //            u16 name length, the bundle name, 16 bytes IV (zeros when plain),
 //            u32 entry count, u64 directory size
-//   payload  the directory: per entry u16 name length, the name, u64 offset, u64 size,
-//            32 bytes SHA-256 of the entry's name record (its length and name) followed by
-//            its bytes; then the entries' bytes, back to back
+//   payload  the directory, four arrays over the entries in the order written:
+//              u32 name ends  where each entry's name ends in the name block; a name starts
+//                             where the one before it ends, the first at 0
+//              u64 data ends  where each entry's bytes end in the entries' bytes, which
+//                             likewise follow one another
+//              digests        32 bytes each: SHA-256 of the entry's name record (u16 name
+//                             length, name) followed by its bytes
+//              the name block the names back to back
+//            then the entries' bytes, back to back
 //
-// Every field of the directory is thus checked where it is used: a damaged name, offset,
-// size or digest makes that entry's digest fail when it is read, and a damaged length
-// breaks the directory's layout, which the open checks. So an open checks the header and
-// the directory alone, in one pass, and hashes nothing.
+// Every field of the directory is thus checked where it is used: a damaged name, end or
+// digest makes an entry's digest fail when it is read, and the open checks the rest, the
+// layout: that the name ends rise by 1 to kBundleMaxNameBytes and the last one closes the
+// block, that the data ends never fall nor pass the entries' bytes, and that the name block
+// holds no control character. Those are passes over flat arrays in which no step waits on
+// the one before, and the digests are not touched until an entry is read.
 //
-// Format version 1, which readers still open, differs in two places: its header ends with
-// a SHA-256 of the whole directory, checked at open, and an entry's digest covers its bytes
-// alone.
+// Format version 2, which readers still open, keeps the directory as one record per entry:
+// u16 name length, the name, u64 offset, u64 size, the digest. Its open walks the records
+// one after another, each step waiting on the length the step before read. Format version 1
+// has the records of 2, but its header ends with a SHA-256 of the whole directory, checked at
+// open, and an entry's digest covers its bytes alone.
 //
 // An enciphered container runs the whole payload through AES-256-CTR, the counter block
 // starting at the IV; so any part of it is deciphered alone from its position. A wrong key
@@ -42,7 +52,10 @@ constexpr std::size_t kFixedHead = 8 + 2 + 2 + 2;           // up to the name
 constexpr std::size_t kFixedTail = 16 + 4 + 8;              // after the name
 constexpr std::size_t kVersion1Digest = 32;                 // after the tail, in version 1
 constexpr std::uint16_t kVersion1 = 1;
-constexpr std::size_t kEntryFixed = 2 + 8 + 8 + 32;         // an entry without its name
+constexpr std::uint16_t kVersion2 = 2;
+constexpr std::size_t kDigestSize = 32;
+constexpr std::size_t kEntryFixed = 4 + 8 + kDigestSize;    // an entry's share of the arrays, its name aside
+constexpr std::size_t kRecordFixed = 2 + 8 + 8 + kDigestSize;  // a record of formats 1 and 2, its name aside
 // What an open reads first: more than the longest header, and the whole directory of a
 // bundle of up to a few hundred entries.
 constexpr std::size_t kLeadBytes = 16 * 1024;
@@ -125,11 +138,7 @@ void Cipher(const std::array<std::uint8_t, 32>& key, const std::array<std::uint8
 }  // namespace
 
 bool IsValidBundleName(std::string_view name) {
-  return !name.empty() && name.size() <= kBundleMaxNameBytes &&
-         std::none_of(name.begin(), name.end(), [](char c) {
-           const auto byte = static_cast<unsigned char>(c);
-           return byte < 0x20 || byte == 0x7F;
-         });
+  return !name.empty() && name.size() <= kBundleMaxNameBytes && internal::IsCleanRun(name.data(), name.size());
 }
 
 BundleKey BundleKey::FromSecret(std::string_view secret) {
@@ -151,18 +160,26 @@ bool BundleWriter::Add(std::string name, std::string bytes, std::string* error) 
 }
 
 std::string BundleWriter::Finish(const BundleKey* key) const {
-  std::string payload;
-  std::uint64_t offset = 0;
+  std::string nameEnds;
+  std::string dataEnds;
+  std::string digests;
+  std::string names;
+  nameEnds.reserve(4 * entries_.size());
+  dataEnds.reserve(8 * entries_.size());
+  digests.reserve(kDigestSize * entries_.size());
+  std::uint64_t dataEnd = 0;
   for (const auto& [name, bytes] : entries_) {
-    const std::size_t record = payload.size();
-    Put<std::uint16_t>(payload, static_cast<std::uint16_t>(name.size()));
-    payload += name;
-    const BundleDigest digest = Sha256(std::string_view(payload).substr(record), bytes);
-    Put<std::uint64_t>(payload, offset);
-    Put<std::uint64_t>(payload, bytes.size());
-    payload += AsText(digest);
-    offset += bytes.size();
+    names += name;
+    Put<std::uint32_t>(nameEnds, static_cast<std::uint32_t>(names.size()));
+    dataEnd += bytes.size();
+    Put<std::uint64_t>(dataEnds, dataEnd);
+    std::string length;
+    Put<std::uint16_t>(length, static_cast<std::uint16_t>(name.size()));
+    digests += AsText(Sha256(length, name, bytes));
   }
+  std::string payload;
+  payload.reserve(nameEnds.size() + dataEnds.size() + digests.size() + names.size() + dataEnd);
+  payload.append(nameEnds).append(dataEnds).append(digests).append(names);
   const std::size_t directorySize = payload.size();
   std::array<std::uint8_t, 16> iv{};
   if (key != nullptr) {
@@ -268,7 +285,7 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
   const char* head = lead.get();
   if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return fail("not a bundle: wrong magic");
   const auto version = Get<std::uint16_t>(head + 8);
-  if (version != kBundleFormatVersion && version != kVersion1)
+  if (version != kBundleFormatVersion && version != kVersion2 && version != kVersion1)
     return fail("bundle format version " + std::to_string(version) + " is not supported");
   const auto flags = Get<std::uint16_t>(head + 10);
   if ((flags & ~kFlagEnciphered) != 0) return fail("bundle has unknown flags");
@@ -293,9 +310,12 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
     reader->key_ = key->bytes;
   }
   if (count > kBundleMaxEntries) return fail("bundle holds too many entries");
+  reader->count_ = count;
+  reader->recordLayout_ = version != kBundleFormatVersion;
   const std::uint64_t payloadSize = total - reader->payloadStart_;
-  if (directorySize > payloadSize || directorySize < std::uint64_t{count} * (kEntryFixed + 1) ||
-      directorySize > std::uint64_t{count} * (kEntryFixed + kBundleMaxNameBytes))
+  const std::size_t entryFixed = reader->recordLayout_ ? kRecordFixed : kEntryFixed;
+  if (directorySize > payloadSize || directorySize < std::uint64_t{count} * (entryFixed + 1) ||
+      directorySize > std::uint64_t{count} * (entryFixed + kBundleMaxNameBytes))
     return fail("bundle directory size out of range");
 
   // The directory is read into a buffer that is not cleared first: every byte is written.
@@ -310,46 +330,103 @@ std::unique_ptr<BundleReader> BundleReader::Open(std::unique_ptr<Source> source,
     if (!source->ReadAt(reader->payloadStart_, directory, static_cast<std::size_t>(directorySize), &why)) return fail(why);
   }
   reader->directory_ = directory;
+  reader->directorySize_ = directorySize;
   if (reader->enciphered_) Cipher(reader->key_, reader->iv_, 0, directory, static_cast<std::size_t>(directorySize));
   if (version == kVersion1 && Sha256(std::string_view(directory, static_cast<std::size_t>(directorySize))) != directoryDigest)
     return fail("bundle directory does not match its digest (damaged, or a wrong key)");
-  // With a wrong key the layout fails, and says so.
-  const std::string_view orKey = reader->enciphered_ ? " (damaged, or a wrong key)" : "";
-
-  const std::uint64_t dataSize = payloadSize - directorySize;
   reader->dataStart_ = directorySize;
-  // One pass over the directory: each entry's bounds and its name's bytes. Every name is
-  // followed by the rest of its record (kEntryFixed - 2 bytes), so the check of a name may
-  // read the 15 bytes past its end.
-  static_assert(kEntryFixed - 2 >= 15);
-  reader->entryAt_.resize(count);
-  const char* const bytes = directory;
-  const std::size_t end = static_cast<std::size_t>(directorySize);
-  std::size_t at = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (end - at < kEntryFixed) return fail("bundle directory ends inside an entry" + std::string(orKey));
-    const std::size_t length = Get<std::uint16_t>(bytes + at);
-    if (length == 0 || length > kBundleMaxNameBytes || end - at - kEntryFixed < length)
-      return fail("bundle entry name length out of range" + std::string(orKey));
-    reader->entryAt_[i] = static_cast<std::uint32_t>(at);
-    const char* name = bytes + at + 2;
-    const std::uint64_t offset = Get<std::uint64_t>(name + length);
-    const std::uint64_t size = Get<std::uint64_t>(name + length + 8);
-    at += kEntryFixed + length;
-    // The name is checked first: the error below quotes it.
-    if (!internal::IsCleanNameBeforeBlock(name, length))
-      return fail("bundle entry name holds a control character" + std::string(orKey));
-    if (offset > dataSize || size > dataSize - offset)
-      return fail("bundle entry '" + std::string(name, length) + "' lies outside the bundle" + std::string(orKey));
+  const std::uint64_t dataSize = payloadSize - directorySize;
+  if (!(reader->recordLayout_ ? reader->CheckRecords(dataSize, &why) : reader->CheckArrays(dataSize, &why))) {
+    // With a wrong key the layout fails, and says so.
+    return fail(reader->enciphered_ ? why + " (damaged, or a wrong key)" : why);
   }
-  if (at != end) return fail("bundle directory has bytes after its last entry" + std::string(orKey));
   reader->source_ = std::move(source);
   return reader;
 }
 
+bool BundleReader::CheckArrays(std::uint64_t dataSize, std::string* why) {
+  const std::size_t count = count_;
+  nameEnds_ = directory_;
+  dataEnds_ = nameEnds_ + 4 * count;
+  digests_ = dataEnds_ + 8 * count;
+  names_ = digests_ + kDigestSize * count;
+  if (count == 0) return true;  // the open checked that the directory is empty
+  const std::uint64_t nameBlock = directorySize_ - kEntryFixed * count;
+
+  // Every name's length less one, or-ed: below kBundleMaxNameBytes only when each is 1 to
+  // kBundleMaxNameBytes. A name end below the one before wraps to a large length.
+  static_assert(std::has_single_bit(kBundleMaxNameBytes));
+  std::uint32_t lengths = Get<std::uint32_t>(nameEnds_) - 1;
+  for (std::size_t i = 1; i < count; ++i)
+    lengths |= Get<std::uint32_t>(nameEnds_ + 4 * i) - Get<std::uint32_t>(nameEnds_ + 4 * (i - 1)) - 1;
+  if (lengths >= kBundleMaxNameBytes) {
+    *why = "bundle entry name length out of range";
+    return false;
+  }
+  const std::uint64_t lastNameEnd = Get<std::uint32_t>(nameEnds_ + 4 * (count - 1));
+  if (lastNameEnd != nameBlock) {
+    *why = lastNameEnd > nameBlock ? "bundle directory ends inside an entry" : "bundle directory has bytes after its last entry";
+    return false;
+  }
+  if (!internal::IsCleanRun(names_, static_cast<std::size_t>(nameBlock))) {
+    *why = "bundle entry name holds a control character";
+    return false;
+  }
+
+  // The data ends and their rises, or-ed: the top bit stays clear only when no end falls
+  // below the one before (which wraps its rise) and none is beyond 2^63.
+  std::uint64_t rises = Get<std::uint64_t>(dataEnds_);
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::uint64_t end = Get<std::uint64_t>(dataEnds_ + 8 * i);
+    rises |= end | (end - Get<std::uint64_t>(dataEnds_ + 8 * (i - 1)));
+  }
+  if ((rises >> 63) == 0 && Get<std::uint64_t>(dataEnds_ + 8 * (count - 1)) <= dataSize) return true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const BundleEntry entry = Entry(i);
+    if (entry.offset > dataSize || entry.size > dataSize - entry.offset) {
+      *why = "bundle entry '" + std::string(entry.name) + "' lies outside the bundle";
+      return false;
+    }
+  }
+  *why = "bundle entries lie outside the bundle";  // not reached: a fault above has an entry
+  return false;
+}
+
+bool BundleReader::CheckRecords(std::uint64_t dataSize, std::string* why) {
+  const auto fail = [&](std::string text) {
+    *why = std::move(text);
+    return false;
+  };
+  // One pass over the records: each entry's bounds and its name's bytes. Every name is
+  // followed by the rest of its record (kRecordFixed - 2 bytes), so the check of a name may
+  // read the 15 bytes past its end.
+  static_assert(kRecordFixed - 2 >= 15);
+  entryAt_.resize(count_);
+  const char* const bytes = directory_;
+  const std::size_t end = static_cast<std::size_t>(directorySize_);
+  std::size_t at = 0;
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    if (end - at < kRecordFixed) return fail("bundle directory ends inside an entry");
+    const std::size_t length = Get<std::uint16_t>(bytes + at);
+    if (length == 0 || length > kBundleMaxNameBytes || end - at - kRecordFixed < length)
+      return fail("bundle entry name length out of range");
+    entryAt_[i] = static_cast<std::uint32_t>(at);
+    const char* name = bytes + at + 2;
+    const std::uint64_t offset = Get<std::uint64_t>(name + length);
+    const std::uint64_t size = Get<std::uint64_t>(name + length + 8);
+    at += kRecordFixed + length;
+    // The name is checked first: the error below quotes it.
+    if (!internal::IsCleanNameBeforeBlock(name, length)) return fail("bundle entry name holds a control character");
+    if (offset > dataSize || size > dataSize - offset)
+      return fail("bundle entry '" + std::string(name, length) + "' lies outside the bundle");
+  }
+  if (at != end) return fail("bundle directory has bytes after its last entry");
+  return true;
+}
+
 void BundleReader::BuildNameTable() const {
   // Among entries of one name (which no writer makes) the first written is found.
-  const std::size_t count = entryAt_.size();
+  const std::size_t count = count_;
   std::size_t slots = 2;
   while (slots < 2 * count) slots *= 2;
   byName_.assign(slots, 0);
@@ -371,23 +448,34 @@ void BundleReader::BuildNameTable() const {
 }
 
 std::string_view BundleReader::EntryName(std::size_t index) const {
-  const char* record = directory_ + entryAt_[index];
-  return {record + 2, Get<std::uint16_t>(record)};
+  if (recordLayout_) {
+    const char* record = directory_ + entryAt_[index];
+    return {record + 2, Get<std::uint16_t>(record)};
+  }
+  const std::uint32_t start = index == 0 ? 0 : Get<std::uint32_t>(nameEnds_ + 4 * (index - 1));
+  return {names_ + start, Get<std::uint32_t>(nameEnds_ + 4 * index) - start};
 }
 
 BundleEntry BundleReader::Entry(std::size_t index) const {
-  const char* record = directory_ + entryAt_[index];
-  const std::size_t length = Get<std::uint16_t>(record);
   BundleEntry entry;
-  entry.name = std::string_view(record + 2, length);
-  entry.offset = Get<std::uint64_t>(record + 2 + length);
-  entry.size = Get<std::uint64_t>(record + 10 + length);
-  entry.digest = reinterpret_cast<const std::uint8_t*>(record + 18 + length);
+  if (recordLayout_) {
+    const char* record = directory_ + entryAt_[index];
+    const std::size_t length = Get<std::uint16_t>(record);
+    entry.name = std::string_view(record + 2, length);
+    entry.offset = Get<std::uint64_t>(record + 2 + length);
+    entry.size = Get<std::uint64_t>(record + 10 + length);
+    entry.digest = reinterpret_cast<const std::uint8_t*>(record + 18 + length);
+    return entry;
+  }
+  entry.name = EntryName(index);
+  entry.offset = index == 0 ? 0 : Get<std::uint64_t>(dataEnds_ + 8 * (index - 1));
+  entry.size = Get<std::uint64_t>(dataEnds_ + 8 * index) - entry.offset;
+  entry.digest = reinterpret_cast<const std::uint8_t*>(digests_ + kDigestSize * index);
   return entry;
 }
 
 long BundleReader::Find(std::string_view name) const {
-  if (entryAt_.empty()) return -1;
+  if (count_ == 0) return -1;
   std::call_once(byNameBuilt_, [this] { BuildNameTable(); });
   const std::size_t mask = byName_.size() - 1;
   const std::uint64_t hash = internal::HashName<false>(name);
@@ -422,9 +510,9 @@ bool BundleReader::ReadEntry(std::size_t index, std::string* bytes, std::string*
   const std::uint64_t position = dataStart_ + entry.offset;
   if (!source_->ReadAt(payloadStart_ + position, bytes->data(), bytes->size(), &why)) return fail(why);
   if (enciphered_) Cipher(key_, iv_, position, bytes->data(), bytes->size());
-  const char* record = directory_ + entryAt_[index];
-  const BundleDigest digest = digestsCoverNames_ ? Sha256(std::string_view(record, 2 + entry.name.size()), *bytes)
-                                                 : Sha256(*bytes);
+  std::string length;
+  Put<std::uint16_t>(length, static_cast<std::uint16_t>(entry.name.size()));
+  const BundleDigest digest = digestsCoverNames_ ? Sha256(length, entry.name, *bytes) : Sha256(*bytes);
   if (std::memcmp(digest.data(), entry.digest, digest.size()) != 0)
     return fail("bundle entry '" + std::string(entry.name) + "' does not match its digest");
   return true;

@@ -1,6 +1,6 @@
 // Entry names eight bytes at a time: hashes for the bundle room's look-up tables, one of
 // the bytes as they are and one that ignores ASCII case (equal for names that differ only
-// in the case of ASCII letters), and the check for control characters. Pure functions;
+// in the case of ASCII letters), and the checks for control characters. Pure functions;
 // any thread. The words are read little-endian.
 #pragma once
 
@@ -70,6 +70,35 @@ inline bool IsCleanNameBeforeBlock(const char* name, std::size_t length) {
   const std::uint64_t padding = ~std::uint64_t{0} << (8 * length);
   return !HasControlByte((word & ~padding) | (0x2020202020202020ull & padding));
 #endif
+}
+
+// Whether the `size` bytes at `bytes` hold no control character; reads none past them.
+inline bool IsCleanRun(const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+#if defined(__SSE2__)
+  // Over 32 bytes a step: the smallest byte seen, for those below 0x20, and any 0x7F.
+  const __m128i del = _mm_set1_epi8(0x7F);
+  __m128i least = _mm_set1_epi8(-1);
+  __m128i deletes = _mm_setzero_si128();
+  for (; done + 32 <= size; done += 32) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done + 16));
+    least = _mm_min_epu8(least, _mm_min_epu8(first, second));
+    deletes = _mm_or_si128(deletes, _mm_or_si128(_mm_cmpeq_epi8(first, del), _mm_cmpeq_epi8(second, del)));
+  }
+  const __m128i atLeastSpace = _mm_cmpeq_epi8(_mm_max_epu8(least, _mm_set1_epi8(0x20)), least);
+  if (_mm_movemask_epi8(_mm_andnot_si128(deletes, atLeastSpace)) != 0xFFFF) return false;
+#endif
+  std::uint64_t word;
+  for (; done + 8 <= size; done += 8) {
+    std::memcpy(&word, bytes + done, 8);
+    if (HasControlByte(word)) return false;
+  }
+  if (done == size) return true;
+  // The last bytes, padded with spaces, which are not control characters.
+  word = 0x2020202020202020ull;
+  std::memcpy(&word, bytes + done, size - done);
+  return !HasControlByte(word);
 }
 
 // The hash of `name`.

@@ -24,7 +24,7 @@ namespace engine {
 // Limits that a reader enforces and a writer keeps to.
 inline constexpr std::size_t kBundleMaxNameBytes = 1024;
 inline constexpr std::uint32_t kBundleMaxEntries = 1u << 20;
-inline constexpr std::uint16_t kBundleFormatVersion = 2;  // the one written; 1 is read too
+inline constexpr std::uint16_t kBundleFormatVersion = 3;  // the one written; 2 and 1 are read too
 
 using BundleDigest = std::array<std::uint8_t, 32>;  // SHA-256
 
@@ -86,7 +86,7 @@ class BundleReader {
   const std::string& BundleName() const { return bundleName_; }
   bool IsEnciphered() const { return enciphered_; }
   // The entries, numbered in the order written.
-  std::size_t EntryCount() const { return entryAt_.size(); }
+  std::size_t EntryCount() const { return count_; }
   // REQUIRES: index < EntryCount().
   BundleEntry Entry(std::size_t index) const;
   std::string_view EntryName(std::size_t index) const;
@@ -105,6 +105,10 @@ class BundleReader {
   BundleReader() = default;
   static std::unique_ptr<BundleReader> Open(std::unique_ptr<Source> source, const BundleKey* key,
                                             std::string* error);
+  // The checks of the directory's layout, for format 3 and for formats 1 and 2; each sets
+  // the fields that locate the entries. False, with `why` set, on the first fault.
+  bool CheckArrays(std::uint64_t dataSize, std::string* why);
+  bool CheckRecords(std::uint64_t dataSize, std::string* why);
   void BuildNameTable() const;
 
   std::unique_ptr<Source> source_;
@@ -115,10 +119,18 @@ class BundleReader {
   std::array<std::uint8_t, 16> iv_{};
   std::uint64_t payloadStart_ = 0;  // where the directory starts
   std::uint64_t dataStart_ = 0;     // where the entries' bytes start, within the payload
-  // The directory as read (deciphered), inside the buffer that holds it, and where each
-  // entry's record starts in it.
+  // The directory as read (deciphered), inside the buffer that holds it.
   std::unique_ptr<char[]> directoryBuffer_;
   const char* directory_ = nullptr;
+  std::uint64_t directorySize_ = 0;
+  std::uint32_t count_ = 0;
+  // Format 3: the directory's arrays (u32 name ends, u64 data ends, digests, names).
+  const char* nameEnds_ = nullptr;
+  const char* dataEnds_ = nullptr;
+  const char* digests_ = nullptr;
+  const char* names_ = nullptr;
+  // Formats 1 and 2: where each entry's record starts in the directory.
+  bool recordLayout_ = false;
   std::vector<std::uint32_t> entryAt_;
   // The entries by name: an open-addressing table of entry index + 1 (0 is a free slot)
   // with bits of the name's hash above it, a power of two at least twice the entry count;
