@@ -104,6 +104,13 @@ std::string_view AsText(const BundleDigest& digest) {
   return {reinterpret_cast<const char*>(digest.data()), digest.size()};
 }
 
+// An entry's digest from format 2 on: of its name record (u16 length, name), then its bytes.
+BundleDigest EntryDigest(std::string_view name, std::string_view bytes) {
+  std::string length;
+  Put<std::uint16_t>(length, static_cast<std::uint16_t>(name.size()));
+  return Sha256(length, name, bytes);
+}
+
 // Runs `bytes`, which start at payload position `position`, through AES-256-CTR in place.
 void Cipher(const std::array<std::uint8_t, 32>& key, const std::array<std::uint8_t, 16>& iv, std::uint64_t position,
             char* bytes, std::size_t size) {
@@ -173,9 +180,7 @@ std::string BundleWriter::Finish(const BundleKey* key) const {
     Put<std::uint32_t>(nameEnds, static_cast<std::uint32_t>(names.size()));
     dataEnd += bytes.size();
     Put<std::uint64_t>(dataEnds, dataEnd);
-    std::string length;
-    Put<std::uint16_t>(length, static_cast<std::uint16_t>(name.size()));
-    digests += AsText(Sha256(length, name, bytes));
+    digests += AsText(EntryDigest(name, bytes));
   }
   std::string payload;
   payload.reserve(nameEnds.size() + dataEnds.size() + digests.size() + names.size() + dataEnd);
@@ -510,9 +515,7 @@ bool BundleReader::ReadEntry(std::size_t index, std::string* bytes, std::string*
   const std::uint64_t position = dataStart_ + entry.offset;
   if (!source_->ReadAt(payloadStart_ + position, bytes->data(), bytes->size(), &why)) return fail(why);
   if (enciphered_) Cipher(key_, iv_, position, bytes->data(), bytes->size());
-  std::string length;
-  Put<std::uint16_t>(length, static_cast<std::uint16_t>(entry.name.size()));
-  const BundleDigest digest = digestsCoverNames_ ? Sha256(length, entry.name, *bytes) : Sha256(*bytes);
+  const BundleDigest digest = digestsCoverNames_ ? EntryDigest(entry.name, *bytes) : Sha256(*bytes);
   if (std::memcmp(digest.data(), entry.digest, digest.size()) != 0)
     return fail("bundle entry '" + std::string(entry.name) + "' does not match its digest");
   return true;
