@@ -111,14 +111,20 @@ engine::Routine AssetBundleAsyncLoader::LoadFromCachedFile() {
     Complete();
     co_return;
   }
-  std::shared_ptr<engine::AssetBundleCreateRequest> request =
-      manager_.readSlots_->Read(FilePathTools::GetBundleLoadPath(name));
-  if (request != nullptr) {
+  // A download that finishes while the read is under way may have replaced the file after
+  // the read opened it: that copy is the old version, so it goes and the new file is read.
+  do {
+    fileReplaced_ = false;
+    std::shared_ptr<engine::AssetBundleCreateRequest> request =
+        manager_.readSlots_->Read(FilePathTools::GetBundleLoadPath(name));
+    if (request == nullptr) {
+      _bundle = nullptr;
+      break;
+    }
     co_await request;
     _bundle = request->Bundle();
-  } else {
-    _bundle = nullptr;
-  }
+    if (fileReplaced_ && _bundle != nullptr) _bundle->Unload(false);
+  } while (fileReplaced_);
   Complete();
 }
 

@@ -249,7 +249,12 @@ void ResourcesManager::UnLoadAllCache() {
 // ---- events -----------------------------------------------------------------------------------
 
 void ResourcesManager::OnNotify(const SDKEvents::DownloadFileEvent& downloadFileEvent) {
-  if (downloadFileEvent.stage == "finish") AssetBundleCache().Unload(downloadFileEvent.name, true);
+  if (downloadFileEvent.stage != "finish") return;
+  AssetBundleCache().Unload(downloadFileEvent.name, true);
+  // A read of the file under way may hold the version the download replaced.
+  if (auto found = _loaderCache.find(CacheKey(downloadFileEvent.name)); found != _loaderCache.end()) {
+    if (found->second->state == LoadState::State_Loading) found->second->fileReplaced_ = true;
+  }
 }
 
 }  // namespace BrindleCore::Asset

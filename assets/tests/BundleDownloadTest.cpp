@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace assettest {
 namespace {
 
@@ -59,6 +63,48 @@ TEST_F(BundleDownloadTest, ABundleReplacedByADownloadWhileLoadingGivesOneWholeVe
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Text(), "C2");
   EXPECT_EQ(a->Text(), "A1");
+}
+
+// The read opened the old file, and its completion still waits for a frame, when a download
+// puts the new file in place and finishes: the old copy is not what the load answers with
+// or what stays registered.
+TEST_F(BundleDownloadTest, AReadThatOpenedTheOldFileBeforeADownloadFinishedReadsTheNewOne) {
+  const std::string v1 = BundleBytes("ui.ab", {{"b.txt", "B1"}, {"c.txt", "C1"}});
+  const std::string v2 = BundleBytes("ui.ab", {{"b.txt", "B2"}, {"c.txt", "C2"}});
+  WriteBuiltinManifest(ManifestText("v1", {{"ui.ab", {v1}}}));
+  WriteFile(DownloadFolder() / "ui.ab", v1);
+  Publish("v2", {{"ui.ab", {v2}}});
+  ASSERT_TRUE(LoadManifests());
+  ResourcesManager& res = *ResourcesManager::Instance();
+
+  std::vector<std::shared_ptr<TextAsset>> b;
+  res.LoadResourceAsync<TextAsset>("ui/b", [&](std::shared_ptr<TextAsset> asset) { b.push_back(asset); });
+  Step(1, 0.0f);
+  ASSERT_EQ(res.ReadsStarted(), 1);
+  // The open ends on its reader thread, which gives the slot back there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (res.ReadsInFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(res.ReadsInFlight(), 0);
+  ASSERT_TRUE(b.empty());
+
+  // The end of a download: the new file renamed over the old one, then "finish".
+  WriteFile(DownloadFolder() / "ui.ab.part", v2);
+  std::filesystem::rename(DownloadFolder() / "ui.ab.part", DownloadFolder() / "ui.ab");
+  BrindleCore::EventManager::Instance()
+      .Trigger<BrindleCore::SDKEvents::DownloadFileEvent>()
+      .Data("ui.ab", "finish", static_cast<std::int64_t>(v2.size()), "")
+      .Trigger();
+
+  ASSERT_TRUE(PumpUntil([&] { return !b.empty() && !res._isCurrentLoading; }));
+  ASSERT_EQ(b.size(), 1u);
+  ASSERT_NE(b[0], nullptr);
+  EXPECT_EQ(b[0]->Text(), "B2");
+  EXPECT_EQ(res.ReadsStarted(), 2);
+  auto c = res.LoadResource<TextAsset>("ui/c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Text(), "C2");
 }
 
 // A sync-loaded bundle is registered; a download of its file forces it out at "finish".

@@ -61,7 +61,8 @@ class AssetBundleAsyncLoader {
   // Starts the file read on the manager's routine scheduler.
   void LoadBundle();
   // The read of the bundle file below the download folder; completes with the bundle, or
-  // with none when the file is missing, unreadable or its name is refused.
+  // with none when the file is missing, unreadable or its name is refused. When a download
+  // of the file finishes meanwhile, the copy read is released and the new file read.
   virtual engine::Routine LoadFromCachedFile();
   void Complete();
   void Error();
@@ -92,6 +93,9 @@ class AssetBundleAsyncLoader {
   // Set while the loader holds one of the manager's read slots; only then does its
   // completion give a slot back.
   bool holdsSlot_ = false;
+  // Set when a download of the bundle's file finishes while the loader is loading; the read
+  // under way then reads the file again.
+  bool fileReplaced_ = false;
 };
 
 }  // namespace BrindleCore::Asset

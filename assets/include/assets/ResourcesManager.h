@@ -214,7 +214,8 @@ class ResourcesManager : public Manager<ResourcesManager>,
   // ---- events ---------------------------------------------------------------------------------
 
   // Stage "finish": the registered bundle of that name is unloaded (objects kept) and
-  // forgotten whatever its count, so the next load reads the new file.
+  // forgotten whatever its count, so the next load reads the new file; an asynchronous
+  // read of it under way reads the new file once it ends.
   void OnNotify(const SDKEvents::DownloadFileEvent& downloadFileEvent) override;
 
   OnMemoryAssetBundleManager& AssetBundleCache() { return *assetBundleCache_; }
