@@ -15,10 +15,11 @@ cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")"
 
 # The Debian packages the project builds, tests and benchmarks with. Boost is the 1.81 series
 # (Boost.JSON is not in the default 1.74). The sanitizer runtimes (ASan, UBSan, TSan) come with
-# g++ (libgcc-12-dev depends on them). python3 runs the include check. Debian's nodejs and npm
-# are left out on purpose: they conflict with the Node.js the machine already has.
+# g++ (libgcc-12-dev depends on them). python3 runs the include check; ccache keeps a second
+# build of unchanged files short. Debian's nodejs and npm are left out on purpose: they
+# conflict with the Node.js the machine already has.
 PACKAGES=(
-  build-essential g++ cmake ninja-build pkg-config git ca-certificates
+  build-essential g++ cmake ninja-build pkg-config git ca-certificates ccache
   libprotobuf-dev protobuf-compiler libsimdjson-dev libboost1.81-dev
   libboost-json1.81-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libpng-dev libsqlite3-dev
   liblua5.4-dev libbox2d-dev libimgui-dev libfmt-dev libgtest-dev libgmock-dev
@@ -116,20 +117,74 @@ run_client() {
 SANITIZED_DEBUG=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBRINDLE_TESTS=ON)
 ASAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_SANITIZE=ON)
 RELEASE_BUILD=(-DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCHMARKS=ON -DBRINDLE_TESTS=ON)
-TSAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_TSAN=ON)
+TSAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_TSAN=ON -DBRINDLE_HEADER_CHECK=ON)
 
-# What failed so far; run_tests goes on after a failing suite or check, so that one run
-# reports every one of them, and fails at the end.
+# What failed so far; run_tests goes on after a failing suite, build or check, so that one
+# run reports every one of them, and fails at the end.
 FAILURES=()
+# How long each build and each test run took, printed at the end.
+TIMINGS=()
 
-# run_suite DIR [VAR=VALUE...]: runs every test of DIR with the given environment.
-run_suite() {
+# elapsed SINCE: minutes and seconds since SINCE (a `date +%s` value), as "3m07s".
+elapsed() {
+  local seconds=$(($(date +%s) - $1))
+  printf '%dm%02ds' $((seconds / 60)) $((seconds % 60))
+}
+
+# build_tree DIR [ninja target...]: builds DIR with every core. Compiles run niced, so that
+# the tests of the build before, which run beside it, keep the processor when they need it.
+# Returns non-zero when the build failed.
+build_tree() {
+  local dir="$1" started
+  shift
+  started=$(date +%s)
+  echo "build.sh: building $dir"
+  if nice -n 10 cmake --build "$dir" -j"$JOBS" "$@"; then
+    TIMINGS+=("$(printf '%-12s build %s' "$dir" "$(elapsed "$started")")")
+    return 0
+  fi
+  TIMINGS+=("$(printf '%-12s build %s (failed)' "$dir" "$(elapsed "$started")")")
+  FAILURES+=("the build of $dir")
+  return 1
+}
+
+# The test runs under way in the background: their build folders and process ids.
+SUITE_DIRS=()
+SUITE_PIDS=()
+
+# start_suite DIR [VAR=VALUE...]: starts every test of DIR with the given environment in the
+# background, its output kept in DIR/Testing/build-sh.log until finish_suites prints it.
+start_suite() {
   local dir="$1"
   shift
-  echo "build.sh: running the tests of $dir"
-  if ! env "$@" ctest --test-dir "$dir" -j"$JOBS" --output-on-failure --no-tests=error; then
-    FAILURES+=("the tests of $dir")
-  fi
+  echo "build.sh: running the tests of $dir (beside what follows; its output comes when it ends)"
+  (
+    started=$(date +%s)
+    status=0
+    env "$@" ctest --test-dir "$dir" -j"$JOBS" --output-on-failure --no-tests=error \
+      > "$dir/Testing/build-sh.log" 2>&1 || status=$?
+    echo "$(elapsed "$started")" > "$dir/Testing/build-sh.time"
+    exit $status
+  ) &
+  SUITE_DIRS+=("$dir")
+  SUITE_PIDS+=("$!")
+}
+
+# finish_suites: waits for every test run in the order they started, prints its output and
+# records a failing one.
+finish_suites() {
+  local i dir status
+  for i in "${!SUITE_PIDS[@]}"; do
+    dir="${SUITE_DIRS[$i]}"
+    status=0
+    wait "${SUITE_PIDS[$i]}" || status=$?
+    echo "build.sh: the tests of $dir:"
+    cat "$dir/Testing/build-sh.log"
+    TIMINGS+=("$(printf '%-12s tests %s' "$dir" "$(cat "$dir/Testing/build-sh.time")")")
+    if [[ $status -ne 0 ]]; then
+      FAILURES+=("the tests of $dir")
+    fi
+  done
 }
 
 # Checks of the source tree itself, which need no build. Add each as one command that prints
@@ -139,7 +194,12 @@ run_checks() {
   python3 tools/layers/check_includes.py || FAILURES+=("the include layer order (tools/layers/check_includes.py)")
 }
 
+# The three builds one after the other, each with every core; the tests of each run while the
+# next one compiles. The ThreadSanitizer build compiles each file on its own (no precompiled
+# headers) and checks that every header of ours compiles alone (`header_check`).
 run_tests() {
+  local started
+  started=$(date +%s)
   run_checks
 
   # The reference Socket.IO peer of the push-channel conformance test, from its lock file.
@@ -148,18 +208,28 @@ run_tests() {
   configure build/test "${ASAN_BUILD[@]}"
   configure build/bench "${RELEASE_BUILD[@]}"
   configure build/tsan "${TSAN_BUILD[@]}"
+  mkdir -p build/test/Testing build/bench/Testing build/tsan/Testing
 
-  build build/test
-  run_suite build/test UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-
-  build build/bench
-  run_suite build/bench
-
+  if build_tree build/test; then
+    start_suite build/test UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+  fi
+  if build_tree build/bench; then
+    start_suite build/bench
+  fi
   # The suppressions name races inside libraries that are not built with the sanitizer;
   # each has its reason in the file.
-  build build/tsan --target all_tests
-  run_suite build/tsan \
-    TSAN_OPTIONS="suppressions=$PWD/engine/testsupport/tsan/suppressions.txt ${TSAN_OPTIONS:-}"
+  if build_tree build/tsan --target all_tests header_check; then
+    start_suite build/tsan \
+      TSAN_OPTIONS="suppressions=$PWD/engine/testsupport/tsan/suppressions.txt ${TSAN_OPTIONS:-}"
+  fi
+  finish_suites
+
+  local timing
+  echo "build.sh: times (builds at -j$JOBS; each build's tests ran beside the next build)"
+  for timing in "${TIMINGS[@]}"; do
+    echo "build.sh:   $timing"
+  done
+  echo "build.sh:   all          $(elapsed "$started")"
 
   if [[ ${#FAILURES[@]} -ne 0 ]]; then
     local failure

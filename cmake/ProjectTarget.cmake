@@ -39,6 +39,7 @@ function(brindle_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   endif()
   brindle_target_options(${name})
+  brindle_fast_compile(${name})
 endfunction()
 
 # brindle_tests(name [THREADS] SOURCES file... LIBS lib...): one GoogleTest executable per
@@ -54,6 +55,7 @@ function(brindle_tests name)
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_property(GLOBAL APPEND PROPERTY BRINDLE_TEST_TARGETS ${name}_tests)
   brindle_target_options(${name}_tests)
+  brindle_fast_compile(${name}_tests TESTS)
   # Test data lives in tests/fixtures/ of the folder.
   target_compile_definitions(${name}_tests PRIVATE BRINDLE_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
   if(BRINDLE_TSAN)

@@ -33,7 +33,7 @@ using testsupport::BundleFileEntries;
 using testsupport::CapturingLogSink;
 using testsupport::WriteBundleFile;
 
-const BundleFileEntries kEntries = {
+const BundleFileEntries kLoadEntries = {
     {"readme.txt", "first"},
     {"icons.texture.json", R"({"width": 4, "height": 4})"},
     {"coin.sprite.json", R"({"texture": "icons"})"},
@@ -53,7 +53,7 @@ int OpenDescriptorsOf(const fs::path& path) {
 
 class AssetBundleLoadTest : public testsupport::RuntimeTest {
  protected:
-  fs::path Write(const std::string& file, const BundleFileEntries& entries = kEntries) {
+  fs::path Write(const std::string& file, const BundleFileEntries& entries = kLoadEntries) {
     return WriteBundleFile(Temp() / file, "shop", entries);
   }
 };
@@ -160,7 +160,7 @@ TEST_F(AssetBundleLoadTest, AnOpenBundleReadsItsOwnFileWhenADownloadReplacesIt) 
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(OpenDescriptorsOf(file), 1);
   // The download writes the new file beside it and renames it into place.
-  BundleFileEntries changed = kEntries;
+  BundleFileEntries changed = kLoadEntries;
   changed[0].second = "second, longer than the first";
   changed.insert(changed.begin(), {"added.txt", "moves every offset"});
   WriteBundleFile(Temp() / "shop.ab.new", "shop", changed);

@@ -7,6 +7,7 @@
 #include "BackupReader.h"
 #include "engine/Preferences.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitUntil.h"
 #include "tools/GameServer.h"
 
 #include "bi.pb.h"
@@ -29,6 +30,8 @@
 
 namespace {
 
+using testsupport::WaitUntil;
+
 namespace P = BrindleCore::Network::API::Protocol;
 
 constexpr const char* kSecret = "crash-secret";
@@ -42,15 +45,6 @@ std::string IdOf(const P::BiEvent& event) {
     return {};
   }
   return common.common_game_event().params(0);
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
 }
 
 struct ChildRun {

@@ -36,7 +36,7 @@ using Friend = FacebookManager::FacebookFriendInfoModel;
 using GameEvent = Network::API::Protocol::BiEventCommon;
 
 // What a login-front callback was given.
-struct Answer {
+struct FacebookAnswer {
   std::string pluginId;
   bool hasUser = false;
   int err = -100;  // -100: no error given
@@ -94,7 +94,7 @@ class FacebookManagerTest : public Ferrule::testing::PlatformTest {
   void BindAccount() {
     Storage::StorageManager::Instance()->GetStorage<Storage::StorageCommon>()->SetFacebookId(std::string("11"));
   }
-  FacebookManager::LoginCallback Record(std::vector<Answer>& answers) {
+  FacebookManager::LoginCallback Record(std::vector<FacebookAnswer>& answers) {
     return [this, &answers](const std::string& pluginId, const UserInfo* user, const SDKError* error) {
       answers.push_back({pluginId, user != nullptr, error != nullptr ? error->err : -100, Runtime().Time().frameCount});
     };
@@ -115,7 +115,7 @@ TEST_F(FacebookManagerTest, WithoutALoginServiceEveryRequestIsAnsweredOnALaterFr
     DestroyRuntime();
     SetUp();
     if (c.map) StartHub(*c.map);
-    std::vector<Answer> answers;
+    std::vector<FacebookAnswer> answers;
     EXPECT_FALSE(Manager().IsLoggedIn());
     EXPECT_EQ(Manager().GetUserInfo(), nullptr);
     EXPECT_EQ(Manager().Login(Record(answers)), nullptr);
@@ -125,7 +125,7 @@ TEST_F(FacebookManagerTest, WithoutALoginServiceEveryRequestIsAnsweredOnALaterFr
     const std::int64_t frame = Runtime().Time().frameCount;
     Step(2, 0);
     ASSERT_EQ(answers.size(), 3u);
-    for (const Answer& answer : answers) {
+    for (const FacebookAnswer& answer : answers) {
       EXPECT_EQ(answer.err, 9);
       EXPECT_EQ(answer.pluginId, "FaceBook");
       EXPECT_FALSE(answer.hasUser);
@@ -139,8 +139,8 @@ TEST_F(FacebookManagerTest, WithoutALoginServiceEveryRequestIsAnsweredOnALaterFr
 // and leaves the waiting callback alone.
 TEST_F(FacebookManagerTest, OneCallbackWaitsAndAReplacedOneIsAnswered) {
   StartHub();
-  std::vector<Answer> first;
-  std::vector<Answer> second;
+  std::vector<FacebookAnswer> first;
+  std::vector<FacebookAnswer> second;
   EXPECT_EQ(Manager().Login(Record(first)), nullptr);
   EXPECT_EQ(Manager().Login(Record(second)), nullptr);
   PumpUntil([&] { return !first.empty() && !second.empty(); });
@@ -155,8 +155,8 @@ TEST_F(FacebookManagerTest, OneCallbackWaitsAndAReplacedOneIsAnswered) {
   EXPECT_EQ(dialogs[0][0], "public_profile,email,user_friends");  // 1, 2 and 4 by the settings
 
   ASSERT_TRUE(Manager().IsLoggedIn());
-  std::vector<Answer> reauth;
-  std::vector<Answer> whileIn;
+  std::vector<FacebookAnswer> reauth;
+  std::vector<FacebookAnswer> whileIn;
   Manager().ReauthFacebookToken(Record(reauth));
   const UserInfo* user = Manager().Login(Record(whileIn));
   ASSERT_NE(user, nullptr);
@@ -167,7 +167,7 @@ TEST_F(FacebookManagerTest, OneCallbackWaitsAndAReplacedOneIsAnswered) {
   ASSERT_EQ(reauth.size(), 1u);
   EXPECT_EQ(reauth[0].err, 0);
 
-  std::vector<Answer> logout;
+  std::vector<FacebookAnswer> logout;
   Manager().LogOut(Record(logout));
   ASSERT_EQ(logout.size(), 1u);
   EXPECT_EQ(logout[0].err, 0);

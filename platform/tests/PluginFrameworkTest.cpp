@@ -72,7 +72,7 @@ TEST(PluginCodecTest, MapsAFractionOntoAnIntegerRangeRoundingUp) {
                                          {0.0f, 3, 7, 3},
                                          {2.0f, 0, 10, 10},     // clamped above
                                          {-0.5f, 0, 10, -5}}) {  // not clamped below
-    SCOPED_TRACE(testing::Message() << c.value << " in " << c.a << ".." << c.b);
+    SCOPED_TRACE(::testing::Message() << c.value << " in " << c.a << ".." << c.b);
     EXPECT_EQ(Util::Float01MapToInteger(c.value, c.a, c.b), c.expected);
   }
 }

@@ -10,7 +10,7 @@ namespace {
 
 using internal::ReadNumberArray;
 
-std::shared_ptr<Sprite> FromJson(ResourceFile& file) {
+std::shared_ptr<Sprite> SpriteFromJson(ResourceFile& file) {
   boost::system::error_code ec;
   const boost::json::value value = boost::json::parse(internal::StripUtf8Bom(file.bytes), ec);
   if (ec || !value.is_object()) {
@@ -71,7 +71,7 @@ Rect Sprite::UvRect() const {
 
 std::shared_ptr<Sprite> ResourceKind<Sprite>::Build(ResourceFile& file) {
   const std::string_view fileName = file.FileName();
-  if (fileName.size() > 5 && fileName.ends_with(".json")) return FromJson(file);
+  if (fileName.size() > 5 && fileName.ends_with(".json")) return SpriteFromJson(file);
   std::shared_ptr<Texture> texture = ResourceKind<Texture>::Build(file);
   if (texture == nullptr) return nullptr;
   const Rect whole{0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};

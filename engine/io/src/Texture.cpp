@@ -19,7 +19,7 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 }
 
 // {"width": W, "height": H, "pixels": [...]}.
-std::shared_ptr<Texture> FromJson(ResourceFile& file) {
+std::shared_ptr<Texture> TextureFromJson(ResourceFile& file) {
   boost::system::error_code ec;
   const boost::json::value value = boost::json::parse(internal::StripUtf8Bom(file.bytes), ec);
   if (ec || !value.is_object()) {
@@ -116,7 +116,7 @@ bool Texture::SetPixels(std::vector<std::uint8_t> rgba) {
 
 std::shared_ptr<Texture> ResourceKind<Texture>::Build(ResourceFile& file) {
   const std::string_view fileName = file.FileName();
-  if (EndsWith(fileName, ".json")) return FromJson(file);
+  if (EndsWith(fileName, ".json")) return TextureFromJson(file);
   ImageFormat format = SniffImageFormat(file.bytes);
   if (format == ImageFormat::Unknown && EndsWith(fileName, ".tga")) format = ImageFormat::Tga;
   std::string error;

@@ -1,7 +1,9 @@
-// The Socket.IO client's connection over TLS (wss://).
-#include "SocketIoWsConnection.h"
+// The Socket.IO client's connection over TLS (wss://): its maker and its opening stage.
+#include "SocketIoWsOpen.h"
 
 namespace engine::internal {
+
+template class WsConnection<true>;
 
 std::shared_ptr<Connection> MakeTlsConnection(boost::asio::io_context& ioc, boost::asio::ssl::context& sslContext,
                                               std::shared_ptr<ClientState> state, std::uint64_t generation,

@@ -2,6 +2,7 @@
 // unparsable payloads, the bound on kept events, and what reaches it under each fault of
 // the "/bi" route.
 #include "ProtocolClient.h"
+#include "testsupport/WaitUntil.h"
 #include "tools/EventSink.h"
 
 #include "bi.pb.h"
@@ -21,6 +22,7 @@ namespace {
 namespace P = BrindleCore::Network::API::Protocol;
 using game_server_test::Client;
 using game_server_test::StartServer;
+using testsupport::WaitUntil;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
@@ -140,16 +142,6 @@ TEST(EventSinkTest, KeepsTheNewestEventsUpToItsBoundAndCountsThemAll) {
   EXPECT_THAT(sink.CountsByKind(), ElementsAre(Pair("BiEventCommon.SessionEvent", 5u)));
 }
 
-// Polls `done` until it holds or ten seconds pass.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 TEST(EventSinkTest, TheUploadRouteStoresWithoutALoginAndEachFaultDecidesWhatIsStored) {
   struct Case {
     const char* name;
@@ -201,7 +193,7 @@ TEST(EventSinkTest, AHeldBatchIsStoredWhenReleased) {
     Client client;
     status = client.Post(*server, "/bi", "POST", batch, "").status;
   });
-  ASSERT_TRUE(WaitFor([&] { return server->HeldCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return server->HeldCount() == 1; }));
   EXPECT_EQ(server->Events().BatchCount(), 0u);
   server->ReleaseHeld("CSendEvents");
   poster.join();

@@ -2,6 +2,8 @@
 // (one route, a number of requests), held requests released or ended by Stop, and the
 // hold limit.
 #include "ProtocolClient.h"
+#include "testsupport/WaitUntil.h"
+
 #include "others.pb.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +20,12 @@ namespace P = BrindleCore::Network::API::Protocol;
 using game_server_test::Answer;
 using game_server_test::Client;
 using game_server_test::StartServer;
+using testsupport::WaitUntil;
 
 constexpr std::string_view kHeartBeatPath = "/api/heart_beat";
 
 Answer HeartBeat(Client& client, const tools::GameServer& server) {
   return client.Post(server, kHeartBeatPath, "GET", P::CHeartBeat());
-}
-
-// Polls `done` until it holds or ten seconds pass.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 TEST(GameServerFaultTest, FaultsShapeTheAnswer) {
@@ -140,7 +133,7 @@ TEST(GameServerFaultTest, HeldRequestIsAnsweredOnceReleased) {
     Client client;
     answer = HeartBeat(client, *server);
   });
-  ASSERT_TRUE(WaitFor([&] { return server->HeldCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return server->HeldCount() == 1; }));
   server->ReleaseHeld("CGetConfig");  // another route's release leaves it held
   server->ReleaseHeld("CHeartBeat");
   request.join();
@@ -162,7 +155,7 @@ TEST(GameServerFaultTest, StopEndsHeldRequestsWithoutAnswer) {
       answer = HeartBeat(client, *server);
     });
   }
-  ASSERT_TRUE(WaitFor([&] { return server->HeldCount() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return server->HeldCount() == 2; }));
   server->Stop();
   for (auto& request : requests) request.join();
   for (const Answer& answer : answers) EXPECT_NE(answer.code, CURLE_OK);
