@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ostream>
+#include <string>
 
 #include <unistd.h>
 
@@ -90,6 +91,9 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   out << "brindle-client: running at " << options.fps << " fps" << (options.realtime ? " in real time" : "")
       << " from " << FormatUtcMillis(static_cast<std::uint64_t>(runtime.GetClock().UtcNowMilliseconds()))
       << "; data in " << runtime.PersistentDataPath().parent_path().string() << std::endl;
+  if (const std::string problem = runtime.GetPreferences().WriteProblem(); !problem.empty()) {
+    out << "brindle-client: preferences: " << problem << std::endl;
+  }
 
   ServerConnection server;
   std::string error;
