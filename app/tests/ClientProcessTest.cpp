@@ -370,6 +370,29 @@ TEST(ClientProcessTest, PreferencesThatCannotBeWrittenAreRunOnAndKept) {
   }
 }
 
+// One client runs on a data root at a time: a second exits at once with status 1, naming the
+// folder and the process that holds it, and the first runs on undisturbed.
+TEST(ClientProcessTest, ASecondClientOnTheSameDataRootIsRefused) {
+  testsupport::TempDir temp;
+  Child first = Spawn({"--realtime", "--data-root", temp.Path().string()});
+  std::string output = ReadUntil(first.out, "running");
+  ASSERT_NE(output.find("running"), std::string::npos) << output;
+
+  const std::string second = RunOn(temp.Path(), 1);
+  EXPECT_NE(second.find("brindle-client: the data root " + temp.Path().string() + " is in use by process " +
+                        std::to_string(first.pid)),
+            std::string::npos)
+      << second;
+  EXPECT_EQ(second.find("running"), std::string::npos) << second;
+
+  kill(first.pid, SIGTERM);
+  output = ReadUntil(first.out, "", output);
+  close(first.out);
+  EXPECT_EQ(Wait(first.pid), 0) << output;
+  EXPECT_NE(output.find("quit by SIGTERM"), std::string::npos) << output;
+  RunToEnd(temp);  // free again once the first has gone
+}
+
 // A save that cannot be read is kept under a side key, reported, and the run starts over.
 TEST(ClientProcessTest, AnUnreadableSaveIsKeptAsideAndReported) {
   testsupport::TempDir temp;
