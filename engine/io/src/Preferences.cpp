@@ -199,6 +199,18 @@ bool Preferences::HasKey(std::string_view key) const {
   return state_->values.contains(key);
 }
 
+std::vector<std::string> Preferences::KeysStartingWith(std::string_view prefix) const {
+  std::vector<std::string> keys;
+  {
+    std::lock_guard lock(state_->mutex);
+    for (const auto& entry : state_->values) {
+      if (std::string_view(entry.first).starts_with(prefix)) keys.push_back(entry.first);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 std::string Preferences::WriteProblem() const {
   std::lock_guard lock(state_->mutex);
   return state_->writeProblem;

@@ -49,7 +49,8 @@ class StorageManager : public Manager<StorageManager> {
   static constexpr std::string_view remoteVersionLocalKey = "RemoteVersionLocal";
   static constexpr std::string_view runOnceKey = "RunOnce";
   // An unreadable value of one of the four is kept under this prefix, the key and the UTC
-  // time ("StorageData.unreadable-20260101-120000"), which nothing else writes.
+  // time ("StorageData.unreadable-20260101-120000"), which nothing else writes. The newest
+  // three such copies of one key are kept.
   static constexpr std::string_view unreadablePrefix = ".unreadable-";
 
   using Callback = std::function<void(bool)>;
@@ -205,7 +206,8 @@ class StorageManager : public Manager<StorageManager> {
   void WriteCounter(std::string_view key, std::uint64_t value);
   // Writes A or S to its key and commits (joining a transaction in progress).
   void StoreCounter(std::string_view key, std::uint64_t value);
-  // Keeps `text` under a side key of `key`; returns that key.
+  // Keeps `text` under a side key of `key`, deletes the side copies of `key` beyond the
+  // newest three, and returns the new side key.
   std::string KeepUnreadable(std::string_view key, const std::string& text);
   StorageCommon* Common() const;
 

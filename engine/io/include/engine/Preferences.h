@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -56,6 +57,8 @@ class Preferences {
   void SetFloat(std::string_view key, float value);
   float GetFloat(std::string_view key, float defaultValue = 0) const;
   bool HasKey(std::string_view key) const;
+  // The keys that begin with `prefix`, in byte order.
+  std::vector<std::string> KeysStartingWith(std::string_view prefix) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
