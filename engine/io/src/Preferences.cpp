@@ -28,6 +28,7 @@ struct Preferences::State {
   // With db null: `values` started from the file's rows, so a Save may open it again and
   // write them with every change since.
   bool retryWrites = false;
+  std::string lastRetryFailure;  // Guarded by mutex
 
   mutable std::mutex mutex;
   std::string writeProblem;       // Guarded by mutex
@@ -105,8 +106,12 @@ struct Preferences::State {
     std::string message;
     db = prefs::Database::Reconnect(file, message);
     if (db == nullptr) {
-      Log::Error("Preferences: cannot save " + file.string() + " (" + message +
-                 "); the changes stay pending in memory and the next Save tries again");
+      // Said once per reason: a store that saves every second would repeat it every second.
+      if (message != lastRetryFailure) {
+        Log::Error("Preferences: cannot save " + file.string() + " (" + message +
+                   "); the changes stay pending in memory and each Save tries again");
+      }
+      lastRetryFailure = std::move(message);
       return false;
     }
     retryWrites = false;
