@@ -11,6 +11,8 @@
 #include "core/SystemInfomation.h"
 
 #include "engine/Application.h"
+#include "engine/DataRootLock.h"
+#include "engine/Environment.h"
 #include "engine/Log.h"
 #include "engine/MediaAssetKinds.h"
 #include "engine/Preferences.h"
@@ -24,7 +26,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
 #include <ostream>
+#include <string>
 
 #include <unistd.h>
 
@@ -76,6 +80,16 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   // ("... / API-33 (...)"): the Java bridge, the device facts and the haptics read it there.
   runtimeOptions.device.operatingSystem = "Android OS 13 / API-33 (" + runtimeOptions.device.operatingSystem + ")";
 
+  // The data root is this run's alone: a second client on it would lose one run's changes
+  // to the other's.
+  std::string error;
+  const std::unique_ptr<engine::DataRootLock> lock = engine::DataRootLock::Acquire(
+      engine::Environment::DataRoot(runtimeOptions.dataRoot, runtimeOptions.application.productName), error);
+  if (lock == nullptr) {
+    out << "brindle-client: " << error << std::endl;
+    return 1;
+  }
+
   engine::Runtime runtime(std::move(runtimeOptions));
   const std::filesystem::path package = options.packageRoot.empty() ? BRINDLE_APP_PACKAGE : options.packageRoot;
   ResourceUpdate::InstallPackage(runtime, package);
@@ -90,9 +104,11 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   out << "brindle-client: running at " << options.fps << " fps" << (options.realtime ? " in real time" : "")
       << " from " << FormatUtcMillis(static_cast<std::uint64_t>(runtime.GetClock().UtcNowMilliseconds()))
       << "; data in " << runtime.PersistentDataPath().parent_path().string() << std::endl;
+  if (const std::string problem = runtime.GetPreferences().WriteProblem(); !problem.empty()) {
+    out << "brindle-client: preferences: " << problem << std::endl;
+  }
 
   ServerConnection server;
-  std::string error;
   if (!server.Open(runtime, options.serverUrl, out, error)) {
     g_runtime.store(nullptr);
     out << "brindle-client: " << error << std::endl;

@@ -1,5 +1,6 @@
 // Runs the real client program as a child process.
 #include "engine/Preferences.h"
+#include "testsupport/DiskFaults.h"
 #include "testsupport/TempDir.h"
 
 #include <boost/json.hpp>
@@ -12,7 +13,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -234,15 +238,22 @@ TEST(ClientProcessTest, PreferencesThatCannotBeSavedAtQuitFailTheRun) {
   EXPECT_NE(output.find("the preferences could not be saved"), std::string::npos) << output;
 }
 
-// Runs the client for `frames` frames on `dataRoot` with `extra` flags; its output.
-std::string RunToEnd(const testsupport::TempDir& dataRoot, std::vector<std::string> extra = {}, int frames = 60) {
-  std::vector<std::string> args = {"--frames", std::to_string(frames), "--data-root", dataRoot.Path().string()};
+// Runs the client for 60 frames on `dataRoot` with `extra` flags and expects it to exit with
+// `status`; its output.
+std::string RunOn(const std::filesystem::path& dataRoot, int status, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"--frames", "60", "--data-root", dataRoot.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   Child child = Spawn(args);
   const std::string output = ReadUntil(child.out, "");
   close(child.out);
-  EXPECT_EQ(Wait(child.pid), 0) << output;
+  EXPECT_EQ(Wait(child.pid), status) << output;
   return output;
+}
+
+// Runs the client for `frames` frames on `dataRoot` with `extra` flags; its output.
+std::string RunToEnd(const testsupport::TempDir& dataRoot, std::vector<std::string> extra = {}, int frames = 60) {
+  extra.insert(extra.begin(), {"--frames", std::to_string(frames)});
+  return RunOn(dataRoot.Path(), 0, std::move(extra));
 }
 
 // The rest of the line after `label`, or "" when the output has no such line.
@@ -297,6 +308,89 @@ TEST(ClientProcessTest, LostPreferencesMeetTheServersProfileAsAConflict) {
     EXPECT_NE(output.find("profile: conflict: the server holds version "), std::string::npos) << output;
     EXPECT_NE(output.find(c.answer), std::string::npos) << output;
   }
+}
+
+// A preferences file that cannot be written (a full disk, an immutable file) is no lost
+// save: the run says so, goes on with the stored login and the save it holds, and fails at
+// quit; once the fault is gone the next run finds both where they were.
+TEST(ClientProcessTest, PreferencesThatCannotBeWrittenAreRunOnAndKept) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::filesystem::path& dataRoot)> start;  // "" or why it cannot
+    std::function<void()> end;
+  };
+  std::unique_ptr<testsupport::ScopedTmpfs> tmpfs;
+  std::unique_ptr<testsupport::ScopedImmutableFile> immutable;
+  const Case cases[] = {
+      {"a full disk (a 2 MB tmpfs data root filled up)",
+       [&](const std::filesystem::path&) { return tmpfs->Fill() ? "" : std::string("the tmpfs did not fill"); },
+       [&] { tmpfs->Free(); }},
+      {"an immutable preferences file",
+       [&](const std::filesystem::path& dataRoot) {
+         immutable = std::make_unique<testsupport::ScopedImmutableFile>(dataRoot / "persistent" / "preferences.db");
+         return immutable->Ok() ? "" : immutable->Error();
+       },
+       [&] { immutable->Clear(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir temp;
+    const std::filesystem::path dataRoot = temp / "data-root";
+    if (&c == &cases[0]) {
+      tmpfs = std::make_unique<testsupport::ScopedTmpfs>(dataRoot, 2 * 1024 * 1024);
+      if (!tmpfs->Ok()) {
+        std::cout << "[  SKIPPED ] " << c.name << ": " << tmpfs->Error() << std::endl;
+        continue;
+      }
+    }
+    const std::string first = RunOn(dataRoot, 0);
+    const std::string atQuit = LineAfter(first, "save at quit: ");
+    ASSERT_EQ(atQuit.rfind("L=", 0), 0u) << first;
+    if (const std::string cannot = c.start(dataRoot); !cannot.empty()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": " << cannot << std::endl;
+      continue;
+    }
+    const std::string faulty = RunOn(dataRoot, 1);
+    c.end();
+    EXPECT_NE(LineAfter(faulty, "brindle-client: preferences: cannot write ").find("in memory"), std::string::npos)
+        << faulty;
+    EXPECT_EQ(LineAfter(faulty, "brindle-client: save: "), atQuit) << faulty;
+    for (const char* line : {"account: stored login found (LOGIN)", "account: player 1001, the stored login reused",
+                             "profile: in step", "the preferences could not be saved"}) {
+      EXPECT_NE(faulty.find(line), std::string::npos) << line << "\n" << faulty;
+    }
+    EXPECT_EQ(faulty.find("LOGIN_LOCKING"), std::string::npos) << faulty;
+
+    const std::string after = RunOn(dataRoot, 0);
+    EXPECT_EQ(LineAfter(after, "brindle-client: save: "), atQuit) << after;
+    EXPECT_NE(after.find("account: player 1001, the stored login reused"), std::string::npos) << after;
+    EXPECT_NE(after.find("profile: in step"), std::string::npos) << after;
+    EXPECT_EQ(after.find("brindle-client: preferences: "), std::string::npos) << after;
+    tmpfs.reset();
+  }
+}
+
+// One client runs on a data root at a time: a second exits at once with status 1, naming the
+// folder and the process that holds it, and the first runs on undisturbed.
+TEST(ClientProcessTest, ASecondClientOnTheSameDataRootIsRefused) {
+  testsupport::TempDir temp;
+  Child first = Spawn({"--realtime", "--data-root", temp.Path().string()});
+  std::string output = ReadUntil(first.out, "running");
+  ASSERT_NE(output.find("running"), std::string::npos) << output;
+
+  const std::string second = RunOn(temp.Path(), 1);
+  EXPECT_NE(second.find("brindle-client: the data root " + temp.Path().string() + " is in use by process " +
+                        std::to_string(first.pid)),
+            std::string::npos)
+      << second;
+  EXPECT_EQ(second.find("running"), std::string::npos) << second;
+
+  kill(first.pid, SIGTERM);
+  output = ReadUntil(first.out, "", output);
+  close(first.out);
+  EXPECT_EQ(Wait(first.pid), 0) << output;
+  EXPECT_NE(output.find("quit by SIGTERM"), std::string::npos) << output;
+  RunToEnd(temp);  // free again once the first has gone
 }
 
 // A save that cannot be read is kept under a side key, reported, and the run starts over.

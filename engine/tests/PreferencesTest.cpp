@@ -1,5 +1,6 @@
 #include "engine/Preferences.h"
 #include "testsupport/CapturingLogSink.h"
+#include "testsupport/DiskFaults.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,10 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -612,7 +615,8 @@ int RunUnprivileged(const std::function<int()>& check) {
   return WEXITSTATUS(status);
 }
 
-TEST_F(PreferencesTest, ReadOnlyFileOrFolderIsReportedAtOpenAndLeftAsItWas) {
+// A file this process may not write is read, reported, run on in memory and left as it was.
+TEST_F(PreferencesTest, ReadOnlyFileOrFolderIsReadReportedAndLeftAsItWas) {
   struct Case {
     const char* name;
     fs::perms file;
@@ -626,7 +630,7 @@ TEST_F(PreferencesTest, ReadOnlyFileOrFolderIsReportedAtOpenAndLeftAsItWas) {
       {"writable file in a read-only folder", fs::perms::all, readOnlyFolder},
   };
   // The bits the child reports when a check fails.
-  enum : int { kNotReportedAtOpen = 1, kNotInMemory = 2, kSaveSucceeded = 4, kLoadedValues = 8 };
+  enum : int { kNotReportedAtOpen = 1, kNotInMemory = 2, kSaveSucceeded = 4, kNotLoaded = 8 };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir dir;
@@ -644,8 +648,8 @@ TEST_F(PreferencesTest, ReadOnlyFileOrFolderIsReportedAtOpenAndLeftAsItWas) {
       int result = 0;
       testsupport::CapturingLogSink log(false);
       auto prefs = Preferences::Open(file);
-      if (!log.Contains(LogType::Error, file.string())) result |= kNotReportedAtOpen;
-      if (prefs->HasKey("kept")) result |= kLoadedValues;
+      if (!log.Contains(LogType::Error, file.string()) || prefs->WriteProblem().empty()) result |= kNotReportedAtOpen;
+      if (prefs->GetString("kept") != "v1") result |= kNotLoaded;
       prefs->SetString("new", "v2");
       if (prefs->GetString("new") != "v2") result |= kNotInMemory;
       if (prefs->Save()) result |= kSaveSucceeded;
@@ -656,7 +660,7 @@ TEST_F(PreferencesTest, ReadOnlyFileOrFolderIsReportedAtOpenAndLeftAsItWas) {
     if (failed == kCannotDropRoot) GTEST_SKIP() << "cannot run a process that file permissions bind";
     ASSERT_LT(failed, 16) << "the child failed";
     EXPECT_EQ(failed & kNotReportedAtOpen, 0) << "not reported at open";
-    EXPECT_EQ(failed & kLoadedValues, 0) << "values loaded from a file that cannot be used";
+    EXPECT_EQ(failed & kNotLoaded, 0) << "the stored values were not read";
     EXPECT_EQ(failed & kNotInMemory, 0) << "not kept in memory";
     EXPECT_EQ(failed & kSaveSucceeded, 0) << "Save reported success";
     EXPECT_TRUE(ReadBytes(file) == before);
@@ -693,6 +697,94 @@ class ScopedFileSizeLimit {
   struct sigaction savedAction_ {};
   bool ok_ = false;
 };
+
+// A full disk, an I/O error or an immutable file is no damage: the file stays where it is
+// with its bytes, the store runs on its values in memory and says why, and the first Save
+// after the fault is gone writes them all with the changes made meanwhile.
+TEST_F(PreferencesTest, AFullDiskOrAnUnwritableFileKeepsTheFileAndItsValues) {
+  struct Case {
+    const char* name;
+    // Starts the fault on the store at `file` (its folder may be replaced by the case's
+    // own); a text saying why it cannot, else "".
+    std::function<std::string(const fs::path& file)> start;
+    std::function<void()> end;
+  };
+  std::unique_ptr<testsupport::ScopedTmpfs> tmpfs;
+  std::optional<ScopedFileSizeLimit> limit;
+  std::unique_ptr<testsupport::ScopedImmutableFile> immutable;
+  const Case cases[] = {
+      {"a full disk (a 2 MB tmpfs filled up)",
+       [&](const fs::path&) {
+         return tmpfs->Fill() ? std::string() : std::string("the tmpfs did not fill");
+       },
+       [&] { tmpfs->Free(); }},
+      {"an I/O error (the shared-memory index passes the file size limit)",
+       [&](const fs::path&) {
+         limit.emplace(16 * 1024);
+         return limit->Ok() ? std::string() : std::string("cannot set a file size limit");
+       },
+       [&] { limit.reset(); }},
+      {"an immutable file (chattr +i)",
+       [&](const fs::path& file) {
+         immutable = std::make_unique<testsupport::ScopedImmutableFile>(file);
+         return immutable->Ok() ? std::string() : immutable->Error();
+       },
+       [&] { immutable->Clear(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    fs::path folder = dir / "data";
+    if (&c == &cases[0]) {
+      tmpfs = std::make_unique<testsupport::ScopedTmpfs>(folder, 2 * 1024 * 1024);
+      if (!tmpfs->Ok()) {
+        std::cout << "[  SKIPPED ] " << c.name << ": " << tmpfs->Error() << std::endl;
+        continue;
+      }
+    }
+    const fs::path file = folder / "prefs.db";
+    {
+      auto prefs = Preferences::Open(file);
+      prefs->SetString("kept", "v1");
+      prefs->SetString("big", PatternBytes(20000, 5));
+      ASSERT_TRUE(prefs->Save());
+    }
+    const std::string before = ReadBytes(file);
+    bool saved = true;
+    std::unique_ptr<Preferences> prefs;
+    {
+      testsupport::CapturingLogSink log(false);  // no echo: stderr may be a capped file too
+      if (const std::string cannot = c.start(file); !cannot.empty()) {
+        std::cout << "[  SKIPPED ] " << c.name << ": " << cannot << std::endl;
+        continue;
+      }
+      prefs = Preferences::Open(file);
+      prefs->SetString("new", "v2");
+      saved = prefs->Save();
+      c.end();
+      EXPECT_TRUE(log.Contains(LogType::Error, file.string()));
+      EXPECT_FALSE(log.Contains(LogType::Error, "damaged"));
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(FilesStartingWith(folder, "prefs.db.corrupt").empty());
+    EXPECT_TRUE(ReadBytes(file) == before);
+    EXPECT_EQ(prefs->GetString("kept"), "v1");
+    EXPECT_TRUE(prefs->GetString("big") == PatternBytes(20000, 5));
+    EXPECT_NE(prefs->WriteProblem().find(file.string()), std::string::npos) << prefs->WriteProblem();
+
+    ASSERT_TRUE(prefs->Save());  // the fault is gone: written without setting anything again
+    EXPECT_EQ(prefs->WriteProblem(), "");
+    prefs.reset();
+    testsupport::CapturingLogSink log(false);
+    auto reopened = Preferences::Open(file);
+    EXPECT_FALSE(log.Contains(LogType::Error, file.string()));
+    EXPECT_EQ(reopened->GetString("kept"), "v1");
+    EXPECT_EQ(reopened->GetString("new"), "v2");
+    EXPECT_TRUE(reopened->GetString("big") == PatternBytes(20000, 5));
+    reopened.reset();
+    tmpfs.reset();
+  }
+}
 
 TEST_F(PreferencesTest, FailedSaveKeepsChangesPendingAndTheFileIntact) {
   auto prefs = Open();

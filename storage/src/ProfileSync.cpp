@@ -42,18 +42,28 @@ void StorageManager::EndProfileRequest() {
   if (profileRequestsInFlight_ == 0) syncLock_ = false;
 }
 
+void StorageManager::CommitAsSent(std::uint64_t syn, std::string_view request) {
+  // S, the version the request carries and the local save reach the disk together, or a
+  // crash could keep an older tree beside counters that say it was sent; and before the
+  // request leaves, so that a reply lost to a kill settles by v == S at the next start.
+  engine::Preferences::Transaction transaction = engine::Prefs().BeginTransaction();
+  if (syn != remoteVersionSyn_) SetRemoteVersionSYN(syn);
+  SaveToLocal();
+  if (!transaction.Commit()) {
+    DebugUtil::LogError("StorageManager: the {0}'s local save could not be committed; it is tried again", request);
+    retrySave_ = true;
+  }
+}
+
 void StorageManager::UploadProfile() {
   if (!API::GetLoginState().HasLogin() || syncLock_) return;
   BeginProfileRequest(true);
-  // S, the request's version and the local save reach the disk together, or a crash could
-  // keep an older tree beside counters that say it was sent.
-  engine::Preferences::Transaction transaction = engine::Prefs().BeginTransaction();
-  if (remoteVersionAck_ >= remoteVersionSyn_) SetRemoteVersionSYN(counters_.localVersion);
   API::Protocol::CUpdateProfile request;
   API::Protocol::Profile* profile = request.mutable_profile();
   profile->set_json(ToJson());
   profile->set_version(counters_.localVersion);
   request.set_old_version(remoteVersionAck_);
+  CommitAsSent(remoteVersionAck_ >= remoteVersionSyn_ ? counters_.localVersion : remoteVersionSyn_, "upload");
   API::APIManager::Instance()->Send<API::Protocol::CUpdateProfile, API::Protocol::SUpdateProfile>(
       request,
       [this](const API::Protocol::SUpdateProfile& reply) {
@@ -78,11 +88,6 @@ void StorageManager::UploadProfile() {
           EndProfileRequest();  // the frame loop tries again after RemoteInterval
         }
       });
-  SaveToLocal();
-  if (!transaction.Commit()) {
-    DebugUtil::LogError("StorageManager: the upload's local save could not be committed; it is tried again");
-    retrySave_ = true;
-  }
 }
 
 void StorageManager::GetOrCreateProfile(Callback cb) {
@@ -125,6 +130,9 @@ void StorageManager::CreateProfile(Callback cb) {
   profile->set_json(ToJson());
   profile->set_version(counters_.localVersion);
   const std::uint64_t sent = counters_.localVersion;
+  // The create is recorded as sent like an upload: the server holds no profile, so no
+  // earlier upload can be waiting there, and S is the version of this one.
+  CommitAsSent(sent, "create");
   SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_START);
   BeginProfileRequest(false);
   API::APIManager::Instance()->Send<API::Protocol::CCreateProfile, API::Protocol::SCreateProfile>(

@@ -22,6 +22,10 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace BrindleCore::Storage {
 namespace {
@@ -83,6 +87,27 @@ std::string UtcStamp() {
   char text[32];
   const std::size_t length = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
   return std::string(text, length);
+}
+
+// The side copies of one key that are kept: a value that stays unreadable from start to
+// start (a wrong key setting) would otherwise add one at every start.
+constexpr std::size_t kKeptUnreadableCopies = 3;
+
+// Where the side copy `key` (its name after `prefix`: "yyyyMMdd-HHmmss" and, for the second
+// and later of one second, "-n") stands in time; nullopt for a name of another form.
+std::optional<std::pair<std::string, std::uint64_t>> SideCopyOrder(std::string_view key, std::size_t prefix) {
+  constexpr std::size_t kStampLength = 15;
+  if (key.size() < prefix + kStampLength) return std::nullopt;
+  const std::string_view stamp = key.substr(prefix, kStampLength);
+  std::string_view rest = key.substr(prefix + kStampLength);
+  std::uint64_t n = 1;
+  if (!rest.empty()) {
+    if (rest.front() != '-') return std::nullopt;
+    rest.remove_prefix(1);
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+    if (error != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
+  }
+  return std::make_pair(std::string(stamp), n);
 }
 
 }  // namespace
@@ -233,10 +258,23 @@ bool StorageManager::SaveToLocal() {
 
 std::string StorageManager::KeepUnreadable(std::string_view key, const std::string& text) {
   engine::Preferences& prefs = engine::Prefs();
-  const std::string base = std::string(key) + std::string(unreadablePrefix) + UtcStamp();
-  std::string side = base;
-  for (int n = 2; prefs.HasKey(side); ++n) side = base + "-" + std::to_string(n);
+  const std::string prefix = std::string(key) + std::string(unreadablePrefix);
+  const std::string stamp = UtcStamp();
+  // The copies kept so far, newest first; names of another form are left alone.
+  std::vector<std::pair<std::pair<std::string, std::uint64_t>, std::string>> copies;
+  for (std::string& copy : prefs.KeysStartingWith(prefix)) {
+    if (auto order = SideCopyOrder(copy, prefix.size())) copies.emplace_back(std::move(*order), std::move(copy));
+  }
+  std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // A second copy within one second counts on from the highest of that second.
+  std::uint64_t n = 1;
+  for (const auto& [order, copy] : copies) {
+    if (order.first == stamp) n = std::max(n, order.second + 1);
+  }
+  const std::string side = prefix + stamp + (n == 1 ? "" : "-" + std::to_string(n));
   prefs.SetString(side, text);
+  // The new copy stays whatever the clock did, with the newest of the others.
+  for (std::size_t i = kKeptUnreadableCopies - 1; i < copies.size(); ++i) prefs.DeleteKey(copies[i].second);
   return side;
 }
 

@@ -1,5 +1,5 @@
 // The profile sync against the local game server on loopback: create, fetch, upload with its
-// counters, a lost acknowledgement and a lost upload, a missing profile during an upload,
+// counters, a create whose reply a kill lost, a lost acknowledgement and a lost upload, a missing profile during an upload,
 // replies without their profile, errors and time-outs, and the lock of requests in flight.
 #include "storage/StorageCommon.h"
 #include "storage/StorageManager.h"
@@ -35,6 +35,7 @@ void ShortenFetchTimeout(ConfigurationController& settings) {
 TEST_F(ProfileSyncTest, AFirstLoginCreatesTheProfileAndASecondFindsItInStep) {
   Common().SetCountry("NO");
   const std::uint64_t l = Manager().LocalVersion();
+  const std::string sent = Manager().ToJson();  // the create stamps its local save after
   Outcome first;
   Manager().GetOrCreateProfile(first.Callback());
   EXPECT_TRUE(Manager().syncLock());
@@ -42,11 +43,11 @@ TEST_F(ProfileSyncTest, AFirstLoginCreatesTheProfileAndASecondFindsItInStep) {
   EXPECT_EQ(first.results, (std::vector<bool>{true}));
   EXPECT_FALSE(Manager().syncLock());
   EXPECT_EQ(Manager().RemoteVersionACK(), l);
-  EXPECT_EQ(Manager().RemoteVersionSYN(), 0u);  // a create leaves S
+  EXPECT_EQ(Manager().RemoteVersionSYN(), l);  // recorded as sent, as an upload is
   const std::optional<tools::StoredProfile> stored = ServerProfile();
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->version, l);
-  EXPECT_EQ(stored->json, Manager().ToJson());
+  EXPECT_EQ(stored->json, sent);
   EXPECT_EQ(events_->names, (std::vector<std::string>{"Created"}));
 
   Outcome second;
@@ -61,7 +62,34 @@ TEST_F(ProfileSyncTest, AFirstLoginCreatesTheProfileAndASecondFindsItInStep) {
                                 {GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_SUCCESS, {}},
                                 {GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_GET_START, {}},
                                 {GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_GET_SUCESS, {}}}));
-  ExpectCounters(l, l, 0);
+  ExpectCounters(l, l, l);
+}
+
+// The process is killed once the create has reached the server, before its reply: S was
+// recorded with the local save before the create left, so the next start's fetch meets its
+// own profile as v == S and is in step, instead of a conflict that would drop the changes
+// made since.
+TEST_F(ProfileSyncTest, ACreateWhoseReplyIsLostToAKillIsFoundInStepAtTheNextStart) {
+  Settle();
+  const std::uint64_t l = Manager().LocalVersion();
+  tools::RouteFault lost;
+  lost.dropAfterServe = true;
+  server_->SetFault("CCreateProfile", lost);
+  Manager().GetOrCreateProfile({});
+  ASSERT_TRUE(PumpFor([&] { return ServerProfile().has_value(); }));
+  EXPECT_EQ(ServerProfile()->version, l);
+
+  RestartPointed();  // the kill: nothing more is saved
+  server_->ClearFaults();
+  ASSERT_TRUE(InitCommon().ok);
+  ExpectCounters(l, 0, l);
+  Outcome outcome;
+  Manager().GetOrCreateProfile(outcome.Callback());
+  ASSERT_TRUE(PumpFor([&] { return !outcome.results.empty() || Manager().InConflict(); }));
+  EXPECT_EQ(outcome.results, (std::vector<bool>{true}));
+  EXPECT_FALSE(Manager().InConflict());
+  EXPECT_EQ(events_->names, std::vector<std::string>{});
+  ExpectCounters(l, l, l);
 }
 
 TEST_F(ProfileSyncTest, ALoggedOutFetchFailsAtOnceAndSendsNothing) {

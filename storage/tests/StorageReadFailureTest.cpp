@@ -8,8 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace storagetest {
 namespace {
@@ -95,6 +97,32 @@ TEST_F(StorageReadFailureTest, AnUnreadableKeyIsKeptAsideAndTheSaveStartsOverAsA
     ASSERT_TRUE(InitCommon().ok);
     EXPECT_EQ(Common().Name(), "after");
   }
+}
+
+// A value that stays unreadable from start to start (a wrong "Local_Data_Key" setting makes
+// every enciphered key so) leaves a side copy at each start: the newest three are kept.
+TEST_F(StorageReadFailureTest, AValueUnreadableAtEveryStartKeepsItsNewestThreeCopies) {
+  const std::string prefix = std::string(StorageManager::storageKey) + std::string(StorageManager::unreadablePrefix);
+  WriteGoodSave();
+  Prefs().SetString(prefix + "note", "not a copy");  // a name of another form is left alone
+  std::vector<std::string> keptUnder;
+  for (int start = 0; start < 5; ++start) {
+    Prefs().SetString(StorageManager::storageKey, "%%%%" + std::to_string(start));
+    ASSERT_TRUE(Prefs().Save());
+    Restart();
+    const Storage::StorageReadResult result = InitCommon();
+    ASSERT_FALSE(result.ok);
+    keptUnder.push_back(result.keptUnder);
+  }
+  std::vector<std::string> expected(keptUnder.end() - 3, keptUnder.end());
+  expected.push_back(prefix + "note");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Prefs().KeysStartingWith(prefix), expected);
+  for (int start = 2; start < 5; ++start) {
+    EXPECT_EQ(Prefs().GetString(keptUnder[start]), "%%%%" + std::to_string(start));
+  }
+  Restart();  // what the last start kept was committed
+  EXPECT_EQ(Prefs().KeysStartingWith(prefix), expected);
 }
 
 TEST_F(StorageReadFailureTest, AMissingKeyIsNoFailure) {

@@ -37,10 +37,13 @@ std::filesystem::path MakeFolder(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::filesystem::path Environment::DataRoot(const std::filesystem::path& dataRoot, const std::string& productName) {
+  return dataRoot.empty() ? DefaultDataRoot(productName) : dataRoot;
+}
+
 Environment::Environment(EnvironmentOptions options)
     : application_(std::move(options.application)), device_(std::move(options.device)), screen_(options.screen) {
-  const std::filesystem::path dataRoot =
-      options.dataRoot.empty() ? DefaultDataRoot(application_.productName) : options.dataRoot;
+  const std::filesystem::path dataRoot = DataRoot(options.dataRoot, application_.productName);
   dataPath_ = MakeFolder(dataRoot / "data");
   persistentDataPath_ = MakeFolder(dataRoot / "persistent");
   streamingAssetsPath_ = MakeFolder(dataRoot / "streaming");

@@ -25,8 +25,13 @@ struct Preferences::State {
   std::filesystem::path file;           // empty for InMemory()
   std::unique_ptr<prefs::Database> db;  // null: no file (InMemory, or open failed)
   bool memoryOnly = false;              // InMemory(): saving succeeds without a file
+  // With db null: `values` started from the file's rows, so a Save may open it again and
+  // write them with every change since.
+  bool retryWrites = false;
+  std::string lastRetryFailure;  // Guarded by mutex
 
   mutable std::mutex mutex;
+  std::string writeProblem;       // Guarded by mutex
   ValueMap values;                // Guarded by mutex
   KeySet pending;                 // Guarded by mutex
   bool pendingDeleteAll = false;  // Guarded by mutex
@@ -89,6 +94,36 @@ struct Preferences::State {
     deleteAllInTransaction = false;
   }
 
+  // Opens the file for writing again after the open could not, and marks everything held
+  // in memory for the next write, since the file holds none of the changes since the open.
+  // REQUIRES: mutex held, db null.
+  bool Reconnect() {
+    if (!retryWrites) {
+      Log::Error("Preferences: cannot save " + file.string() +
+                 ": the file could not be opened, preferences are kept in memory only");
+      return false;
+    }
+    std::string message;
+    db = prefs::Database::Reconnect(file, message);
+    if (db == nullptr) {
+      // Said once per reason: a store that saves every second would repeat it every second.
+      if (message != lastRetryFailure) {
+        Log::Error("Preferences: cannot save " + file.string() + " (" + message +
+                   "); the changes stay pending in memory and each Save tries again");
+      }
+      lastRetryFailure = std::move(message);
+      return false;
+    }
+    retryWrites = false;
+    writeProblem.clear();
+    pendingDeleteAll = true;
+    for (const auto& entry : values) pending.emplace(entry.first);
+    for (const auto& entry : undo) pending.emplace(entry.first);  // keys an open transaction added or deleted
+    Log::Warning("Preferences: " + file.string() + " can be written again; writing the " +
+                 std::to_string(values.size()) + " values held in memory");
+    return true;
+  }
+
   // REQUIRES: mutex held.
   bool SaveLocked() {
     if (pending.empty() && !pendingDeleteAll) return true;
@@ -97,11 +132,7 @@ struct Preferences::State {
       pendingDeleteAll = false;
       return true;
     }
-    if (db == nullptr) {
-      Log::Error("Preferences: cannot save " + file.string() +
-                 ": the file could not be opened, preferences are kept in memory only");
-      return false;
-    }
+    if (db == nullptr && !Reconnect()) return false;
     std::vector<prefs::Change> changes;
     changes.reserve(pending.size());
     for (const std::string& key : pending) {
@@ -132,7 +163,10 @@ Preferences::~Preferences() = default;
 std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& file) {
   auto state = std::make_unique<State>();
   state->file = file;
-  state->db = prefs::Database::Open(file, state->values);
+  prefs::Opened opened = prefs::Database::Open(file, state->values);
+  state->db = std::move(opened.db);
+  state->retryWrites = state->db == nullptr && opened.contentsInMemory;
+  state->writeProblem = std::move(opened.problem);
   return std::unique_ptr<Preferences>(new Preferences(std::move(state)));
 }
 
@@ -168,6 +202,23 @@ float Preferences::GetFloat(std::string_view key, float defaultValue) const {
 bool Preferences::HasKey(std::string_view key) const {
   std::lock_guard lock(state_->mutex);
   return state_->values.contains(key);
+}
+
+std::vector<std::string> Preferences::KeysStartingWith(std::string_view prefix) const {
+  std::vector<std::string> keys;
+  {
+    std::lock_guard lock(state_->mutex);
+    for (const auto& entry : state_->values) {
+      if (std::string_view(entry.first).starts_with(prefix)) keys.push_back(entry.first);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+std::string Preferences::WriteProblem() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->writeProblem;
 }
 
 void Preferences::DeleteKey(std::string_view key) {

@@ -30,6 +30,9 @@ constexpr int kBusyTimeoutMs = 2000;
 
 constexpr size_t kMaxPrintedKey = 80;
 
+// A -wal of no more than its header holds no frames.
+constexpr std::uintmax_t kWalHeaderBytes = 32;
+
 // A finalizing owner for statements used only while opening.
 struct StatementDeleter {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -48,6 +51,22 @@ std::string UtcStamp() {
 bool Exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
+}
+
+// `path` for an SQLite "file:" URI: the characters a URI gives a meaning to, escaped.
+std::string UriPath(const fs::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : path.string()) {
+    if (ch == '%' || ch == '?' || ch == '#') {
+      out += '%';
+      out += kHex[static_cast<unsigned char>(ch) >> 4];
+      out += kHex[static_cast<unsigned char>(ch) & 0xf];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
 }
 
 // Renames `file` and its -wal and -shm companions to "<file>.corrupt-<stamp>[-n]".
@@ -148,69 +167,132 @@ std::string PrintableKey(std::string_view key) {
   return out;
 }
 
-std::unique_ptr<Database> Database::Open(const fs::path& file, ValueMap& values) {
+Opened Database::Open(const fs::path& file, ValueMap& values) {
   values.clear();
+  Opened opened;
   const std::string where = file.string();
   if (file.empty()) {
+    opened.problem = "no file given";
     Log::Error("Preferences: no file given; keeping preferences in memory only, nothing will be saved");
-    return nullptr;
+    return opened;
   }
   if (file.has_parent_path()) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     if (ec) {
-      Log::Error("Preferences: cannot create the folder of " + where + ": " + ec.message() +
-                 "; keeping preferences in memory only, nothing will be saved");
-      return nullptr;
+      opened.problem = "cannot create the folder of " + where + ": " + ec.message();
+      Log::Error("Preferences: " + opened.problem + "; keeping preferences in memory only, nothing will be saved");
+      return opened;
     }
   }
   // The second round runs on a fresh file after the damaged one was moved aside.
   for (int round = 0; round < 2; ++round) {
     std::unique_ptr<Database> db(new Database(file));
     std::string message;
-    const Failure failure = db->Connect(values, message);
-    if (failure == Failure::None) return db;
+    const Failure failure = db->Connect(&values, message);
+    if (failure == Failure::None) {
+      opened.db = std::move(db);
+      return opened;
+    }
     values.clear();
     std::error_code ec;
     const bool regularFile = fs::is_regular_file(file, ec);
     if (failure == Failure::Unavailable || round == 1 || !regularFile) {
       db->Close();
-      Log::Error("Preferences: cannot use " + where + " (" + message +
-                 "); keeping preferences in memory only, nothing will be saved");
-      return nullptr;
+      std::string readError;
+      if (failure == Failure::Unavailable && ReadWithoutWriting(file, values, readError)) {
+        // A full disk, an I/O error or a file this process may not write: the file keeps
+        // its bytes and the run goes on with its values.
+        opened.contentsInMemory = true;
+        opened.problem = "cannot write " + where + " (" + message + "); running on the " +
+                         std::to_string(values.size()) + " values it holds, in memory";
+        Log::Error("Preferences: " + opened.problem + "; each Save tries to write it again");
+        return opened;
+      }
+      values.clear();
+      opened.problem = "cannot use " + where + " (" + message + (readError.empty() ? "" : "; reading it: ") +
+                       readError + ")";
+      Log::Error("Preferences: " + opened.problem + "; keeping preferences in memory only, nothing will be saved");
+      return opened;
     }
     db->CloseUntouched();
     std::string moveError;
     const std::optional<std::string> movedTo = MoveAside(file, moveError);
     if (!movedTo) {
-      Log::Error("Preferences: " + where + " is damaged (" + message + ") and could not be moved aside (" +
-                 moveError + "); keeping preferences in memory only, nothing will be saved");
-      return nullptr;
+      opened.problem = where + " is damaged (" + message + ") and could not be moved aside (" + moveError + ")";
+      Log::Error("Preferences: " + opened.problem + "; keeping preferences in memory only, nothing will be saved");
+      return opened;
     }
     Log::Error("Preferences: " + where + " is damaged (" + message + "); moved it aside to " + *movedTo +
                " and starting with empty preferences");
   }
+  return opened;
+}
+
+std::unique_ptr<Database> Database::Reconnect(const fs::path& file, std::string& message) {
+  std::unique_ptr<Database> db(new Database(file));
+  if (db->Connect(nullptr, message) == Failure::None) return db;
   return nullptr;
+}
+
+bool Database::ReadWithoutWriting(const fs::path& file, ValueMap& values, std::string& message) {
+  values.clear();
+  std::error_code ec;
+  if (!Exists(file)) return true;  // nothing stored yet
+  if (!fs::is_regular_file(file, ec)) {
+    message = "not a file";
+    return false;
+  }
+  // Without frames in a -wal, the main file alone holds every committed row.
+  const std::uintmax_t walSize = fs::file_size(file.string() + "-wal", ec);
+  const bool walHoldsFrames = !ec && walSize > kWalHeaderBytes;
+  for (const bool immutable : {false, true}) {
+    if (immutable && walHoldsFrames) break;
+    Database reader(file);
+    const std::string name = immutable ? "file:" + UriPath(file) + "?immutable=1" : file.string();
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
+    const int rc = sqlite3_open_v2(name.c_str(), &reader.db_, flags, nullptr);
+    Failure failure = rc == SQLITE_OK ? Failure::None : reader.Classify(rc, message, "read-only open");
+    if (failure == Failure::None) {
+      sqlite3_extended_result_codes(reader.db_, 1);
+      failure = reader.CheckIntegrity(message);
+    }
+    if (failure == Failure::None && !reader.HasTable(message)) return message.empty();
+    if (failure == Failure::None) failure = reader.Load(&values, message);
+    if (failure == Failure::None) return true;
+    values.clear();
+    // Damage is not read around; anything else (on a full disk, the shared-memory index
+    // that cannot be set up) may spare the immutable read.
+    if (failure != Failure::Unavailable) break;
+  }
+  return false;
+}
+
+bool Database::HasTable(std::string& message) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", -1, &raw,
+                              nullptr);
+  Statement query(raw);
+  if (rc == SQLITE_OK) rc = sqlite3_step(query.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) Classify(rc, message, "reading the schema");
+  return false;
 }
 
 Database::~Database() { Close(); }
 
 Database::Failure Database::Classify(int code, std::string& message, std::string_view step) {
   message = std::string(step) + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+  // Only what SQLite itself calls damage moves a file aside: a full disk, an I/O error, a
+  // lock or a permission says nothing about the bytes in it.
   switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_READONLY:
-    case SQLITE_FULL:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_INTERRUPT: return Failure::Unavailable;
-    default: return Failure::Damaged;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Failure::Damaged;
+    default: return Failure::Unavailable;
   }
 }
 
-Database::Failure Database::Connect(ValueMap& values, std::string& message) {
+Database::Failure Database::Connect(ValueMap* values, std::string& message) {
   int rc = sqlite3_open_v2(file_.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return Classify(rc, message, "open");
@@ -252,7 +334,7 @@ Database::Failure Database::Connect(ValueMap& values, std::string& message) {
     rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr);
     if (rc != SQLITE_OK) return Classify(rc, message, sql);
   }
-  return Load(values, message);
+  return values != nullptr ? Load(values, message) : Failure::None;
 }
 
 Database::Failure Database::CheckIntegrity(std::string& message) {
@@ -276,7 +358,7 @@ Database::Failure Database::CheckIntegrity(std::string& message) {
   return Failure::Damaged;
 }
 
-Database::Failure Database::Load(ValueMap& values, std::string& message) {
+Database::Failure Database::Load(ValueMap* values, std::string& message) {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db_, kSelectAll, -1, &raw, nullptr);
   Statement select(raw);
@@ -291,7 +373,7 @@ Database::Failure Database::Load(ValueMap& values, std::string& message) {
                    ", its stored value does not match its type " + std::to_string(type));
       continue;
     }
-    values.insert_or_assign(std::move(key), std::move(*value));
+    values->insert_or_assign(std::move(key), std::move(*value));
   }
   if (rc != SQLITE_DONE) return Classify(rc, message, "reading the table");
   return Failure::None;

@@ -43,12 +43,30 @@ struct Change {
 // Logs keys readably: control and non-ASCII bytes as \xNN, long keys shortened.
 std::string PrintableKey(std::string_view key);
 
+class Database;
+
+// What Database::Open found.
+struct Opened {
+  // The database to write to; null when the file cannot be written now.
+  std::unique_ptr<Database> db;
+  // With `db` null: `values` hold what the file holds (read without writing, or nothing
+  // for a file that does not exist yet), so a later write from memory loses nothing and
+  // Reconnect may be tried. False when the file's rows could not be read.
+  bool contentsInMemory = false;
+  // With `db` null: why, as logged.
+  std::string problem;
+};
+
 class Database {
  public:
   // Opens the database at `file` and fills `values` with its rows (see Preferences::Open
-  // for the recovery rules). Returns null, after logging why, when no database can be used
-  // at `file`; `values` then holds nothing.
-  static std::unique_ptr<Database> Open(const std::filesystem::path& file, ValueMap& values);
+  // for the recovery rules). When no database can be written at `file` this is logged and
+  // `db` is null; `values` then hold the file's rows if they could be read, else nothing.
+  static Opened Open(const std::filesystem::path& file, ValueMap& values);
+  // Opens `file` for writing again after Open could not, without reading its rows (memory
+  // holds them). Null with `message` set when it still cannot be written; logs nothing and
+  // never moves the file.
+  static std::unique_ptr<Database> Reconnect(const std::filesystem::path& file, std::string& message);
 
   ~Database();
   Database(const Database&) = delete;
@@ -63,15 +81,22 @@ class Database {
   // How a failed open is handled.
   enum class Failure {
     None,
-    Damaged,      // the file is unusable: move it aside and start a new one
-    Unavailable,  // the file may be fine but cannot be used now: leave it alone
+    Damaged,      // SQLite calls the file corrupt or not a database: move it aside, start anew
+    Unavailable,  // the file may be fine but cannot be written now: leave it alone
   };
 
   explicit Database(std::filesystem::path file) : file_(std::move(file)) {}
 
-  Failure Connect(ValueMap& values, std::string& message);
+  // Opens for writing; reads every row into `values` unless null.
+  Failure Connect(ValueMap* values, std::string& message);
+  // Opens without writing anything and reads every row into `values`: read-only, or, when
+  // SQLite cannot set up its shared-memory index (a full disk) and no -wal holds frames, as
+  // an immutable file. False with `message` set when the rows cannot be read.
+  static bool ReadWithoutWriting(const std::filesystem::path& file, ValueMap& values, std::string& message);
   Failure CheckIntegrity(std::string& message);
-  Failure Load(ValueMap& values, std::string& message);
+  Failure Load(ValueMap* values, std::string& message);
+  // Whether the table of the store exists; false with `message` set when that cannot be read.
+  bool HasTable(std::string& message);
   Failure Classify(int code, std::string& message, std::string_view step);
   // Closes without the checkpoint SQLite runs on close, so a damaged file keeps its bytes.
   void CloseUntouched();

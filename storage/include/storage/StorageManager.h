@@ -49,7 +49,8 @@ class StorageManager : public Manager<StorageManager> {
   static constexpr std::string_view remoteVersionLocalKey = "RemoteVersionLocal";
   static constexpr std::string_view runOnceKey = "RunOnce";
   // An unreadable value of one of the four is kept under this prefix, the key and the UTC
-  // time ("StorageData.unreadable-20260101-120000"), which nothing else writes.
+  // time ("StorageData.unreadable-20260101-120000"), which nothing else writes. The newest
+  // three such copies of one key are kept.
   static constexpr std::string_view unreadablePrefix = ".unreadable-";
 
   using Callback = std::function<void(bool)>;
@@ -155,13 +156,16 @@ class StorageManager : public Manager<StorageManager> {
 
   // Sends the save as the new profile (version L, old version A) unless logged out or a
   // profile request is in flight; S becomes L first when A >= S, and the local save is
-  // written in the same transaction. The reply raises A to the server's version.
+  // written in the same transaction, committed before the request leaves. The reply raises
+  // A to the server's version.
   void UploadProfile();
   // After a login: asks for the server profile with old version A. `cb` (may be empty) gets
   // true when the profile is in step, was created, or a conflict about it was resolved;
   // false when logged out (at once, nothing sent) or on failure.
   void GetOrCreateProfile(Callback cb);
-  // Creates the server profile from the current save (version L); `cb` gets the outcome.
+  // Creates the server profile from the current save (version L); S becomes L and the local
+  // save is written in one transaction, committed before the request leaves, so that a lost
+  // reply settles by v == S. The reply sets A to L; `cb` gets the outcome.
   void CreateProfile(Callback cb);
   // A server profile that may conflict with the save: forced -> taken over; its version
   // equal to A -> S = A; equal to S -> A = S (a given `callback` then gets true at once);
@@ -200,12 +204,17 @@ class StorageManager : public Manager<StorageManager> {
   // Swaps the filled copies into the live roots and calls onRebuild.
   void ApplyScratch(std::vector<std::unique_ptr<StorageBase>>& scratch);
   void SaveIfChanged();
+  // Sets S to `syn` and writes the local save in one committed transaction, just before a
+  // profile request (named `request` in the log) is sent; a failed commit is logged and
+  // the frame loop saves again.
+  void CommitAsSent(std::uint64_t syn, std::string_view request);
   // Writes `value` to the counter `key` (enciphered) in the preferences; throws what the
   // cipher throws.
   void WriteCounter(std::string_view key, std::uint64_t value);
   // Writes A or S to its key and commits (joining a transaction in progress).
   void StoreCounter(std::string_view key, std::uint64_t value);
-  // Keeps `text` under a side key of `key`; returns that key.
+  // Keeps `text` under a side key of `key`, deletes the side copies of `key` beyond the
+  // newest three, and returns the new side key.
   std::string KeepUnreadable(std::string_view key, const std::string& text);
   StorageCommon* Common() const;
 

@@ -51,6 +51,10 @@ class Environment {
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
 
+  // The data root that EnvironmentOptions of `dataRoot` and `productName` give: `dataRoot`,
+  // or when that is empty the per-user folder of the product. Any thread.
+  static std::filesystem::path DataRoot(const std::filesystem::path& dataRoot, const std::string& productName);
+
   // The live environment (the current runtime's), or null. Main thread.
   static Environment* Current() { return current_; }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -17,19 +18,28 @@ class Preferences {
 
   // Opens or creates the store at `file`, creating missing parent folders, and loads every
   // stored value. Never throws.
-  // A file that cannot be opened, is not a database, fails SQLite's quick check or holds an
-  // unreadable table is reported through Log::Error with its path and moved aside, with its
-  // -wal and -shm files, to "<file>.corrupt-<UTC yyyyMMdd-HHmmss>" (plus "-2", "-3", ... when
-  // that name is taken); the store then starts empty in a new file at `file`. A file that may
-  // be sound but cannot be used now (locked by another process, a read-only file or folder,
-  // disk full) is reported and left alone. Whenever no database can be used at `file`, this
-  // is reported and the store works in memory only, empty: Save() returns false once
-  // anything was set.
+  // Only a file that SQLite calls corrupt or not a database (it fails the open or the quick
+  // check as such, or holds an unreadable table) is damaged: it is reported through
+  // Log::Error with its path and moved aside, with its -wal and -shm files, to
+  // "<file>.corrupt-<UTC yyyyMMdd-HHmmss>" (plus "-2", "-3", ... when that name is taken);
+  // the store then starts empty in a new file at `file`.
+  // Any other failure (a full disk, an I/O error, a read-only or immutable file or folder, a
+  // lock held elsewhere) leaves the file as it is and is reported. The values are then read
+  // without writing (read-only, or on a full disk as an immutable file when no -wal holds
+  // frames): the store works in memory on them, WriteProblem() says why, and each Save()
+  // tries to open the file for writing again; once it can, the file gets every value held
+  // in memory. When even that read fails (or the path is no file), the store works in
+  // memory only, empty, and Save() returns false once anything was set.
   // Single rows that cannot be read (unknown type, out-of-range int) are reported and
   // skipped; they stay in the file until their key is set or deleted.
   static std::unique_ptr<Preferences> Open(const std::filesystem::path& file);
   // A store without a file (tests, tools). Save() and Commit() do nothing and return true.
   static std::unique_ptr<Preferences> InMemory();
+
+  // Empty while Save() writes to the file (and for InMemory()); otherwise why Open could
+  // not write it, as reported, including whether the values were read from it. Cleared
+  // once a Save reaches the file again.
+  std::string WriteProblem() const;
 
   ~Preferences();
   Preferences(const Preferences&) = delete;
@@ -47,6 +57,8 @@ class Preferences {
   void SetFloat(std::string_view key, float value);
   float GetFloat(std::string_view key, float defaultValue = 0) const;
   bool HasKey(std::string_view key) const;
+  // The keys that begin with `prefix`, in byte order.
+  std::vector<std::string> KeysStartingWith(std::string_view prefix) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
@@ -56,6 +68,7 @@ class Preferences {
   // On failure (disk full, I/O error, a store that fell back to memory) logs the path and
   // the SQLite message and returns false; the changes stay pending in memory and the next
   // Save writes them again. What the file held before stays intact.
+  // A store whose file could not be written at open tries to open it again first (see Open).
   // Holds the lock for the whole write: readers on other threads wait until it is done.
   [[nodiscard]] bool Save();
 
