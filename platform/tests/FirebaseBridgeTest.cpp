@@ -315,10 +315,13 @@ TEST_F(CrashlyticsInitTest, AFailedBindIsRetriedTenSecondsLater) {
   Step(1, 9.0f);
   EXPECT_FALSE(crash.tokenUpdated);
   EXPECT_EQ(server_->RequestCount("CBindFirebase"), 1u);
+  EXPECT_FALSE(server_->FirebaseToken(login_->tokenText).has_value()) << "the refused bind stored nothing";
   Step(1, 1.5f);
   ASSERT_TRUE(PumpUntil([&] { return log.Contains(LogType::Log, "new firebase token sent to server\n") ||
                                      server_->RequestCount("CBindFirebase") == 2u; }));
   ASSERT_TRUE(PumpUntil([&] { return !crash.tokenUpdated && server_->RequestCount("CBindFirebase") == 2u; }));
+  // The second bind's request has arrived; its handler stores the token.
+  ASSERT_TRUE(PumpUntil([&] { return server_->FirebaseToken(login_->tokenText).has_value(); }));
   EXPECT_EQ(*server_->FirebaseToken(login_->tokenText), "fcm-token-2");
 }
 
