@@ -112,10 +112,8 @@ engine::Routine Steps(std::shared_ptr<ResourceUpdate::State> shared) {
       }
     }
   }
+  // By name: two bundles with one digest are two files, each downloaded.
   for (const auto& [name, md5] : plan) {
-    const bool running = std::any_of(state.running.begin(), state.running.end(),
-                                     [&](const auto& info) { return info->fileMd5 == md5; });
-    if (running) continue;
     ++state.pending;
     ++state.planned;
     state.running.push_back(
@@ -127,7 +125,8 @@ engine::Routine Steps(std::shared_ptr<ResourceUpdate::State> shared) {
           if (info.result == Asset::DownloadResult::Success) {
             Asset::VersionManager::Instance()->RefreshRemoteToLocal(std::vector<std::string>{info.fileName});
             ++shared->downloaded;
-            shared->bytes += info.downloadSize;
+            // What the file holds, as received (the HEAD's size is only what it announced).
+            shared->bytes += info.downloadedSize;
           } else if (info.result != Asset::DownloadResult::ForceAbort) {
             ++shared->failed;
           }

@@ -2,6 +2,7 @@
 #include "engine/Preferences.h"
 #include "testsupport/DiskFaults.h"
 #include "testsupport/TempDir.h"
+#include "tools/ResourceServer.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -148,6 +149,42 @@ TEST(ClientProcessTest, UpdatesTheSampleResourcesWithinItsFrames) {
     EXPECT_EQ(Wait(child.pid), 0);
     for (const std::string& line : c.lines) EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
+}
+
+// The update plans its downloads by name: home/maps.ab, changed into the same file as
+// home/icons.ab (so with the same digest), is downloaded beside it and ui/shop.ab. The result
+// line counts the bytes received, not the size a HEAD announced (999,999,999,999 for
+// home/icons.ab here).
+TEST(ClientProcessTest, PlansDownloadsByNameAndCountsTheBytesReceived) {
+  testsupport::TempDir temp;
+  const std::filesystem::path tree = temp.Path() / "server";
+  std::filesystem::copy(BRINDLE_SAMPLE_SERVER, tree, std::filesystem::copy_options::recursive);
+  const std::filesystem::path bundles = tree / "android" / "v1_0_1" / "home";
+  std::filesystem::copy_file(bundles / "icons.ab", bundles / "maps.ab",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::filesystem::path manifestFile = tree / "android" / "Version.1.txt";
+  std::ifstream in(manifestFile);
+  boost::json::value manifest = boost::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  in.close();
+  boost::json::object& records = manifest.at("ResGroups").at("Main").at("AssetBundles").as_object();
+  records.at("home/maps.ab").as_object()["Md5"] = records.at("home/icons.ab").at("Md5");
+  records.at("home/maps.ab").as_object()["HashString"] = "a new build of maps";
+  std::ofstream(manifestFile, std::ios::trunc) << boost::json::serialize(manifest);
+  tools::ResourceServer server(tree);
+  ASSERT_TRUE(server.Start());
+  server.SetFault("/android/v1_0_1/home/icons.ab", {.headLength = "999999999999"});
+
+  Child child = Spawn({"--frames", "300", "--data-root", (temp.Path() / "data").string(), "--res-server", server.Url()});
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0) << output;
+  const std::uintmax_t bytes = 2 * std::filesystem::file_size(bundles / "icons.ab") +
+                               std::filesystem::file_size(tree / "android" / "v1_0_1" / "ui" / "shop.ab");
+  EXPECT_NE(output.find("resources v1.0.1: 3 bundles downloaded, 0 failed, " + std::to_string(bytes) + " bytes"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(server.RequestCount("/android/v1_0_1/home/maps.ab"), 2);  // its HEAD and its GET
+  server.Stop();
 }
 
 // After the update the client loads through the resources manager from the bundles it

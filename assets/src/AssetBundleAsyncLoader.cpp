@@ -8,6 +8,7 @@
 #include "core/DebugUtil.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -51,7 +52,18 @@ void AssetBundleAsyncLoader::LoadDepends() {
       return;
     }
     depLoaders.emplace();
+    // Each name once: a repeated one would add a reference, and a wait, per mention.
+    std::unordered_set<std::string_view> named;
+    bool repeatReported = false;
     for (const std::string& name : *assetBundleInfo.DependenciesBundleNames) {
+      if (!named.insert(name).second) {
+        if (!repeatReported) {
+          DebugUtil::LogWarning("AssetBundleAsyncLoader: {0} names {1} more than once; it is loaded once",
+                                TextOf(assetBundleInfo.AssetBundleName), name);
+          repeatReported = true;
+        }
+        continue;
+      }
       if (manager_.AssetBundleCache().GetAssetBundle(name) != nullptr) continue;
       if (AssetBundleAsyncLoader* loader = manager_.CreateLoader(name)) depLoaders->push_back(loader);
     }

@@ -65,6 +65,18 @@ bool AssetNames::IsUrlSegment(std::string_view text) {
   return true;
 }
 
+bool AssetNames::IsDownloadUrl(std::string_view url) {
+  const auto startsWith = [url](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      const char c = url[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
+}
+
 std::string AssetNames::EncodeUrlPath(std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -9,6 +9,7 @@
 #include "core/EventManager.h"
 #include "core/SDKEvents/UpdateEvents.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace BrindleCore::Asset {
@@ -142,19 +143,32 @@ void BreakPointDownloader::ReadHttpStream(engine::HttpRequest& request, engine::
   std::vector<std::vector<std::uint8_t>> fragments = response.GetStreamedFragments();
   if (!fragments.empty()) {
     std::int64_t count = 0;
+    bool overrun = false;
     for (const auto& fragment : fragments) {
-      const engine::FileStatus status =
-          partial_->Append(std::string_view(reinterpret_cast<const char*>(fragment.data()), fragment.size()));
-      if (!status) {
-        info.downloadedSize += count;
-        FileFailed(status);
-        return;
+      // The file never grows past the size the HEAD announced (the end of the range asked
+      // for): bytes beyond it are not written, and they fail the try.
+      const std::int64_t room = std::max<std::int64_t>(0, info.downloadSize - info.downloadedSize - count);
+      const std::size_t take = std::min(fragment.size(), static_cast<std::size_t>(room));
+      overrun = take < fragment.size();
+      if (take > 0) {
+        const engine::FileStatus status =
+            partial_->Append(std::string_view(reinterpret_cast<const char*>(fragment.data()), take));
+        if (!status) {
+          info.downloadedSize += count;
+          FileFailed(status);
+          return;
+        }
       }
-      count += static_cast<std::int64_t>(fragment.size());
+      count += static_cast<std::int64_t>(take);
+      if (overrun) break;
     }
     info.downloadedSize += count;
     partial_->Grown();
     info.OnProgressChange();
+    if (overrun) {
+      return OtherFailure("the server sent more than the " + std::to_string(info.downloadSize) +
+                          " bytes announced; the bytes past them are dropped");
+    }
   }
   info.currProgress = info.downloadSize > 0 ? static_cast<float>(static_cast<double>(info.downloadedSize) /
                                                                  static_cast<double>(info.downloadSize))

@@ -4,6 +4,7 @@
 #include "assets/FilePathTools.h"
 #include "assets/VersionManager.h"
 #include "core/DebugUtil.h"
+#include "engine/Text.h"
 
 #include <utility>
 #include <vector>
@@ -32,7 +33,7 @@ DownloadInfo::DownloadInfo(std::string filename, std::string md5, Completion cal
     Refuse("the remote manifest gives no URL for it");
     return;
   }
-  url = *remote;
+  SetUrl(*remote);
 }
 
 DownloadInfo::DownloadInfo(std::string directoryName, std::string filename, std::string md5, Completion callback,
@@ -47,8 +48,8 @@ DownloadInfo::DownloadInfo(std::string directoryName, std::string filename, std:
     Refuse("directory refused: " + why);
     return;
   }
-  url = FilePathTools::AssetBundleDownloadPath() + "/" + AssetNames::EncodeUrlPath(directoryName) + "/" +
-        AssetNames::EncodeUrlPath(fileName);
+  SetUrl(FilePathTools::AssetBundleDownloadPath() + "/" + AssetNames::EncodeUrlPath(directoryName) + "/" +
+         AssetNames::EncodeUrlPath(fileName));
 }
 
 DownloadInfo::DownloadInfo(std::string directoryName, std::string fileNameWithMd5, ActivityResType resType,
@@ -84,8 +85,18 @@ DownloadInfo::DownloadInfo(std::string directoryName, std::string fileNameWithMd
     Refuse("no URL for this resource type");
     return;
   }
-  url = FilePathTools::AssetBundleDownloadPath() + "/" + kind + "/" + AssetNames::EncodeUrlPath(directoryName) + "/" +
-        AssetNames::EncodeUrlPath(fileNameWithMd5);
+  SetUrl(FilePathTools::AssetBundleDownloadPath() + "/" + kind + "/" + AssetNames::EncodeUrlPath(directoryName) +
+         "/" + AssetNames::EncodeUrlPath(fileNameWithMd5));
+}
+
+void DownloadInfo::SetUrl(std::string built) {
+  // A server of the settings or of a shared library's record names the scheme: only the
+  // web ones are fetched, never a local file.
+  if (!AssetNames::IsDownloadUrl(built)) {
+    Refuse("the URL " + engine::PrintableText(built, 128) + " is not http or https");
+    return;
+  }
+  url = std::move(built);
 }
 
 void DownloadInfo::SetPaths() {

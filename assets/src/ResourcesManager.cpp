@@ -143,12 +143,15 @@ std::shared_ptr<engine::AssetBundle> ResourcesManager::LoadBundle(const std::str
                                                                   std::vector<std::string>& bundles,
                                                                   int stackSizeForCheck) {
   std::shared_ptr<engine::AssetBundle> bundle;
-  WalkBundle(path, bundles, stackSizeForCheck, VersionManager::Instance()->localVersionFile.get(), &bundle);
+  BundleWalk walk;
+  walk.manifest = VersionManager::Instance()->localVersionFile.get();
+  walk.visited.insert(bundles.begin(), bundles.end());
+  WalkBundle(path, bundles, stackSizeForCheck, walk, &bundle);
   return bundle;
 }
 
 bool ResourcesManager::WalkBundle(const std::string& path, std::vector<std::string>& bundles, int stackSizeForCheck,
-                                  const VersionInfo* manifest, std::shared_ptr<engine::AssetBundle>* bundle) {
+                                  BundleWalk& walk, std::shared_ptr<engine::AssetBundle>* bundle) {
   if (stackSizeForCheck > MAX_DEPENDENCY_DEEP) {
     DebugUtil::LogWarning(
         "{0}.LoadBundle, path = {1}, dependency stack reach max count({2}, check if its a bad bundle strategy or a "
@@ -156,6 +159,9 @@ bool ResourcesManager::WalkBundle(const std::string& path, std::vector<std::stri
         TypeName(), path, MAX_DEPENDENCY_DEEP);
     return false;
   }
+  // Visited from here on; one refused for its depth above may still be met higher up.
+  walk.visited.insert(path);
+  const VersionInfo* manifest = walk.manifest;
   // Counted as GetAssetBundle counts; a dependency's bundle is not handed out, so it is
   // not copied either.
   const OnMemoryAssetBundle* registered = AssetBundleCache().Retain(path);
@@ -183,9 +189,18 @@ bool ResourcesManager::WalkBundle(const std::string& path, std::vector<std::stri
   }
   if (info.DependenciesBundleNames) {
     for (const std::string& dependency : *info.DependenciesBundleNames) {
-      if (std::find(bundles.begin(), bundles.end(), dependency) == bundles.end()) {
-        WalkBundle(dependency, bundles, stackSizeForCheck + 1, manifest, nullptr);
+      // Once per walk, so that a name repeated or met again through a cycle neither
+      // multiplies the walk nor adds a reference per visit.
+      if (walk.visited.contains(dependency)) {
+        if (!walk.repeatReported) {
+          DebugUtil::LogWarning("{0}.LoadBundle, path = {1}, dependency {2} was visited before in this load (a "
+                                "repeated or circular name); each bundle is visited once",
+                                TypeName(), path, dependency);
+          walk.repeatReported = true;
+        }
+        continue;
       }
+      WalkBundle(dependency, bundles, stackSizeForCheck + 1, walk, nullptr);
     }
   }
   return true;

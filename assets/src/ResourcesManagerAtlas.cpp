@@ -11,8 +11,13 @@
 namespace BrindleCore::Asset {
 namespace {
 
-// "SpriteAtlas/" + "Home/HomeAtlas".
-std::string Prefixed(const std::string& prefix, std::string_view name) { return prefix + std::string(name); }
+// A prefix folder and a name joined as a path: "SpriteAtlas/" and "Home/HomeAtlas" give
+// "SpriteAtlas/Home/HomeAtlas", "Extra" and "Foo" give "Extra/Foo"; an empty prefix gives
+// the name.
+std::string Prefixed(const std::string& prefix, std::string_view name) {
+  if (prefix.empty() || prefix.back() == '/') return prefix + std::string(name);
+  return prefix + "/" + std::string(name);
+}
 
 // The folder of a variant's path, lower-cased, + ".ab": the path without its last
 // (length of the atlas name + 1) characters.

@@ -91,6 +91,12 @@ engine::Routine VersionManager::LoadRemoteVersionFile(std::function<void(bool)> 
     co_return;
   }
   const std::string url = FilePathTools::AssetBundleDownloadPath() + "/" + RemoteVersionFileName();
+  if (!AssetNames::IsDownloadUrl(url)) {
+    DebugUtil::LogError("The remote manifest {0} is not on an http or https server; not fetched", url);
+    remoteVersionFile = LoadBuiltinVersionFile();
+    if (onComplete) onComplete(false);
+    co_return;
+  }
   // Streamed, so that a body beyond a manifest's bound is refused as it arrives.
   auto body = std::make_shared<std::string>();
   auto tooLarge = std::make_shared<bool>(false);

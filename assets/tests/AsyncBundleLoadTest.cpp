@@ -184,6 +184,32 @@ TEST_F(AsyncBundleLoadTest, DependenciesAreReadFirstAndRegisteredOnesCounted) {
   EXPECT_EQ(CountOf("p.ab"), 0);
 }
 
+// A record that repeats its dependencies waits for each once and adds one reference to
+// each registered one.
+TEST_F(AsyncBundleLoadTest, RepeatedDependenciesCountOnce) {
+  AddBundle("l1.ab", {{"x.txt", "1"}});
+  AddBundle("r.ab", {{"x.txt", "r"}});
+  std::vector<std::string> dependencies;
+  for (int i = 0; i < 1000; ++i) dependencies.insert(dependencies.end(), {"r.ab", "l1.ab"});
+  AddBundle("p.ab", {{"x.txt", "P"}}, dependencies);
+  Res().SetAlwaysCache(true);
+  ASSERT_NE(Res().LoadResource<TextAsset>("r/x"), nullptr);
+  Answers p;
+  Request("p/x", p);
+  Step(1, 0.0f);
+  AssetBundleAsyncLoader* parent = Loader("p.ab");
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent->_currentLoadingDepCount, 1);
+  EXPECT_EQ(parent->depLoaders->size(), 1u);
+  EXPECT_EQ(CountOf("r.ab"), 1);
+  EXPECT_EQ(log->Messages(engine::LogType::Warning).size(), 1u);
+  EXPECT_TRUE(log->Contains(engine::LogType::Warning,
+                            "AssetBundleAsyncLoader: p.ab names r.ab more than once; it is loaded once"));
+  Settle({&p});
+  EXPECT_EQ(p.Text(), "P");
+  EXPECT_EQ(CountOf("l1.ab"), 0);
+}
+
 TEST_F(AsyncBundleLoadTest, ADependencyCycleIsReadAndCompletes) {
   AddBundle("a.ab", {{"x.txt", "A"}}, {"b.ab"});
   AddBundle("b.ab", {{"x.txt", "B"}}, {"c.ab"});

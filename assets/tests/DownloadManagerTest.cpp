@@ -23,6 +23,18 @@ class DownloadManagerTest : public assettest::DownloadTest {
     ASSERT_TRUE(LoadManifests());
   }
   std::string Url(const std::string& name) const { return "/android/v1/" + name; }
+  // A remote manifest whose bundle lib/icons.ab comes from a shared library at `server`.
+  void UseLibraryAt(const std::string& server) {
+    std::string error;
+    auto remote = BrindleCore::Asset::VersionInfo::Parse(
+        R"({"Version":"v1","ResGroups":{"G":{"AssetBundles":{"lib/icons.ab":{"AssetBundleName":"lib/icons.ab",)"
+        R"("FromOutside":true,"AssetBundleNameOutside":"Nature","AssetBundlePathOutside":"home/icons.ab"}}}},)"
+        R"("ResPublicLibraryCommits":[{"CustomName":"Nature","Res_Server_URL_Beta":")" +
+            server + R"(","Commit":"c1"}]})",
+        &error);
+    ASSERT_NE(remote, nullptr) << error;
+    BrindleCore::Asset::VersionManager::Instance()->SetRemoteVersion(remote);
+  }
   std::string Md5Of(const std::string& name) const { return assettest::Md5(published.at(name).bytes); }
   std::filesystem::path Saved(const std::string& name) { return DownloadFolder() / name; }
 
@@ -144,6 +156,9 @@ TEST_F(DownloadManagerTest, ServerFaultsEndInTheRightResultAfterAtMostFourTries)
            {"truncated after 3000 bytes: each try resumes", {.truncateAfter = 3000}, DownloadResult::Success, 4, true},
            {"stalls after 4000 bytes: each try resumes", {.stallAfter = 4000}, DownloadResult::Success, 3, true},
            {"stalls before any byte", {.stallAfter = 0}, DownloadResult::ServerUnreachable, 4, false},
+           // The file's bytes, then a megabyte more: the try fails with the announced bytes
+           // kept, and the next one only checks their digest.
+           {"runs on past the announced size", {.overrun = 1 << 20}, DownloadResult::Success, 1, true},
        }) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(DownloadFolder());
@@ -159,6 +174,11 @@ TEST_F(DownloadManagerTest, ServerFaultsEndInTheRightResultAfterAtMostFourTries)
     EXPECT_EQ(std::filesystem::exists(Saved("f.ab")), c.saved);
     if (c.saved) {
       EXPECT_TRUE(assettest::ReadFile(Saved("f.ab")) == bytes) << "content of " << Saved("f.ab");
+    }
+    if (c.fault.overrun) {
+      EXPECT_THAT(EventsOf("DownloadFileFailure"),
+                  ElementsAre(ElementsAre("f.ab", "10000", "the server sent more than the 10000 bytes announced; the "
+                                                           "bytes past them are dropped")));
     }
     if (c.result == DownloadResult::Md5Error) {
       // A digest mismatch is a failure: no "finish", no success event, the partial gone.
@@ -204,6 +224,24 @@ TEST_F(DownloadManagerTest, RefusedDownloadsFailOnTheNextFrameWithoutARequest) {
            {"not in the remote manifest", [&](auto cb) { return Manager().DownloadInSeconds("absent.ab", "x", cb); }},
            {"directory with traversal", [&](auto cb) { return Manager().DownloadInSeconds("..", "a.ab", "x", cb, {}); }},
            {"no resource type", [&](auto cb) { return Manager().DownloadInSeconds("d", "a_b_c_d.ab", ActivityResType::Non, cb); }},
+           // Only http and https are downloaded from, whoever names the server.
+           {"a shared library's server is a file:// URL",
+            [&](auto cb) {
+              UseLibraryAt("file://" + serverRoot.string());
+              return Manager().DownloadInSeconds("lib/icons.ab", "x", cb);
+            }},
+           {"a shared library's server has another scheme",
+            [&](auto cb) {
+              UseLibraryAt("ftp://127.0.0.1");
+              return Manager().DownloadInSeconds("lib/icons.ab", "x", cb);
+            }},
+           {"the settings' server is a file:// URL",
+            [&](auto cb) {
+              settings->Res_Server_URL_Beta = "FILE://" + serverRoot.string() + "/";
+              auto info = Manager().DownloadInSeconds("d", "a.ab", "x", cb, {});
+              settings->Res_Server_URL_Beta = server->Url();
+              return info;
+            }},
        }) {
     SCOPED_TRACE(c.name);
     int calls = 0;

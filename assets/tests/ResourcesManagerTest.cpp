@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace assettest {
 namespace {
 
@@ -206,18 +209,57 @@ TEST_F(ResourcesManagerTest, SelfAndCyclicDependencies) {
   AddBundle("self.ab", {{"x.txt", "X"}, {"y.txt", "Y"}}, {"self.ab"});
   AddBundle("a.ab", {{"x.txt", "A"}}, {"b.ab"});
   AddBundle("b.ab", {{"x.txt", "B"}}, {"a.ab"});
-  // Read by this load: in the collected list, not visited again.
+  // Read by this load: visited, not visited again.
   ASSERT_NE(Res().LoadResource<TextAsset>("self/x"), nullptr);
   EXPECT_EQ(CountOf("self.ab"), 0);
   EXPECT_FALSE(log->Contains(engine::LogType::Warning, "dependency stack"));
-  // Registered and naming itself: one reference per level, levels 0 to 6.
+  // Registered and naming itself: one reference for the load, the name met again passed
+  // over with a warning.
   ASSERT_NE(Res().LoadResource<TextAsset>("self/y"), nullptr);
-  EXPECT_EQ(CountOf("self.ab"), 7);
-  EXPECT_TRUE(log->Contains(engine::LogType::Warning, "path = self.ab, dependency stack"));
+  EXPECT_EQ(CountOf("self.ab"), 1);
+  EXPECT_FALSE(log->Contains(engine::LogType::Warning, "dependency stack"));
+  EXPECT_TRUE(log->Contains(engine::LogType::Warning,
+                            "path = self.ab, dependency self.ab was visited before in this load"));
   // A cycle read by one load: each bundle once.
   ASSERT_NE(Res().LoadResource<TextAsset>("a/x"), nullptr);
   EXPECT_EQ(CountOf("a.ab"), 0);
   EXPECT_EQ(CountOf("b.ab"), 0);
+}
+
+// A record that names a bundle many times, or itself, or a cycle back, is walked once per
+// bundle: a load of bundles already in memory adds one reference to each, and logs one
+// warning, however often the names repeat.
+TEST_F(ResourcesManagerTest, EachBundleIsVisitedOncePerLoad) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> dependencies;  // of p.ab
+  };
+  const auto times = [](const std::string& name, int count) { return std::vector<std::string>(count, name); };
+  std::vector<std::string> mixed = times("d.ab", 3);
+  mixed.insert(mixed.end(), {"p.ab", "e.ab", "d.ab", "p.ab"});
+  const std::vector<Case> cases = {
+      {"itself three times", times("p.ab", 3)},
+      {"one dependency three times", times("d.ab", 3)},
+      {"itself and two dependencies, repeated", mixed},
+      {"one dependency ten thousand times", times("d.ab", 10000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Res().Clear();
+    records.clear();
+    AddBundle("d.ab", {{"x.txt", "D"}}, {"p.ab", "d.ab"});  // back to the requester and itself
+    AddBundle("e.ab", {{"x.txt", "E"}}, {"d.ab"});
+    AddBundle("p.ab", {{"x.txt", "P"}, {"y.txt", "Y"}}, c.dependencies);
+    ASSERT_NE(Res().LoadResource<TextAsset>("p/x"), nullptr);  // read and registered: count 0
+    log->Clear();
+    ASSERT_NE(Res().LoadResource<TextAsset>("p/y"), nullptr);  // registered: one reference each
+    EXPECT_EQ(CountOf("p.ab"), 1);
+    for (const std::string name : {"d.ab", "e.ab"}) {
+      const bool named = std::find(c.dependencies.begin(), c.dependencies.end(), name) != c.dependencies.end();
+      EXPECT_EQ(CountOf(name), named ? std::optional<int>(1) : std::nullopt) << name;
+    }
+    EXPECT_EQ(log->Messages(engine::LogType::Warning).size(), 1u);
+  }
 }
 
 TEST_F(ResourcesManagerTest, MissingBundleFileOrDependencyOrAsset) {

@@ -130,6 +130,33 @@ TEST_F(SpriteAtlasTest, PrefixFamilyTableAndReleases) {
   EXPECT_TRUE(log->Contains(engine::LogType::Error, "sprite load error:Nope:coin"));
 }
 
+// A prefix and a name are joined as a path, with one "/" between them whether or not the
+// prefix ends with one.
+TEST_F(SpriteAtlasTest, APrefixIsJoinedToTheNameAsAFolder) {
+  AddBundle("extra/home.ab", {{"sheet.png", PngBytes(3, 3)}, {"HomeAtlas.spriteatlas", AtlasJson(3)}});
+  struct Case {
+    const char* prefix;
+    const char* path;  // the table's key
+  };
+  for (const Case& c : {Case{"Extra", "Extra/Home/HomeAtlas"}, Case{"Extra/", "Extra/Home/HomeAtlas"}}) {
+    SCOPED_TRACE(c.prefix);
+    Res().atlasPrefixList = {"SpriteAtlas/"};  // no bundle there here
+    Res().AddAtlasPrefix(c.prefix);
+    auto atlas = Res().LoadSpriteAtlas("Home/HomeAtlas");
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(Width(Res().GetSprite("Home/HomeAtlas", "coin")), 3);
+    EXPECT_TRUE(Res().loadedAtlasDict.contains(c.path));
+    std::vector<std::shared_ptr<SpriteAtlas>> got;
+    Res().loadedAtlasDict.clear();
+    Res().LoadSpriteAtlasAsync("Home/HomeAtlas", [&](std::shared_ptr<SpriteAtlas> loaded) { got.push_back(loaded); });
+    PumpFor([&] { return !got.empty() && !Res()._isCurrentLoading; });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0], nullptr);
+    Res().UnloadSpriteAtlasImmediate("Home/HomeAtlas");
+    EXPECT_FALSE(Res().loadedAtlasDict.contains(c.path));
+  }
+}
+
 TEST_F(SpriteAtlasTest, AsyncTriesEveryPrefixAndAnswersNullOnceWhenAllFail) {
   AddPrefixed();
   Res().AddAtlasPrefix("Other/");

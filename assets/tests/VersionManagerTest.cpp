@@ -94,6 +94,19 @@ TEST_F(VersionManagerTest, AFailedRemoteLoadFallsBackToTheBuiltInManifestAndTrie
   }
 }
 
+TEST_F(VersionManagerTest, ARemoteManifestOffAnHttpServerIsNotFetched) {
+  Publish("v1_0_7", {{"home/a.ab", {"remote a"}}});
+  for (const std::string& url : {"file://" + serverRoot.string() + "/", std::string("ftp://127.0.0.1/")}) {
+    SCOPED_TRACE(url);
+    settings->Res_Server_URL_Beta = url;
+    testsupport::CapturingLogSink log(false);
+    EXPECT_FALSE(LoadManifests());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is not on an http or https server; not fetched"));
+    EXPECT_EQ(Versions().GetRemoteVersion()->ToJson(), builtinText);
+  }
+  EXPECT_EQ(server->RequestCount(kRemotePath), 0);
+}
+
 TEST_F(VersionManagerTest, OfflineTheRemoteManifestIsTheLocalFileOrTheBuiltInOne) {
   Publish("v9", {{"home/a.ab", {"remote"}}});
   Versions().SetOfflineMode(true);

@@ -39,12 +39,20 @@ void ABTestManager::Init() {
 }
 
 void ABTestManager::OnResponse(const Protocol::SGetABTestConfig& response) {
+  const auto save = API::GetCommonRecordSource();
+  // Without the common save record the groups have nowhere to go: the answer is not taken
+  // over, and the fetch is the failure it is.
+  if (!response.abtest_config().empty() && !save->GetCommonRecord()) {
+    DebugUtil::LogError("{0}", "### GetABTestConfigRequest response Error ###no common save record to keep the " +
+                                   std::to_string(response.abtest_config().size()) + " groups of the answer");
+    Finish(false);
+    return;
+  }
   DebugUtil::Log("{0}", std::string("### GetABTestConfigRequest response Success ###"));
   // The wire order of a map is not kept by the message; key order makes the writes repeatable.
   std::vector<std::string> keys;
   for (const auto& entry : response.abtest_config()) keys.push_back(entry.first);
   std::sort(keys.begin(), keys.end());
-  const auto save = API::GetCommonRecordSource();
   engine::Preferences& prefs = engine::Prefs();
   for (const std::string& key : keys) {
     const Protocol::ABTestData& data = response.abtest_config().at(key);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -204,7 +205,11 @@ std::optional<ChangeableConfig::TaichiTable> ChangeableConfig::ParseTaichiConfig
         if (!thresholds->is_array()) return std::nullopt;
         for (const auto& value : thresholds->as_array()) {
           if (!value.is_number()) return std::nullopt;
-          config.thresholds.push_back(static_cast<float>(value.to_number<double>()));
+          // Held at the float range's ends before the conversion, as a number beyond them
+          // (1e300) has no float.
+          constexpr double kLargest = std::numeric_limits<float>::max();
+          const double threshold = std::clamp(value.to_number<double>(), -kLargest, kLargest);
+          config.thresholds.push_back(static_cast<float>(threshold));
         }
       }
       platforms[std::string(platform.key())] = std::move(config);

@@ -127,13 +127,24 @@ std::optional<CacheModule> CacheModule::FromJson(std::string_view text, std::str
 
 ConfigHubData::ConfigHubData(const BrindleCore::Network::API::Protocol::SGetSegmentationConfig& reply) {
   for (const auto& [guid, text] : reply.config_data()) jsonData[guid] = text;
+  constexpr std::uint32_t kMax = std::numeric_limits<std::int32_t>::max();
   for (const auto& [guid, group] : reply.group_id_data()) {
     const auto version = reply.version_code().find(guid);
     if (version == reply.version_code().end()) continue;
+    const std::uint32_t android = version->second.android_version();
+    const std::uint32_t ios = version->second.ios_version();
+    // The wire carries unsigned numbers; a module's group and versions are signed (a group
+    // below 0 means "none"), so a value above their range is refused, never wrapped.
+    if (group > kMax || android > kMax || ios > kMax) {
+      ConfigHubUtil::E("the reply's metadata of " + guid + " (group " + std::to_string(group) + ", android " +
+                       std::to_string(android) + ", ios " + std::to_string(ios) + ") is beyond " +
+                       std::to_string(kMax) + "; not taken over");
+      continue;
+    }
     ConfigHub::MetaData meta;
     meta.GroupId = static_cast<std::int32_t>(group);
-    meta.VersionAndroid = static_cast<std::int32_t>(version->second.android_version());
-    meta.VersionIOS = static_cast<std::int32_t>(version->second.ios_version());
+    meta.VersionAndroid = static_cast<std::int32_t>(android);
+    meta.VersionIOS = static_cast<std::int32_t>(ios);
     metaData[guid] = meta;
   }
 }

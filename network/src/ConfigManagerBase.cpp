@@ -4,6 +4,7 @@
 #include "network/ConfigHubManager.h"
 #include "network/ConfigHubUtil.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace Quillmoor::ConfigHub {
@@ -12,6 +13,20 @@ namespace {
 namespace API = BrindleCore::Network::API;
 
 std::int64_t Now() { return BrindleCore::Utils::GetTimeStamp(); }
+
+// a + b and a - b, held at the end of the 64-bit range they would pass: a pin's times come
+// from the save, and a lifetime meant as "for ever" must not wrap into the past.
+std::int64_t SaturatedSum(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t SaturatedDifference(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
 
 }  // namespace
 
@@ -47,7 +62,7 @@ std::optional<API::ConfigHubPin> ConfigManagerBase::getCache(bool log) {
                std::to_string(VersionMinAndroid()) + ")");
     return std::nullopt;
   }
-  if (pin->duration <= 0 || pin->createTime + pin->duration >= Now()) {
+  if (pin->duration <= 0 || SaturatedSum(pin->createTime, pin->duration) >= Now()) {
     if (log) ConfigHubUtil::L("load cacheL2:" + cacheLine(*pin));
     return pin;
   }
@@ -147,8 +162,9 @@ std::string ConfigManagerBase::getModuleInfoString(std::int32_t versionIOS, std:
 }
 
 std::string ConfigManagerBase::cacheLine(const API::ConfigHubPin& pin) {
-  const std::string left = pin.duration < 0 ? std::string("permanent")
-                                            : std::to_string(Now() - pin.createTime - pin.duration);
+  const std::string left =
+      pin.duration < 0 ? std::string("permanent")
+                       : std::to_string(SaturatedDifference(Now(), SaturatedSum(pin.createTime, pin.duration)));
   return "cache:" + getModuleInfoString(pin.versionIOS, pin.versionAndroid, MetaData ? MetaData->GroupId : -1,
                                         pin.userGroup, left);
 }

@@ -43,6 +43,18 @@ std::string_view NetworkName(DeviceHelper::NetworkStatus status) {
   }
 }
 
+// `value` as a purchase type; a number outside the enum is the unknown type, logged with
+// `source`, where it came from.
+PlayerPurchaseType PurchaseTypeOf(std::int64_t value, const std::string& source) {
+  if (value >= static_cast<std::int64_t>(PlayerPurchaseType::UNKNOWN) &&
+      value <= static_cast<std::int64_t>(PlayerPurchaseType::NO_POSSIBILITY_TO_PAY)) {
+    return static_cast<PlayerPurchaseType>(value);
+  }
+  DebugUtil::LogWarning("{0}", "PlayerProperties: " + source + " holds " + std::to_string(value) +
+                                   ", which is no purchase type; taken as UNKNOWN");
+  return PlayerPurchaseType::UNKNOWN;
+}
+
 }  // namespace
 
 void PlayerPropertiesManager::Init(std::function<void(bool)> cb) {
@@ -172,15 +184,15 @@ void PlayerPropertiesManager::Upload() {
 
 void PlayerPropertiesManager::FetchPlayerPurchaseType() {
   if (const std::optional<API::CommonRecord> record = API::GetCommonRecordSource()->GetCommonRecord()) {
-    if (m_PlayerType == PlayerPurchaseType::UNKNOWN) {
-      m_PlayerType = static_cast<PlayerPurchaseType>(record->adsPredictUserGroup);
-    }
+    const PlayerPurchaseType saved = PurchaseTypeOf(record->adsPredictUserGroup, "the save's adsPredictUserGroup");
+    if (m_PlayerType == PlayerPurchaseType::UNKNOWN) m_PlayerType = saved;
     if (record->revenueUSDCents != 0) {
       m_PlayerType = PlayerPurchaseType::PAID;
       return;
     }
-    if (record->adsUserGroupMarketingOverride && record->adsPredictUserGroup >= 1) {
-      m_PlayerType = static_cast<PlayerPurchaseType>(record->adsPredictUserGroup);
+    // A saved value of 1 or more that is a purchase type.
+    if (record->adsUserGroupMarketingOverride && saved != PlayerPurchaseType::UNKNOWN) {
+      m_PlayerType = saved;
       return;
     }
   }
@@ -225,8 +237,12 @@ void PlayerPropertiesManager::FetchMarketingOverrides(std::function<void(PlayerP
               return;
             }
             const std::int64_t value = member.value().as_int64();
-            if (value > 0) {
-              if (*shared) (*shared)(static_cast<PlayerPurchaseType>(value));
+            // A value above the enum counts as UNKNOWN, like 0: the next member is asked.
+            const PlayerPurchaseType type =
+                value > 0 ? PurchaseTypeOf(value, "the campaign group of " + std::string(member.key()))
+                          : PlayerPurchaseType::UNKNOWN;
+            if (type != PlayerPurchaseType::UNKNOWN) {
+              if (*shared) (*shared)(type);
               return;
             }
           }

@@ -67,6 +67,32 @@ TEST_F(ABTestManagerTest, ErrorAnswerKeepsWhatWasStored) {
   EXPECT_EQ(Tests().GetConfig("flow"), "one");
 }
 
+// Without the common save record the groups cannot be kept: an answer with tests stores
+// nothing and reports the failure; an empty answer loses nothing and still succeeds.
+TEST_F(ABTestManagerTest, AnswerWithoutASaveRecordIsAFailureAndStoresNothing) {
+  struct Case {
+    const char* what;
+    std::map<std::string, tools::ABTestAssignment> tests;
+    bool success;
+  };
+  const std::vector<Case> cases = {
+      {"two tests", {{"flow", {"B", "steps"}}, {"shop", {"A", "cols=2"}}}, false},
+      {"no test", {}, true},
+  };
+  save_->record.reset();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    server_->Targeting().SetABTests("player-1", c.tests);
+    EXPECT_EQ(InitAndWait().back(), c.success);
+    EXPECT_FALSE(engine::Prefs().HasKey("ABTEST_flow"));
+    EXPECT_EQ(CountLines(engine::LogType::Log, "### GetABTestConfigRequest response Success ###"), c.success ? 1 : 0);
+    EXPECT_EQ(CountLines(engine::LogType::Error, "### GetABTestConfigRequest response Error ###no common save "
+                                                 "record to keep the 2 groups of the answer"),
+              c.success ? 0 : 1);
+  }
+}
+
 TEST_F(ABTestManagerTest, LaterAnswerOverwritesAndMissingTestsStay) {
   server_->Targeting().SetABTests("player-1", {{"flow", {"A", "first"}}, {"shop", {"A", "kept"}}});
   InitAndWait();

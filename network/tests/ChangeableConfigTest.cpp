@@ -9,6 +9,7 @@
 #include "vendor/FirebaseAnalytics.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace networktest {
@@ -233,6 +234,14 @@ TEST_F(ChangeableConfigTest, ThresholdRowByCountry) {
     }
     EXPECT_EQ(Remote().GetTaichiAC25Config().thresholds, c.thresholds);
   }
+}
+
+TEST_F(ChangeableConfigTest, ThresholdsBeyondTheFloatRangeAreHeldAtItsEnds) {
+  FirebaseRemoteConfig::SetBackendValues(
+      {{"taichi_configs", R"({"OTHERS":{"android":{"thresholds":[1e300,-1e300,3.4e38,0.5]}}})"}});
+  ASSERT_TRUE(FetchAndWait());
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  EXPECT_EQ(Remote().GetTaichiAC25Config().thresholds, (std::vector<float>{kLargest, -kLargest, 3.4e38f, 0.5f}));
 }
 
 TEST_F(ChangeableConfigTest, ThresholdTableFallsBackToTheBuiltInRow) {

@@ -143,6 +143,50 @@ TEST_F(ConfigHubManagerTest, MissingMetadataOrDataIsNotTakenOver) {
   EXPECT_EQ(Hub().GetGroupIdSpecified("config_shop"), -1);
 }
 
+// The reply's numbers are unsigned; one beyond the signed range of a module's group or
+// versions refuses that module's metadata with a line naming it, and never wraps.
+TEST_F(ConfigHubManagerTest, GroupsAndVersionsBeyondTheSignedRangeAreRefused) {
+  struct Case {
+    const char* what;
+    std::uint32_t group;
+    std::uint32_t android;
+    std::uint32_t ios;
+  };
+  const std::vector<Case> cases = {
+      {"group 4294967295", 4294967295u, 3, 3},
+      {"group 2147483648", 2147483648u, 3, 3},
+      {"android version 2147483648", 5, 2147483648u, 3},
+      {"ios version 4294967295", 5, 3, 4294967295u},
+  };
+  TestModule& module = AddModule();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    tools::SegmentModule served;
+    served.assignedGroup = c.group;
+    served.groups[c.group] = {ModuleJson(5, 50), c.android, c.ios};
+    server_->Targeting().SetSegmentModule("config_adbox", served);
+    const int before = updates_;
+    Hub().Init();
+    ASSERT_TRUE(WaitUpdates(before + 1));
+    EXPECT_EQ(Hub().GetGroupIdSpecified("config_adbox"), -1);
+    EXPECT_FALSE(engine::Prefs().HasKey("ConfigHub_config_adbox"));
+    EXPECT_FALSE(module.IsRemote);
+    EXPECT_EQ(Hub().GetStatusInfo().at("config_adbox"), "0");
+    EXPECT_EQ(CountLines(engine::LogType::Error, "ConfigHub -> the reply's metadata of config_adbox (group " +
+                                                     std::to_string(c.group) + ", android " +
+                                                     std::to_string(c.android) + ", ios " + std::to_string(c.ios) +
+                                                     ") is beyond 2147483647; not taken over"),
+              1);
+  }
+  // The largest value in range is taken over as it is.
+  Serve("config_adbox", 2147483647u, {{2147483647u, 70, 2147483647u}});
+  const int before = updates_;
+  Hub().Init();
+  ASSERT_TRUE(WaitUpdates(before + 1));
+  EXPECT_EQ(Hub().GetGroupIdSpecified("config_adbox"), 2147483647);
+}
+
 TEST_F(ConfigHubManagerTest, RaisedMinimumDropsTheWholeEntryAtTheNextLoad) {
   Serve("config_adbox", 5, {{5, 50, 3}});
   TestModule& module = AddModule();
@@ -245,6 +289,38 @@ TEST_F(ConfigHubManagerTest, DebugStringCutsAtTwoHundredCharacters) {
   EXPECT_EQ(ConfigHubUtil::DebugString(""), "");
   EXPECT_EQ(ConfigHubUtil::DebugString(std::string(200, 'a')), std::string(200, 'a'));
   EXPECT_EQ(ConfigHubUtil::DebugString(std::string(201, 'a')), std::string(200, 'a') + "...");
+}
+
+// Characters count as UTF-16 code units and are never cut apart: what is cut off is whole
+// characters, and what is kept is valid UTF-8.
+TEST_F(ConfigHubManagerTest, DebugStringCutsOnACharacterBoundary) {
+  using Hub::ConfigHubUtil;
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string e = "\xC3\xA9";             // U+00E9: two bytes, one unit
+  const std::string han = "\xE4\xB8\x96";      // U+4E16: three bytes, one unit
+  const std::string face = "\xF0\x9F\x98\x80";  // U+1F600: four bytes, two units
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"199 letters and a two-byte character", std::string(199, 'a') + e + "b", std::string(199, 'a') + e + "..."},
+      {"200 two-byte characters", repeat(e, 200), repeat(e, 200)},
+      {"201 two-byte characters", repeat(e, 201), repeat(e, 200) + "..."},
+      {"three-byte characters", repeat(han, 250), repeat(han, 200) + "..."},
+      {"100 characters above U+FFFF", repeat(face, 100), repeat(face, 100)},
+      {"one unit left for a character of two", std::string(199, 'a') + face, std::string(199, 'a') + "..."},
+      {"bytes that are no UTF-8 count one each", std::string(201, '\xFF'), std::string(200, '\xFF') + "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ConfigHubUtil::DebugString(c.text), c.expected);
+  }
 }
 
 TEST_F(ConfigHubManagerTest, LoginStartsAFullRequestOnlyWithAutoSync) {

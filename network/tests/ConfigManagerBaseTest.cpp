@@ -5,6 +5,8 @@
 
 #include "core/Utils.h"
 
+#include <limits>
+
 namespace networktest {
 namespace {
 
@@ -39,6 +41,8 @@ class ConfigManagerBaseTest : public TargetingTest {
   }
 
   static constexpr std::int64_t kStart = 1'800'000'000'000;
+  static constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  static constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   std::unique_ptr<TestModule> module_;
 };
 
@@ -55,14 +59,21 @@ TEST_F(ConfigManagerBaseTest, PinIsValidUpToItsLastMillisecond) {
       {"ended a millisecond ago", now - 1001, 1000, -1},
       {"never expires (0)", now - 1'000'000, 0, 1},
       {"never expires (-1)", now - 1'000'000, -1, 1},
+      // The end of a pin is held at the end of the 64-bit range, not wrapped into the past.
+      {"lasts for ever (the largest duration)", now, kMax, 1},
+      {"made at the largest time", kMax, 1000, 1},
+      {"made at the smallest time, never expiring (0)", kMin, 0, 1},
+      {"made at the smallest time, lasting the largest duration", kMin, kMax, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Pin(1, c.createTime, c.duration);
     EXPECT_EQ(module_->GetCacheGroupId(false), c.group);
     EXPECT_EQ(save_->configHub.contains("config_adbox"), c.group >= 0);
+    // The status line's remaining time is held at the range's ends too.
+    EXPECT_EQ(module_->getCacheString().rfind(c.group >= 0 ? "cache:[config_adbox" : "cache:[null]", 0), 0u);
   }
-  EXPECT_EQ(CountLines(engine::LogType::Log, "remove cacheL2:[config_adbox] - version out of time, remove it."), 1);
+  EXPECT_EQ(CountLines(engine::LogType::Log, "remove cacheL2:[config_adbox] - version out of time, remove it."), 2);
 }
 
 TEST_F(ConfigManagerBaseTest, RaisedMinimumRemovesThePinNamingBothVersions) {

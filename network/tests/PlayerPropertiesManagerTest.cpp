@@ -128,11 +128,51 @@ TEST_F(PlayerPropertiesManagerTest, CampaignTableGivesTheFirstMatchingPositiveMe
       {"Summer Promo US", R"({"winter": 4})", PlayerPurchaseType::UNKNOWN},
       {"Summer Promo US", "", PlayerPurchaseType::UNKNOWN},
       {"", R"({"promo": 2})", PlayerPurchaseType::UNKNOWN},
+      // A value that is no purchase type counts as UNKNOWN: the next member is asked.
+      {"Summer Promo US", R"({"summerpromo": 99, "promo": 2})", PlayerPurchaseType::HIGH_POSSIBILITY_TO_PAY},
+      {"Summer Promo US", R"({"summerpromo": 5})", PlayerPurchaseType::UNKNOWN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.campaign) + " / " + c.table);
     EXPECT_EQ(OverrideFor(c.campaign, c.table), c.expected);
   }
+}
+
+// A saved prediction outside the enum is the unknown type, logged: it is neither the
+// prediction nor an override, and the remote configuration flags still decide.
+TEST_F(PlayerPropertiesManagerTest, SavedPredictionOutsideTheEnumIsUnknownAndLogged) {
+  struct Case {
+    const char* what;
+    std::int32_t saved;
+    bool marketingOverride;
+    bool firebaseReady;
+    PlayerPurchaseType expected;
+  };
+  // In order: each case starts from the prediction the one before left.
+  const std::vector<Case> cases = {
+      {"77", 77, false, false, PlayerPurchaseType::UNKNOWN},
+      {"77 as an override", 77, true, false, PlayerPurchaseType::UNKNOWN},
+      {"-1 as an override", -1, true, false, PlayerPurchaseType::UNKNOWN},
+      {"77 as an override, a flag set", 77, true, true, PlayerPurchaseType::LOW_POSSIBILITY_TO_PAY},
+  };
+  FirebaseRemoteConfig::SetBackendValues({{"purchase_probability_middle", "true"}});
+  FirebaseRemoteConfig::SetActiveValues({{"purchase_probability_middle", "true"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    save_->record->adsPredictUserGroup = c.saved;
+    save_->record->adsUserGroupMarketingOverride = c.marketingOverride;
+    hub_->firebaseReady = c.firebaseReady;
+    Personas().FetchPlayerPurchaseType();
+    EXPECT_EQ(Personas().GetPlayerPurchaseType(), c.expected);
+    EXPECT_EQ(CountLines(engine::LogType::Warning, "PlayerProperties: the save's adsPredictUserGroup holds " +
+                                                       std::to_string(c.saved) +
+                                                       ", which is no purchase type; taken as UNKNOWN"),
+              1);
+    FirebaseRemoteConfig::WaitIdle();
+  }
+  EXPECT_EQ(OverrideFor("Summer Promo US", R"({"summerpromo": 99})"), PlayerPurchaseType::UNKNOWN);
+  EXPECT_EQ(CountLines(engine::LogType::Warning, "the campaign group of summerpromo holds 99"), 1);
 }
 
 TEST_F(PlayerPropertiesManagerTest, NonIntegerMemberEndsTheOverrideWithAnError) {

@@ -15,6 +15,7 @@
 #include <boost/json.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -185,6 +186,11 @@ void AdjustPlugin::TrackEventWithToken(const std::string& eventToken) {
 
 void AdjustPlugin::TrackAdRevenue(double revenue, const std::string& network, const std::string& adUnit,
                                   const std::string& placement) {
+  if (!std::isfinite(revenue)) {
+    DebugUtil::LogWarning("AdjustPlugin.TrackAdRevenue: the revenue {0} of {1} is not a finite number; ignored",
+                          revenue, adUnit);
+    return;
+  }
   if (revenue < 0) return;
   vendor::AdjustAdRevenue record("applovin_max_sdk");
   record.setRevenue(revenue, "USD");
@@ -225,6 +231,8 @@ void AdjustPlugin::OnAttributionChanged(const vendor::AdjustAttribution& attribu
                  attribution.trackerName, attribution.network, attribution.campaign, attribution.adgroup,
                  attribution.creative, attribution.adid);
   if (attribution.trackerName == "Invite" && !attribution.clickLabel.empty()) inviteCode = attribution.clickLabel;
+  // An attribution without its id has no id to report.
+  if (attribution.adid.empty()) return;
   BIManager::Instance()->SendCommonGameEvent(BiEventCommon::COMMON_GAME_EVENT_TYPE_ADJUST_ID_UPDATED, {attribution.adid});
 }
 

@@ -6,6 +6,7 @@
 #include "platform/RemoteConfigAccess.h"
 #include "platform/SDK.h"
 
+#include "core/DebugUtil.h"
 #include "engine/Application.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
@@ -15,6 +16,7 @@
 
 #include <boost/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 namespace Ferrule {
@@ -101,6 +103,12 @@ void FirebasePlugin::TrackEvent(std::string_view name, const BrindleCore::Networ
 
 void FirebasePlugin::TrackAdRevenue(double revenue, const std::string& network, const std::string& adUnit,
                                     const std::string& /*placement*/, const std::string& adFormat) {
+  // A NaN or an infinity would stay in both stored sums for ever.
+  if (!std::isfinite(revenue)) {
+    BrindleCore::DebugUtil::LogWarning("FirebasePlugin.TrackAdRevenue: the revenue {0} of {1} is not a finite number; ignored",
+                          revenue, adUnit);
+    return;
+  }
   trackTaichiAC30AdRevenue(revenue);
   trackTaichiAC25AdRevenue(revenue);
   trackTaichiAC40AdRevenue(revenue, network, adUnit, adFormat);

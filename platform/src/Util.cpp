@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace Ferrule {
 namespace {
@@ -57,8 +59,15 @@ std::string Util::EncodeStructString(const std::vector<std::string>& parts) {
 int Util::Float01MapToInteger(float value01, int a_include, int b_include) {
   const int lo = std::min(a_include, b_include);
   const int hi = std::max(a_include, b_include);
-  const int mapped = lo + static_cast<int>(std::ceil(static_cast<float>(hi - lo) * value01));
-  return std::min(mapped, hi);
+  // The span in 64 bits (it need not fit an int), the product rounded up in float as ever;
+  // the sum is clamped while it is a double, so that no value out of an int's range is
+  // ever converted to one.
+  const float steps = std::ceil(static_cast<float>(static_cast<std::int64_t>(hi) - lo) * value01);
+  if (std::isnan(steps)) return lo;
+  const double mapped = static_cast<double>(lo) + static_cast<double>(steps);
+  if (mapped >= static_cast<double>(hi)) return hi;
+  if (mapped <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(mapped);
 }
 
 std::string Util::RemoveEmojiFromString(std::string_view text) {

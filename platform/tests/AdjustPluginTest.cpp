@@ -138,6 +138,13 @@ TEST_F(AdjustPluginTest, AttributionArrivesThroughTheSdkNodeAndSetsTheInviteCode
   const auto reported = GameEvents(BiEventCommon::COMMON_GAME_EVENT_TYPE_ADJUST_ID_UPDATED);
   ASSERT_EQ(reported.size(), cases.size());
   EXPECT_EQ(reported.back(), (Args{"adid-5"}));
+  // An attribution without an id is kept, but there is no id to report.
+  vendor::AdjustAttribution empty;
+  std::thread([empty] { vendor::Adjust::InjectAttribution(empty); }).join();
+  Step();
+  ASSERT_TRUE(adjust.GetAdjustAttribution());
+  EXPECT_EQ(adjust.GetAdjustAttribution()->adid, "");
+  EXPECT_EQ(GameEvents(BiEventCommon::COMMON_GAME_EVENT_TYPE_ADJUST_ID_UPDATED).size(), cases.size());
 }
 
 TEST_F(AdjustPluginTest, TheSettingsFileAttributionArrivesItsDelayAfterStart) {

@@ -2,6 +2,7 @@
 // against the local game server.
 #include "PlatformFixture.h"
 
+#include "platform/AdjustPlugin.h"
 #include "platform/CrashlyticsInit.h"
 #include "platform/FirebasePlugin.h"
 #include "platform/FirebaseState.h"
@@ -24,6 +25,8 @@
 #include "vendor/Crashlytics.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace Ferrule {
 namespace {
@@ -90,6 +93,40 @@ TEST_F(FirebasePluginTest, TheThreePointZeroMilestoneFiresOnceTheSumReachesACent
   // Negative revenue changes nothing.
   firebase.TrackAdRevenue(-1, "", "", "", "");
   EXPECT_EQ(Stored(FirebasePlugin::TAICHI_AC_30_AD_REVENUE_KEY), 0.0f);
+}
+
+// A revenue that is not a finite number would stay in both stored sums for ever (no
+// milestone would fire again) and go on to the attribution service and the impression
+// event: both entries refuse it with a warning, and nothing is stored or sent.
+TEST_F(FirebasePluginTest, NonFiniteRevenueIsRefusedAtBothEntries) {
+  WriteConfig(R"({"Adjust":{"appToken":"apptoken1","events":[{"key":"Total_Ads_Revenue_001","value":"tar001"}]}})");
+  SDK::GetInstance().Initialize(false);
+  AdjustPlugin& adjust = *SDK::GetInstance().adjustPlugin();
+  FirebasePlugin& firebase = Plugin(true);
+  engine::Preferences& prefs = Runtime().GetPreferences();
+  prefs.SetFloat(FirebasePlugin::TAICHI_AC_30_AD_REVENUE_KEY, 0.004f);
+  prefs.SetFloat(FirebasePlugin::TAICHI_AC_25_AD_REVENUE_KEY, 0.3f);
+  prefs.SetString(FirebasePlugin::TAICHI_AC_25_DATE_KEY, "20260101");
+  for (const double revenue : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(revenue);
+    vendor::CallLog::Clear();
+    testsupport::CapturingLogSink log(false);
+    firebase.TrackAdRevenue(revenue, "net", "unit1", "place", "REWARDED");
+    adjust.TrackAdRevenue(revenue, "net", "unit1", "place");
+    EXPECT_EQ(Stored(FirebasePlugin::TAICHI_AC_30_AD_REVENUE_KEY), 0.004f);
+    EXPECT_EQ(Stored(FirebasePlugin::TAICHI_AC_25_AD_REVENUE_KEY), 0.3f);
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_TRUE(Calls(vendor::Adjust::kClassName, "trackEvent").empty());
+    EXPECT_TRUE(Calls(vendor::Adjust::kClassName, "trackAdRevenue").empty());
+    EXPECT_TRUE(log.Contains(LogType::Warning, "FirebasePlugin.TrackAdRevenue: the revenue "));
+    EXPECT_TRUE(log.Contains(LogType::Warning, "AdjustPlugin.TrackAdRevenue: the revenue "));
+    EXPECT_TRUE(log.Contains(LogType::Warning, " of unit1 is not a finite number; ignored"));
+  }
+  // The sums still reach their milestones afterwards.
+  firebase.TrackAdRevenue(0.006, "net", "unit1", "place", "REWARDED");
+  EXPECT_EQ(Stored(FirebasePlugin::TAICHI_AC_30_AD_REVENUE_KEY), 0.0f);
+  EXPECT_EQ(Calls(vendor::Adjust::kClassName, "trackEvent").size(), 1u);
 }
 
 TEST_F(FirebasePluginTest, DailyMilestonesFireEachThresholdCrossed) {
@@ -278,10 +315,13 @@ TEST_F(CrashlyticsInitTest, AFailedBindIsRetriedTenSecondsLater) {
   Step(1, 9.0f);
   EXPECT_FALSE(crash.tokenUpdated);
   EXPECT_EQ(server_->RequestCount("CBindFirebase"), 1u);
+  EXPECT_FALSE(server_->FirebaseToken(login_->tokenText).has_value()) << "the refused bind stored nothing";
   Step(1, 1.5f);
   ASSERT_TRUE(PumpUntil([&] { return log.Contains(LogType::Log, "new firebase token sent to server\n") ||
                                      server_->RequestCount("CBindFirebase") == 2u; }));
   ASSERT_TRUE(PumpUntil([&] { return !crash.tokenUpdated && server_->RequestCount("CBindFirebase") == 2u; }));
+  // The second bind's request has arrived; its handler stores the token.
+  ASSERT_TRUE(PumpUntil([&] { return server_->FirebaseToken(login_->tokenText).has_value(); }));
   EXPECT_EQ(*server_->FirebaseToken(login_->tokenText), "fcm-token-2");
 }
 

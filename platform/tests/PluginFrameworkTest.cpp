@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <future>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,7 +72,17 @@ TEST(PluginCodecTest, MapsAFractionOntoAnIntegerRangeRoundingUp) {
                                          {1.0f, 0, 10, 10},
                                          {0.0f, 3, 7, 3},
                                          {2.0f, 0, 10, 10},     // clamped above
-                                         {-0.5f, 0, 10, -5}}) {  // not clamped below
+                                         {-0.5f, 0, 10, -5},    // not clamped below
+                                         // Clamped before the conversion to int: never out of its range.
+                                         {1e9f, 0, 10, 10},
+                                         {std::numeric_limits<float>::infinity(), 0, 10, 10},
+                                         {-1e9f, 0, 10, std::numeric_limits<int>::min()},
+                                         {-std::numeric_limits<float>::infinity(), 0, 10, std::numeric_limits<int>::min()},
+                                         {std::numeric_limits<float>::quiet_NaN(), 3, 7, 3},
+                                         // A span wider than an int.
+                                         {1.0f, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                          std::numeric_limits<int>::max()},
+                                         {0.5f, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 0}}) {
     SCOPED_TRACE(::testing::Message() << c.value << " in " << c.a << ".." << c.b);
     EXPECT_EQ(Util::Float01MapToInteger(c.value, c.a, c.b), c.expected);
   }

@@ -50,8 +50,9 @@ class AssetBundleAsyncLoader {
   // was never read: then it starts over from None, reading the file again. Loading:
   // nothing (the new waiters are told when the read under way ends).
   void Start();
-  // Looks up the dependencies in the registry (a registered one gains a reference), makes
-  // loaders for the others and waits for those not complete, except one that is itself
+  // Looks up the dependencies in the registry (a registered one gains a reference; a name
+  // the record repeats counts once, with a warning), makes loaders for the others and
+  // waits for those not complete, except one that is itself
   // waiting, directly or through others, for this loader (a cycle): that one is not
   // waited for, so both are read and both complete. Queues for a read slot once nothing
   // is pending.

@@ -26,6 +26,9 @@ class AssetNames {
   // Commit): 1 to kMaxSegmentBytes bytes of letters, digits and "-", "_", ".", "~", and
   // not "." or "..".
   static bool IsUrlSegment(std::string_view text);
+  // Whether `url` may be downloaded from: it starts with "http://" or "https://" (in any
+  // letter case) and names more than that. Never a file:// URL, nor any other scheme.
+  static bool IsDownloadUrl(std::string_view url);
   // `path` with every byte other than the unreserved characters (letters, digits, "-",
   // "_", ".", "~") and "/" written as %XX.
   static std::string EncodeUrlPath(std::string_view path);

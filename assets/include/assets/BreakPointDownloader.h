@@ -1,7 +1,9 @@
 // The transfer step of one bundle download: a ranged GET for the bytes the partial file
-// lacks, appended as they stream in, then the MD5 check and the move into place. It hands
-// the download back to the download manager exactly once (finished or to retry) and
-// ignores whatever its request reports afterwards. Main thread.
+// lacks, appended as they stream in (never past the size the HEAD announced: an answer
+// that runs on fails the try, and what it sent beyond that size is not written), then the
+// MD5 check and the move into place. It hands the download back to the download manager
+// exactly once (finished or to retry) and ignores whatever its request reports afterwards.
+// Main thread.
 #pragma once
 
 #include "assets/DownloadInfo.h"

@@ -62,7 +62,7 @@ class DownloadInfo {
   void OnProgressChange();
 
   // Why the download cannot start ("" when it can): a file name, directory or URL that
-  // the name check or the URL forms refuse.
+  // the name check or the URL forms refuse, or a URL that is not http:// or https://.
   const std::string& Refusal() const { return refusal_; }
   // Whether onComplete has been called; the manager calls it exactly once.
   bool HasCompleted() const { return completed_; }
@@ -70,6 +70,8 @@ class DownloadInfo {
  private:
   friend class DownloadManager;
   void SetPaths();
+  // `url` = `built` when it is http or https; refused otherwise.
+  void SetUrl(std::string built);
   void Refuse(std::string why);
 
   std::string refusal_;

@@ -116,10 +116,12 @@ class ResourcesManager : public Manager<ResourcesManager>,
 
   // The synchronous dependency walk: the bundle `path` from the registry (one reference
   // more) or from its file (registered with count 0 and appended to `bundles`), then each
-  // dependency of its manifest record that `bundles` does not hold, one level deeper. A
-  // level deeper than MAX_DEPENDENCY_DEEP is refused with a warning. Null when the bundle
-  // is neither registered nor readable (its dependencies are then not visited), or when its
-  // name would leave the download folder (logged).
+  // dependency of its manifest record, one level deeper. Each bundle is visited once per
+  // walk: a name the walk has met (repeated in a record, or a cycle back; `bundles` counts
+  // as met) is passed over, with one warning per walk. A level deeper than
+  // MAX_DEPENDENCY_DEEP is refused with a warning. Null when the bundle is neither
+  // registered nor readable (its dependencies are then not visited), or when its name
+  // would leave the download folder (logged).
   std::shared_ptr<engine::AssetBundle> LoadBundle(const std::string& path, std::vector<std::string>& bundles,
                                                   int stackSizeForCheck);
   // The delayed release: after bundleCacheDuration seconds of game time, one reference of
@@ -261,11 +263,17 @@ class ResourcesManager : public Manager<ResourcesManager>,
   static std::string FolderOf(const std::string& path, std::string_view assetDeepPath);
   static std::string ToLower(std::string_view text);
   static bool IsAlive(const std::shared_ptr<engine::AssetBundle>& bundle);
+  // One synchronous walk: the local manifest (may be null), which nothing in the walk
+  // replaces; the bundles visited so far; whether a name met again has been reported.
+  struct BundleWalk {
+    const VersionInfo* manifest = nullptr;
+    std::unordered_set<std::string> visited;
+    bool repeatReported = false;
+  };
   // LoadBundle's walk: whether the bundle `path` was registered (one reference more) or
   // read and registered, with the bundle given to `bundle` unless that is null.
-  // `manifest` is the local manifest (may be null), which nothing in the walk replaces.
   bool WalkBundle(const std::string& path, std::vector<std::string>& bundles, int stackSizeForCheck,
-                  const VersionInfo* manifest, std::shared_ptr<engine::AssetBundle>* bundle);
+                  BundleWalk& walk, std::shared_ptr<engine::AssetBundle>* bundle);
   void StartBundleRelease(std::vector<std::string> bundles);
   // The bundle a completed loader's waiter reads from: the registered one when the name
   // was registered meanwhile (one reference more), else the loader's own.

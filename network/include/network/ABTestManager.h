@@ -22,8 +22,9 @@ class ABTestManager : public Manager<ABTestManager> {
   // (group into StorageCommon.abtests, payload under "ABTEST_" + key; an empty payload
   // deletes that key, since the cipher refuses empty texts) and fires
   // ABTestRequestFinishEvent(true); an error answer, or a send that throws, leaves
-  // everything stored as it was, logs, and fires the event with false. Tests missing from a
-  // later answer keep their group and payload.
+  // everything stored as it was, logs, and fires the event with false; so does an answer
+  // with tests while there is no common save record to keep their groups. Tests missing
+  // from a later answer keep their group and payload.
   void Init();
 
   // The deciphered payload of test `key`; "" for an empty key, a test never fetched, an

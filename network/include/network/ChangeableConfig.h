@@ -103,7 +103,8 @@ class ChangeableConfig {
 
   // Reads a "taichi_configs" text: country -> platform -> row. nullopt when it is not JSON
   // of that shape (every row an object; "thresholds", when present, an array of numbers;
-  // the text members, when present, text).
+  // the text members, when present, text). A threshold beyond the float range is held at
+  // its end.
   static std::optional<TaichiTable> ParseTaichiConfigs(std::string_view text);
 
   // Guards taichiAC25Configs: writes try for 1000 ms, reads for 100 ms. Exposed for tests

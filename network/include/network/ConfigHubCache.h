@@ -48,7 +48,8 @@ class ConfigHubData {
 
   // The JSON of `guid`, or "".
   std::string GetData(const std::string& guid) const;
-  // The metadata of `guid` (it needs entries in both group_id_data and version_code).
+  // The metadata of `guid` (it needs entries in both group_id_data and version_code, with a
+  // group and versions of at most 2147483647; a module beyond that is logged and has none).
   std::optional<ConfigHub::MetaData> GetMetaData(const std::string& guid) const;
 
   std::map<std::string, std::string> jsonData;

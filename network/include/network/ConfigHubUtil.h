@@ -28,7 +28,8 @@ class ConfigHubUtil {
   static void AddAllKVPFrom(std::map<K, V>& dest, const std::map<K, V>& source) {
     for (const auto& [key, value] : source) dest[key] = value;
   }
-  // "" for "", `s` up to 200 characters, else its first 200 characters + "...".
+  // "" for "", `s` up to 200 characters, else its first 200 characters + "...". Characters
+  // count as UTF-16 code units (one above U+FFFF counts two) and are never cut apart.
   static std::string DebugString(const std::string& s);
 };
 

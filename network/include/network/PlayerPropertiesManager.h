@@ -41,7 +41,9 @@ class PlayerPropertiesManager : public Manager<PlayerPropertiesManager> {
   // answers cb(false). `cb` may be empty.
   void Sync(std::function<void(bool)> cb);
   // Asks the "campaigns_group" table for the override of the record's campaign; `handler`
-  // gets the first matching member's value above 0, else UNKNOWN (also on errors).
+  // gets the first matching member's value above 0, else UNKNOWN (also on errors). A value
+  // that is no purchase type (above 4) is logged and passed over like 0; so is a saved
+  // adsPredictUserGroup outside the enum, which the prediction takes as UNKNOWN.
   void FetchMarketingOverrides(std::function<void(PlayerPurchaseType)> handler);
 
   PlayerPurchaseType GetPlayerPurchaseType() const { return m_PlayerType; }

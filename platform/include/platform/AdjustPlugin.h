@@ -46,8 +46,9 @@ class AdjustPlugin final : public IDataStatProvider, public BrindleCore::Network
   // adjustEventToken for it (underscores removed, lower case) when not empty; else "".
   std::string GetTrackerToken(std::string_view trackerName) const;
   void TrackEventWithToken(const std::string& eventToken);
-  // Nothing for a negative revenue; else one record of source "applovin_max_sdk" in USD,
-  // one impression, with the network, unit and placement that are not empty.
+  // Nothing for a negative revenue, nor (with a warning) for a NaN or an infinite one; else
+  // one record of source "applovin_max_sdk" in USD, one impression, with the network, unit
+  // and placement that are not empty.
   void TrackAdRevenue(double revenue, const std::string& network, const std::string& adUnit,
                       const std::string& placement);
   void SetPartnerParameter(std::string_view key, std::string_view value) override;
@@ -61,7 +62,8 @@ class AdjustPlugin final : public IDataStatProvider, public BrindleCore::Network
   void OnHideEngine(bool isGameShown);
 
   // The SDK's attribution callback: keeps the attribution, takes the invite code from a
-  // tracker named exactly "Invite" with a click label, and reports AdjustIdUpdated.
+  // tracker named exactly "Invite" with a click label, and reports AdjustIdUpdated when it
+  // carries an id.
   void OnAttributionChanged(const vendor::AdjustAttribution& attribution);
 
   std::string inviteCode;

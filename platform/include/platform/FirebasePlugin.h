@@ -44,7 +44,8 @@ class FirebasePlugin final : public IDataStatProvider, public BrindleCore::Netwo
   void TrackEvent(std::string_view eventName, const FirebaseParameters* parameters);
   // The analytics manager's forwarding (network's plug-in hub seam).
   void TrackEvent(std::string_view name, const BrindleCore::Network::API::TrackParameters* parameters) override;
-  // The 3.0 milestone, the 2.5 milestones, then the impression event.
+  // The 3.0 milestone, the 2.5 milestones, then the impression event. A NaN or infinite
+  // revenue is refused with a warning: nothing is stored, logged or forwarded.
   void TrackAdRevenue(double revenue, const std::string& network, const std::string& adUnit,
                       const std::string& placement, const std::string& adFormat);
   void OnHideEngine(bool isGameShown);

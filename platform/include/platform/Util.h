@@ -20,7 +20,8 @@ class Util {
   // out of the split, never the parts themselves (they may hold tokens).
   static std::string EncodeStructString(const std::vector<std::string>& parts);
   // lo + ceil((hi - lo) * value01), at most hi, with lo and hi the smaller and the larger
-  // bound. Only the upper end is clamped: a negative value01 gives a result below lo.
+  // bound. Only the upper end is clamped: a negative value01 gives a result below lo, down
+  // to INT_MIN. A huge or infinite value01 gives hi, a NaN gives lo.
   static int Float01MapToInteger(float value01, int a_include, int b_include);
   // `text` (UTF-8) without its characters above U+FFFF (the ones UTF-16 writes as a
   // surrogate pair, every emoji of the supplementary planes among them). Empty text is

@@ -85,7 +85,17 @@ SinkBatch EventSink::Store(P::CSendEvents&& batch) {
     std::lock_guard lock(mutex_);
     ++batches_;
     for (SinkEvent& event : decoded) {
-      event.repeat = !seen_.insert(RepeatKey(event.event)).second;
+      std::string key = RepeatKey(event.event);
+      event.repeat = seen_.contains(key);
+      if (!event.repeat) {
+        // The oldest key makes room for the newest.
+        if (seenOrder_.size() == repeatKeys_) {
+          seen_.erase(seenOrder_.front());
+          seenOrder_.pop_front();
+        }
+        seen_.insert(key);
+        seenOrder_.push_back(std::move(key));
+      }
       ++summary.events;
       if (event.repeat) ++summary.repeats;
       if (event.payload == nullptr) ++summary.unknown;
@@ -149,6 +159,7 @@ void EventSink::Clear() {
   batches_ = events_ = repeats_ = unknown_ = 0;
   kinds_.clear();
   seen_.clear();
+  seenOrder_.clear();
   kept_.clear();
 }
 

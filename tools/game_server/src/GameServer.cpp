@@ -282,12 +282,31 @@ GameServer::Impl::Outcome GameServer::Impl::Serve(const RequestContext& context,
   }
   outcome.errnoValue = result.errnoValue;
   outcome.errmsg = std::move(result.errmsg);
-  if (result.response == nullptr) result.response = registry.Parse(responseName, "").message;
-  if (result.response != nullptr) {
-    internal::EncodedAnswer encoded = internal::EncodeAnswer(*result.response, options_.secret, acceptGzip);
-    outcome.body = std::move(encoded.body);
-    outcome.gzipped = encoded.gzipped;
+  EncodeResponse(route, std::move(result.response), acceptGzip, outcome);
+  return outcome;
+}
+
+void GameServer::Impl::EncodeResponse(const std::string& route, std::unique_ptr<google::protobuf::Message> response,
+                                      bool acceptGzip, Outcome& outcome) const {
+  if (response == nullptr) {
+    response = Protocol::MessageRegistry::Instance().Parse(Protocol::ResponseClassName(route), "").message;
   }
+  if (response == nullptr) return;
+  internal::EncodedAnswer encoded = internal::EncodeAnswer(*response, options_.secret, acceptGzip);
+  outcome.body = std::move(encoded.body);
+  outcome.gzipped = encoded.gzipped;
+}
+
+GameServer::Impl::Outcome GameServer::Impl::ServeUnlessRefused(const RequestContext& context, std::string_view body,
+                                                               bool bodyGzipped, bool acceptGzip,
+                                                               const RouteFault* fault) {
+  if (fault == nullptr || !fault->ReportsFailure() || fault->serveFirst) {
+    return Serve(context, body, bodyGzipped, acceptGzip);
+  }
+  // Refused before the handler: nothing of the server changes. The fault fills in the
+  // error; the body is the route's empty response.
+  Outcome outcome;
+  EncodeResponse(context.route, nullptr, acceptGzip, outcome);
   return outcome;
 }
 
@@ -317,7 +336,8 @@ HttpResponseMessage GameServer::Impl::Answer(const HttpRequestMessage& request, 
                      std::string(PathOf(request.target()));
   } else {
     const RequestContext context{admission.route, FieldValue(request, "x-token"), admission.headers};
-    outcome = Serve(context, request.body(), HasField(request, "x-gzip"), HasField(request, "x-accept-gzip"));
+    outcome = ServeUnlessRefused(context, request.body(), HasField(request, "x-gzip"),
+                                 HasField(request, "x-accept-gzip"), admission.fault ? &*admission.fault : nullptr);
   }
 
   const RouteFault* fault = admission.fault ? &*admission.fault : nullptr;

@@ -64,6 +64,13 @@ struct GameServer::Impl {
   // Decodes `body` as the request of context.route, checks the token and runs the
   // route's handler; the answer encoded (compressed when `acceptGzip` and long enough).
   Outcome Serve(const RequestContext& context, std::string_view body, bool bodyGzipped, bool acceptGzip);
+  // Serve, unless `fault` (may be null) reports a failure without serveFirst: then the
+  // handler does not run and the outcome holds the route's empty response.
+  Outcome ServeUnlessRefused(const RequestContext& context, std::string_view body, bool bodyGzipped,
+                             bool acceptGzip, const RouteFault* fault);
+  // Encodes `response` into `outcome`; null: the route's empty response message.
+  void EncodeResponse(const std::string& route, std::unique_ptr<google::protobuf::Message> response,
+                      bool acceptGzip, Outcome& outcome) const;
   void ApplyFault(const RouteFault& fault, Outcome& outcome) const;
   // The request class for `path` and `method`, or empty.
   std::string Lookup(std::string_view path, std::string_view method);

@@ -38,7 +38,7 @@ std::optional<engine::SocketIoArgs> GameServer::Impl::OnSocketEvent(SocketIoServ
   }
   const std::string payload = args.empty() ? std::string() : Text(args[0]);
   const bool compressed = args.size() > 1 && args[1].IsBool() && args[1].AsBool();
-  Outcome outcome = Serve(context, payload, compressed, acceptGzip);
+  Outcome outcome = ServeUnlessRefused(context, payload, compressed, acceptGzip, fault ? &*fault : nullptr);
   if (fault && fault->dropAfterServe) return std::nullopt;
   if (fault) ApplyFault(*fault, outcome);
   return engine::SocketIoArgs{static_cast<std::int64_t>(outcome.errnoValue), outcome.errmsg,

@@ -127,6 +127,34 @@ TEST(EventSinkTest, ARepeatHasTheSameHeaderKeysAndPayload) {
   EXPECT_EQ(tools::EventSink::Summary(stored), "4 events (2 repeats, 0 unknown): BiEventCommon.SessionEvent 4");
 }
 
+// The keys repeats are found by are bounded: the sink remembers the newest distinct ones
+// only, so an event sent again after that many others counts as new.
+TEST(EventSinkTest, RepeatsAreFoundAmongTheNewestKeysOnly) {
+  tools::EventSink sink(100, 3);
+  struct Case {
+    std::uint64_t sequence;
+    bool repeat;
+  };
+  const std::vector<Case> cases = {
+      {0, false}, {1, false}, {2, false},
+      {0, true},              // remembered: 0 1 2
+      {3, false},             // 0 makes room: 1 2 3
+      {0, false},             // forgotten, so new again; 1 makes room: 2 3 0
+      {1, false}, {3, true}, {0, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    P::CSendEvents batch;
+    *batch.add_bi_events() = Event(Session(), cases[i].sequence);
+    EXPECT_EQ(sink.Store(batch).repeats, cases[i].repeat ? 1u : 0u);
+  }
+  EXPECT_EQ(sink.RepeatCount(), 3u);
+  sink.Clear();
+  P::CSendEvents again;
+  *again.add_bi_events() = Event(Session(), 0);
+  EXPECT_EQ(sink.Store(again).repeats, 0u);  // Clear forgets the keys too
+}
+
 TEST(EventSinkTest, KeepsTheNewestEventsUpToItsBoundAndCountsThemAll) {
   tools::EventSink sink(3);
   for (std::uint64_t i = 0; i < 5; ++i) {
@@ -157,7 +185,12 @@ TEST(EventSinkTest, TheUploadRouteStoresWithoutALoginAndEachFaultDecidesWhatIsSt
   const std::vector<Case> cases = {
       {"no fault", {}, 200, 1},
       {"drop: nothing stored", fault([](tools::RouteFault& f) { f.drop = true; }), 0, 0},
-      {"HTTP 500: stored, failure answered", fault([](tools::RouteFault& f) { f.httpStatus = 500; }), 500, 1},
+      {"HTTP 500: refused, nothing stored", fault([](tools::RouteFault& f) { f.httpStatus = 500; }), 500, 0},
+      {"HTTP 500 served first: stored, failure answered",
+       fault([](tools::RouteFault& f) { f.httpStatus = 500, f.serveFirst = true; }), 500, 1},
+      {"error number: refused, nothing stored", fault([](tools::RouteFault& f) { f.errnoValue = 1; }), 200, 0},
+      {"error number served first: stored, failure answered",
+       fault([](tools::RouteFault& f) { f.errnoValue = 1, f.serveFirst = true; }), 200, 1},
       {"served, then dropped: stored, no answer", fault([](tools::RouteFault& f) { f.dropAfterServe = true; }), 0,
        1},
   };
@@ -174,7 +207,7 @@ TEST(EventSinkTest, TheUploadRouteStoresWithoutALoginAndEachFaultDecidesWhatIsSt
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(server->Events().BatchCount(), c.stored);
     if (c.status == 200) {
-      EXPECT_EQ(answer.First("x-errno"), "0");
+      EXPECT_EQ(answer.First("x-errno"), applied.errnoValue ? "1" : "0");
       EXPECT_NE(answer.Parse("SSendEvents"), nullptr);
     }
   }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +43,7 @@ TEST(GameServerFaultTest, FaultsShapeTheAnswer) {
     return made;
   };
   const std::vector<Case> cases = {
-      {"error number and text replaced, body kept", fault([](tools::RouteFault& f) {
+      {"error number and text, the route's empty answer", fault([](tools::RouteFault& f) {
          f.errnoValue = 50;
          f.errmsg = "conflict";
        }),
@@ -88,6 +90,56 @@ TEST(GameServerFaultTest, FaultsShapeTheAnswer) {
     server->SetFault("CHeartBeat", c.fault);
     Client client;
     c.check(HeartBeat(client, *server));
+  }
+}
+
+// A fault that reports a failure refuses the request before its handler runs, so the
+// server has done nothing; with serveFirst the handler runs and the failure is reported
+// for work done. Faults that report no failure leave the handler running.
+TEST(GameServerFaultTest, EachFaultSaysWhetherTheHandlerRuns) {
+  auto server = StartServer();
+  std::atomic<int> served = 0;  // the handler runs on the server's thread
+  server->SetRoute("CHeartBeat", [&served](google::protobuf::Message&, const tools::RequestContext&) {
+    ++served;
+    auto answer = std::make_unique<P::SHeartBeat>();
+    answer->set_timestamp(77);
+    return tools::RouteResult{0, "", std::move(answer)};
+  });
+  struct Case {
+    const char* name;
+    std::function<void(tools::RouteFault&)> shape;
+    bool handlerRuns;
+    std::string errnoValue;  // of the answer; "-": no answer
+  };
+  const std::vector<Case> cases = {
+      {"error number", [](tools::RouteFault& f) { f.errnoValue = 1; }, false, "1"},
+      {"error number, served first", [](tools::RouteFault& f) { f.errnoValue = 1, f.serveFirst = true; }, true, "1"},
+      {"error number 0 relabels a served answer", [](tools::RouteFault& f) { f.errnoValue = 0; }, true, "0"},
+      {"status 500", [](tools::RouteFault& f) { f.httpStatus = 500; }, false, "0"},
+      {"status 500, served first", [](tools::RouteFault& f) { f.httpStatus = 500, f.serveFirst = true; }, true, "0"},
+      {"corrupt body", [](tools::RouteFault& f) { f.corruptBody = true; }, false, "0"},
+      {"corrupt body, served first", [](tools::RouteFault& f) { f.corruptBody = true, f.serveFirst = true; }, true,
+       "0"},
+      {"headers only", [](tools::RouteFault& f) { f.headers = {{"x-errno", "9"}}; }, true, "9"},
+      {"dropped", [](tools::RouteFault& f) { f.drop = true; }, false, "-"},
+      {"dropped after serving", [](tools::RouteFault& f) { f.dropAfterServe = true; }, true, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools::RouteFault fault;
+    c.shape(fault);
+    server->SetFault("CHeartBeat", fault);
+    served = 0;
+    Client client;
+    const Answer answer = HeartBeat(client, *server);
+    EXPECT_EQ(served, c.handlerRuns ? 1 : 0);
+    EXPECT_EQ(answer.First("x-errno").value_or("-"), c.errnoValue);
+    if (c.errnoValue != "-" && !fault.corruptBody) {
+      const auto parsed = answer.Parse("SHeartBeat");
+      ASSERT_NE(parsed, nullptr);
+      // The handler's answer, or the route's empty one when the handler did not run.
+      EXPECT_EQ(static_cast<const P::SHeartBeat&>(*parsed).timestamp(), c.handlerRuns ? 77u : 0u);
+    }
   }
 }
 

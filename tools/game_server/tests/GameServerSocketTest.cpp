@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,9 +106,10 @@ TEST_F(GameServerSocketTest, SocketRequestsAreAcknowledged) {
     bool compressed;
     bool parses;
   };
-  tools::RouteFault serverError;
-  serverError.errnoValue = 50;
-  serverError.errmsg = "conflict";
+  tools::RouteFault servedFirst;
+  servedFirst.errnoValue = 50;
+  servedFirst.errmsg = "conflict";
+  servedFirst.serveFirst = true;
   tools::RouteFault corrupt;
   corrupt.corruptBody = true;
   const std::vector<Case> cases = {
@@ -131,7 +134,7 @@ TEST_F(GameServerSocketTest, SocketRequestsAreAcknowledged) {
        0,
        false,
        true},
-      {"server error keeps the answer", {{"x-token", "t"}}, "{}", serverError, 50, false, true},
+      {"server error served first keeps the answer", {{"x-token", "t"}}, "{}", servedFirst, 50, false, true},
       {"corrupt payload", {{"x-token", "t"}}, "{}", corrupt, 0, false, false},
   };
   for (const Case& c : cases) {
@@ -162,6 +165,35 @@ TEST_F(GameServerSocketTest, SocketRequestsAreAcknowledged) {
     }
   }
   EXPECT_EQ(server_->RequestCount("CGetConfig"), cases.size());
+}
+
+// As over HTTP: a failure refuses the request before its handler runs (the route's empty
+// answer), unless the fault serves it first.
+TEST_F(GameServerSocketTest, AFailureRefusesASocketRequestUnlessServedFirst) {
+  ASSERT_TRUE(Connect({{"x-token", "t"}}));
+  std::atomic<int> served = 0;  // the handler runs on the Socket.IO server's thread
+  server_->SetRoute("CGetConfig", [&served](google::protobuf::Message&, const tools::RequestContext&) {
+    ++served;
+    auto answer = std::make_unique<P::SGetConfig>();
+    answer->mutable_config()->set_json("served");
+    return tools::RouteResult{0, "", std::move(answer)};
+  });
+  for (const bool serveFirst : {false, true}) {
+    SCOPED_TRACE(serveFirst ? "served first" : "refused");
+    served = 0;
+    tools::RouteFault fault;
+    fault.errnoValue = 50;
+    fault.serveFirst = serveFirst;
+    server_->SetFault("CGetConfig", fault);
+    const auto ack = Request("CGetConfig", P::CGetConfig());
+    ASSERT_TRUE(ack.has_value());
+    ASSERT_EQ(ack->size(), 4u);
+    EXPECT_EQ((*ack)[0].AsInteger(), 50);
+    EXPECT_EQ(served, serveFirst ? 1 : 0);
+    P::SGetConfig answer;
+    ASSERT_TRUE(answer.ParseFromString(Rc4(Text((*ack)[2].AsBinary()))));
+    EXPECT_EQ(answer.config().json(), serveFirst ? "served" : "");
+  }
 }
 
 TEST_F(GameServerSocketTest, SocketRequestErrors) {

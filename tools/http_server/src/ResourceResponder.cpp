@@ -222,12 +222,15 @@ bool ResourceServer::Impl::Answer(int fd, const ResourceRequestHead& head) {
     text += "Content-Range: bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" +
             std::to_string(size) + "\r\n";
   }
-  if (!isHead || (!fault.headWithoutLength && !fault.headLength)) {
+  const bool overrun = fault.overrun && !isHead;
+  if (overrun) {
+    // No length: the body ends where the connection does.
+  } else if (!isHead || (!fault.headWithoutLength && !fault.headLength)) {
     text += "Content-Length: " + std::to_string(length) + "\r\n";
   } else if (fault.headLength) {
     text += "Content-Length: " + *fault.headLength + "\r\n";
   }
-  text += ConnectionLine(keepAlive) + "\r\n";
+  text += ConnectionLine(keepAlive && !overrun) + "\r\n";
   Record(record);
   if (!SendAll(fd, text)) return false;
   if (isHead) return keepAlive;
@@ -274,6 +277,17 @@ bool ResourceServer::Impl::Answer(int fd, const ResourceRequestHead& head) {
     }
     sent += static_cast<std::uint64_t>(moved);
     AddBodyBytes(static_cast<std::uint64_t>(moved));
+  }
+  if (sent == length && overrun) {
+    const std::string filler(kChunk, '\0');
+    for (std::uint64_t extra = 0; extra < *fault.overrun;) {
+      if (Stopping()) return false;
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(*fault.overrun - extra, kChunk));
+      if (!SendAll(fd, std::string_view(filler.data(), want))) return false;
+      extra += want;
+      AddBodyBytes(want);
+    }
+    return false;  // the end of the body is the end of the connection
   }
   if (sent == length) return keepAlive;
   if (fault.stallAfter && sent == *fault.stallAfter) {

@@ -107,6 +107,9 @@ TEST_F(ResourceServerTest, FaultsShapeTheAnswersOfTheirPathsOnly) {
            {"head without length", {.headWithoutLength = true}, "", HttpMethod::Head, 200, "", "<none>"},
            {"head with a wrong length", {.headLength = "7"}, "", HttpMethod::Head, 200, "", "7"},
            {"throttled", {.throttleBytesPerSecond = 20000}, "", HttpMethod::Get, 200, all, "1000"},
+           {"overrun: no length, the body runs on", {.overrun = 24}, "bytes=990-", HttpMethod::Get, 206,
+            all.substr(990) + std::string(24, '\0'), "<none>"},
+           {"overrun leaves a HEAD as it is", {.overrun = 24}, "", HttpMethod::Head, 200, "", "1000"},
        }) {
     SCOPED_TRACE(c.name);
     server->ClearFaults();

@@ -43,8 +43,15 @@ void CheckBuilds(const std::string& bundleName, const std::vector<std::pair<std:
   }
   std::shared_ptr<engine::AssetBundle> bundle = engine::AssetBundle::FromReader(std::move(reader), bundleName);
   for (const auto& [name, bytes] : entries) {
+    // An extension no asset type has would load as nothing at all (the asset check then
+    // finds a null in the bundle).
+    if (engine::BundleAssetKinds::ByExtension(name) == nullptr) {
+      errors.push_back("entry '" + name + "' of " + bundleName +
+                       " has an extension that no asset type loads (a text is .txt or .bytes, say)");
+      continue;
+    }
     const engine::BundleAssetKind* kind = engine::BundleAssetKinds::ByContent(name, bytes);
-    if (kind == nullptr) continue;  // of no type the engine knows; loaded by a settings type, say
+    if (kind == nullptr) continue;  // an ".asset" of no kind the engine knows: settings, loaded by their type
     if (bundle->LoadAsset<engine::Object>(name) == nullptr)
       errors.push_back("entry '" + name + "' of " + bundleName + " does not build as a " + kind->typeName +
                        " (the log says why)");

@@ -1,7 +1,8 @@
 // The packer's checks of one bundle's entries, against the engine's reading of them: every
-// entry builds as the type its extension gives, and no two entries answer one name for one
-// type (a load by that name would take one of them and hide the other). Any thread that
-// packs; the engine's kinds table is filled before the first check.
+// entry has an extension that an asset type loads and builds as the type it gives, and no
+// two entries answer one name for one type (a load by that name would take one of them and
+// hide the other). Any thread that packs; the engine's kinds table is filled before the
+// first check.
 #pragma once
 
 #include <string>
@@ -10,8 +11,9 @@
 
 namespace tools {
 
-// Appends an error per entry that does not build and per pair of entries that answer one
-// name for one type; `bundleName` names the bundle in them.
+// Appends an error per entry whose extension no asset type loads, per entry that does not
+// build and per pair of entries that answer one name for one type; `bundleName` names the
+// bundle in them.
 void CheckBundleEntries(const std::string& bundleName, const std::vector<std::pair<std::string, std::string>>& entries,
                         std::vector<std::string>& errors);
 

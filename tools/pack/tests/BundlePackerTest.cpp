@@ -140,6 +140,12 @@ TEST_F(BundlePackerTest, FaultsOfTheInputAreErrorsAndNothingIsWritten) {
             [&] { Write(project / "Settings/ResPublicLibraryController.json", R"({"Commit_Android": []})"); },
             "unknown library 'Nature'"},
            {"no settings", [&] { fs::remove(project / "Settings/AssetConfigController.json"); }, "no asset settings"},
+           {"entry of no type that loads",
+            [&] { Write(project / "Assets/Export/Home/Icons/terrain.bin", "bytes"); },
+            "entry 'terrain.bin' of home/icons.ab has an extension that no asset type loads"},
+           {"entry without an extension",
+            [&] { Write(project / "Assets/Export/Common/Shared/LICENSE", "text"); },
+            "entry 'LICENSE' of common/shared.ab has an extension that no asset type loads"},
            {"entry that does not build",
             [&] { Write(project / "Assets/Export/Home/Icons/broken.prefab.json", "{\"children\": 3}"); },
             "entry 'broken.prefab.json' of home/icons.ab does not build as a SceneTemplate"},
@@ -175,6 +181,8 @@ TEST_F(BundlePackerTest, EntriesThatBuildAsTheirTypesPack) {
   Write(project / "Assets/Export/Home/Icons/badge.sprite.json", R"({"texture": "star", "rect": [0, 0, 1, 1]})");
   Write(project / "Assets/Export/Home/Icons/shop.asset", R"({"slots": 3})");
   Write(project / "Assets/Export/Home/Icons/hero.asset", R"({"kind": "skeletonData", "bones": []})");
+  // Bytes of any kind load as a text asset when their extension says so.
+  Write(project / "Assets/Export/Home/Icons/terrain.bytes", std::string("\xff\x00\x80 binary", 10));
   const tools::PackReport report = tools::PackProject(options);
   EXPECT_TRUE(report.ok()) << tools::FormatPackSummary(report, options);
 }

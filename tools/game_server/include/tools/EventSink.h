@@ -7,6 +7,7 @@
 
 #include <google/protobuf/message.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -32,7 +33,7 @@ struct SinkEvent {
   // The decoded payload; null for an unknown or unparsable one.
   std::shared_ptr<const google::protobuf::Message> payload;
   // An event with the same header device_id, created_at and sequence and the same payload
-  // type and bytes came before.
+  // type and bytes came before, among the newest repeatKeys ones the sink remembers.
   bool repeat = false;
 };
 
@@ -47,8 +48,14 @@ struct SinkBatch {
 class EventSink {
  public:
   static constexpr std::size_t kDefaultKeptEvents = 100'000;
+  // How many events' keys repeats are looked for among: a client repeats a batch soon after
+  // it was sent, and a long-running server must not keep every key it has seen.
+  static constexpr std::size_t kDefaultRepeatKeys = 100'000;
 
-  explicit EventSink(std::size_t keptEvents = kDefaultKeptEvents) : keptEvents_(keptEvents) {}
+  // Keeps the newest `keptEvents` events and the keys of the newest `repeatKeys` distinct
+  // events (at least one of each).
+  explicit EventSink(std::size_t keptEvents = kDefaultKeptEvents, std::size_t repeatKeys = kDefaultRepeatKeys)
+      : keptEvents_(keptEvents), repeatKeys_(std::max<std::size_t>(1, repeatKeys)) {}
 
   // Stores every event of `batch`, whatever its payloads hold, and tells the listener.
   SinkBatch Store(const BrindleCore::Network::API::Protocol::CSendEvents& batch);
@@ -81,7 +88,9 @@ class EventSink {
   std::size_t repeats_ = 0;                    // Guarded by mutex_
   std::size_t unknown_ = 0;                    // Guarded by mutex_
   std::map<std::string, std::size_t, std::less<>> kinds_;  // Guarded by mutex_
+  const std::size_t repeatKeys_;
   std::unordered_set<std::string> seen_;       // repeat keys. Guarded by mutex_
+  std::deque<std::string> seenOrder_;          // the same keys, oldest first. Guarded by mutex_
   std::deque<SinkEvent> kept_;                 // Guarded by mutex_
   std::function<void(const SinkBatch&)> listener_;  // Guarded by mutex_
 };

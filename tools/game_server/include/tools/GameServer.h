@@ -64,34 +64,52 @@ using RouteHandler =
 // How a route misbehaves. Applied to the next `times` requests of the route (-1: every one
 // until cleared); the defaults change nothing. Steps, in order: hang, latency, then the
 // answer, shaped by the other fields.
+//
+// Whether the route's handler runs (and so whether the server's state changes: a profile
+// created, a login stored, a batch kept) is said per field below. A fault that reports a
+// failure (errnoValue above 0, an httpStatus of 300 to 599, corruptBody) refuses the
+// request before its handler runs, unless serveFirst: then the work is done and reported
+// as failed.
 struct RouteFault {
   // Hold the request without answering until ReleaseHeld(), Stop(), or the server's hold
-  // limit; a released request is then answered as usual.
+  // limit; a released request is then served and answered as usual.
   bool hang = false;
-  // Wait this long before answering (cut short by Stop()).
+  // Wait this long before serving and answering (cut short by Stop()).
   std::chrono::milliseconds latency{0};
-  // Close the connection instead of answering; the request is not served.
+  // Close the connection instead of answering; the handler does not run.
   bool drop = false;
-  // Serve the request (its handler runs: an analytics batch is stored), then close the
-  // connection without answering: an answer lost on its way back.
+  // The handler runs (an analytics batch is stored), then the connection is closed without
+  // an answer: an answer lost on its way back.
   bool dropAfterServe = false;
   // The HTTP status of the answer, 200 to 599 (others are ignored). 204 and 304 go out
   // without a body.
   int httpStatus = 200;
-  // Replaces the handler's error number and text.
+  // The error number and text of the answer. One above 0 reports a failure; one of 0 or
+  // below replaces the number of a served answer.
   std::optional<std::int32_t> errnoValue;
   std::string errmsg;
   // A body that deciphers to bytes which are no valid encoding of any message, sent
   // without "x-gzip".
   bool corruptBody = false;
+  // For a fault that reports a failure: false, the request is refused before its handler
+  // runs, so the server changes nothing, and the answer carries the route's empty response
+  // message; true, the handler runs first and its changes stay, then its answer is replaced.
+  bool serveFirst = false;
   // Header lines that replace every header of the same name of the answer (names compare
   // without regard to case) and go out in this order, repeats kept: two "x-server-time"
-  // entries send that header twice.
+  // entries send that header twice. They change the answer only: on their own they never
+  // keep the handler from running.
   std::vector<Header> headers;
-  // Header names left out of the answer altogether ("x-errno" to send none).
+  // Header names left out of the answer altogether ("x-errno" to send none); like headers,
+  // the answer only.
   std::vector<std::string> omitHeaders;
   // How many requests the fault applies to; -1: all.
   std::int32_t times = -1;
+
+  // Whether the fault reports a failure (see above).
+  bool ReportsFailure() const {
+    return (errnoValue && *errnoValue > 0) || corruptBody || (httpStatus >= 300 && httpStatus <= 599);
+  }
 };
 
 // One player's profile on the server: the save as JSON text, its version, and whether the
@@ -208,8 +226,9 @@ class GameServer {
   // event C<Name> with [payload, compressed], payload = RC4(gzip?(encoding)); acknowledged
   // with [errno, errmsg, payload, compressed], the S<Name> answer compressed when longer than
   // 1024 bytes and the client's query holds "x-accept-gzip". The token is the query's
-  // "x-token". Of the faults, errno, errmsg and corruptBody apply; hang and drop send no
-  // acknowledgement.
+  // "x-token". Of the faults, errno, errmsg, corruptBody and serveFirst apply (a failure
+  // refuses the request before its handler unless serveFirst, as over HTTP); hang and drop
+  // send no acknowledgement, dropAfterServe serves and sends none.
   SocketIoServer& SocketIo();
   // Emits "/push" [name, RC4(encoding of `message`)] to every connected Socket.IO client;
   // returns how many. `name` is the class name the client parses ("SHeartBeat").

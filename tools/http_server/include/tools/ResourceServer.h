@@ -40,6 +40,9 @@ struct ResourceFault {
   std::optional<std::uint64_t> truncateAfter = std::nullopt;
   // Bodies are sent at about this many bytes a second (0: as fast as the socket takes).
   std::uint64_t throttleBytesPerSecond = 0;
+  // A GET answer announces no Content-Length, runs on this many bytes past the body it
+  // stands for (zero bytes), and closes the connection: a body longer than asked for.
+  std::optional<std::uint64_t> overrun = std::nullopt;
 };
 
 struct ResourceServerCounters {

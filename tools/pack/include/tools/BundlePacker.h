@@ -60,8 +60,9 @@ struct PackReport {
 // missing project or export folder or settings file, a bundle folder that does not exist,
 // a bundle, entry or dependency name the name check refuses, a dependency on a bundle the
 // settings do not list, a library the settings do not know, a version that is not one URL
-// segment, a file that cannot be read, an entry that does not build as the type its
-// extension gives (as the engine's bundles read it), two entries of a bundle that answer
+// segment, a file that cannot be read, an entry whose extension no asset type loads
+// ("terrain.bin"), an entry that does not build as the type its extension gives (as the
+// engine's bundles read it), two entries of a bundle that answer
 // one name for one type ("a.txt" and "a.json" both answer "a" as a text asset). A file
 // that cannot be written is an error too, found while writing.
 PackReport PackProject(const PackOptions& options);
