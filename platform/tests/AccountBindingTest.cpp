@@ -347,8 +347,14 @@ TEST_F(AccountBindingTest, ALoginAskedToReauthoriseFacebookDoesSoFirst) {
       {"reauthorised", FacebookOutcome::Kind::Success, true, GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_SUCCESS, 0},
       {"cancelled", FacebookOutcome::Kind::Cancel, false, GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_FAILURE, 1},
   };
+  // Of what the logins so far sent with their sessions, what the server has to have served
+  // before a case's login may replace the session.
+  std::size_t heartBeats = 1;
+  std::size_t abtests = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_TRUE(PumpUntilServed("CHeartBeat", heartBeats));
+    ASSERT_TRUE(PumpUntilServed("CGetABTestConfig", abtests));
     analytics_->events.clear();
     Prefs().SetInt(AccountManager::kReauthKey, 1);
     FacebookSdk::ScriptNext(FacebookCall::Login, FacebookOutcome::Of(c.outcome));
@@ -367,6 +373,8 @@ TEST_F(AccountBindingTest, ALoginAskedToReauthoriseFacebookDoesSoFirst) {
       expected.push_back(GameEvent::COMMON_GAME_EVENT_TYPE_LOGIN_SUCCESS);
     }
     EXPECT_EQ(analytics_->AccountTypes(), expected);
+    heartBeats += c.result ? 1 : 0;
+    ++abtests;
   }
   events.Unsubscribe(onPop);
   events.Unsubscribe(onSuccess);

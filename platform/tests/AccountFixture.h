@@ -243,7 +243,11 @@ class AccountTest : public ::testing::Test {
   }
   // Runs frames of no time while requests are in flight to the server, until the server
   // has answered `requestClass` `count` times in all and the client had a few frames to
-  // deliver the answers.
+  // deliver the answers. A test that logs in again on this device first waits so for what
+  // the earlier logins sent with their sessions (a heartbeat after each success, an A/B
+  // test request after each answer of Login): the new login replaces the session, the
+  // server answers 16 to a request of it that it meets only afterwards, and that answer
+  // drops the new token. The server serves a request on its one thread as it counts it.
   bool PumpUntilServed(std::string_view requestClass, std::size_t count) {
     const bool served = PumpFor([&] { return server_->RequestCount(requestClass) >= count; });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
