@@ -106,6 +106,13 @@ function(brindle_define_header_check)
     file(CONFIGURE OUTPUT ${source}
          CONTENT "#include \"${PROJECT_SOURCE_DIR}/${header}\"\n#include \"${PROJECT_SOURCE_DIR}/${header}\"\n")
     list(APPEND sources ${source})
+    # A test folder's header may use its suite's own definitions (a fixture folder, a tool).
+    if(header MATCHES "^(.*/)?([^/]+)/tests/")
+      set(suite ${CMAKE_MATCH_2}_tests)
+      if(TARGET ${suite})
+        set_property(SOURCE ${source} PROPERTY COMPILE_DEFINITIONS $<TARGET_PROPERTY:${suite},COMPILE_DEFINITIONS>)
+      endif()
+    endif()
   endforeach()
   add_library(header_check OBJECT EXCLUDE_FROM_ALL ${sources})
   brindle_library_targets(libraries ${PROJECT_SOURCE_DIR})

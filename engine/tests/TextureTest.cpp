@@ -57,7 +57,7 @@ std::string JpegHeader(int width, int height) {
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-bool Near(Color a, Color b) {
+bool NearPixel(Color a, Color b) {
   return std::fabs(a.r - b.r) < 0.01f && std::fabs(a.g - b.g) < 0.01f && std::fabs(a.b - b.b) < 0.01f &&
          std::fabs(a.a - b.a) < 0.01f;
 }
@@ -92,11 +92,11 @@ TEST_F(TextureTest, ImageFilesGiveTheirSizeAtOnceAndPixelsWhereTheyDecode) {
     EXPECT_EQ(texture->HasPixels(), c.pixels);
     if (!c.pixels) continue;
     // y counts from the bottom.
-    EXPECT_TRUE(Near(texture->GetPixel(0, 1), {1, 0, 0, 1}));
-    EXPECT_TRUE(Near(texture->GetPixel(1, 1), {0, 1, 0, 1}));
-    EXPECT_TRUE(Near(texture->GetPixel(0, 0), {0, 0, 1, 1}));
-    EXPECT_TRUE(Near(texture->GetPixel(1, 0), {1, 1, 1, 128 / 255.0f}));
-    EXPECT_TRUE(Near(texture->Sample({0.9f, 0.9f}), {0, 1, 0, 1}));
+    EXPECT_TRUE(NearPixel(texture->GetPixel(0, 1), {1, 0, 0, 1}));
+    EXPECT_TRUE(NearPixel(texture->GetPixel(1, 1), {0, 1, 0, 1}));
+    EXPECT_TRUE(NearPixel(texture->GetPixel(0, 0), {0, 0, 1, 1}));
+    EXPECT_TRUE(NearPixel(texture->GetPixel(1, 0), {1, 1, 1, 128 / 255.0f}));
+    EXPECT_TRUE(NearPixel(texture->Sample({0.9f, 0.9f}), {0, 1, 0, 1}));
   }
   EXPECT_TRUE(log.Contains(LogType::Warning, "JPEG pixels are not decoded"));
 }

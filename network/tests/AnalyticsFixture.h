@@ -19,6 +19,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,5 +167,12 @@ class AnalyticsTest : public LoopbackTest {
   std::shared_ptr<RecordingHub> hub_ = std::make_shared<RecordingHub>();
   std::shared_ptr<ScriptedTargeting> targeting_ = std::make_shared<ScriptedTargeting>();
 };
+
+// The event ids from..from+count-1, in order.
+inline std::vector<int> Range(int from, int count) {
+  std::vector<int> ids(static_cast<std::size_t>(count));
+  std::iota(ids.begin(), ids.end(), from);
+  return ids;
+}
 
 }  // namespace networktest

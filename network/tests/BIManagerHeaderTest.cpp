@@ -20,12 +20,6 @@ namespace {
 using namespace networktest;
 using BrindleCore::DeviceHelper;
 
-std::vector<int> Range(int from, int count) {
-  std::vector<int> ids(static_cast<std::size_t>(count));
-  std::iota(ids.begin(), ids.end(), from);
-  return ids;
-}
-
 // A zone whose standard offset a test sets; daylight saving (one hour more) always on, so
 // that only the standard offset can give the expected text.
 class SettableZone final : public engine::TimeZone {

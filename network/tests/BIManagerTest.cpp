@@ -21,12 +21,6 @@ using namespace networktest;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::vector<int> Range(int from, int count) {
-  std::vector<int> ids(static_cast<std::size_t>(count));
-  std::iota(ids.begin(), ids.end(), from);
-  return ids;
-}
-
 std::size_t CountContaining(const std::vector<std::string>& lines, std::string_view fragment) {
   return static_cast<std::size_t>(
       std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(fragment) != line.npos; }));
