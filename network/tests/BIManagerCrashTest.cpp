@@ -6,6 +6,7 @@
 // once, and an event reaches it twice only when an answer to it was lost.
 #include "BackupReader.h"
 #include "engine/Preferences.h"
+#include "testsupport/HangGuard.h"
 #include "testsupport/TempDir.h"
 #include "tools/GameServer.h"
 
@@ -44,8 +45,8 @@ std::string IdOf(const P::BiEvent& event) {
   return common.common_game_event().params(0);
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();
