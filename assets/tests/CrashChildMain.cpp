@@ -12,6 +12,7 @@
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "testsupport/FaultyFileEnv.h"
+#include "testsupport/HangGuard.h"
 
 #include <signal.h>
 
@@ -35,7 +36,7 @@ void StepByHand(engine::Runtime& runtime, engine::Routine routine) {
 }
 
 bool PumpUntil(engine::Runtime& runtime, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     runtime.Step(0.016f);

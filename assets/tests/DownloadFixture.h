@@ -16,22 +16,37 @@
 #include "engine/Http.h"
 #include "protocol/EnumText.h"
 #include "testsupport/FaultyFileEnv.h"
+#include "testsupport/HangGuard.h"
 #include "tools/ResourceServer.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace assettest {
 
-inline std::string Md5(const std::string& bytes) {
+// The hex MD5 of `zeros` zero bytes followed by `bytes`: with zeros, the digest of a sparse
+// file, taken without reading its hole back.
+inline std::string Md5(const std::string& bytes, std::uint64_t zeros = 0) {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+  const std::string block(std::min<std::uint64_t>(zeros, std::uint64_t{1} << 20), '\0');
+  for (std::uint64_t left = zeros; left > 0;) {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    EVP_DigestUpdate(context, block.data(), take);
+    left -= take;
+  }
+  EVP_DigestUpdate(context, bytes.data(), bytes.size());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  EVP_DigestFinal_ex(context, digest, &length);
+  EVP_MD_CTX_free(context);
   return BrindleCore::Asset::AssetUtils::FormatMD5({digest, length});
 }
 
@@ -137,12 +152,13 @@ class DownloadTest : public AssetRuntimeTest {
     return loaded;
   }
 
-  // Queues `name` with `md5` and pumps until its completion ran (counted in `completions`).
+  // Queues `name` with `md5` and pumps until its completion ran (counted in `completions`);
+  // a download may hash gigabytes, so only a hang ends the wait.
   std::shared_ptr<BrindleCore::Asset::DownloadInfo> Download(const std::string& name, const std::string& md5) {
     auto info = Manager().DownloadInSeconds(name, md5, [this](BrindleCore::Asset::DownloadInfo& done) {
       ++completions[done.fileName];
     });
-    EXPECT_TRUE(PumpUntil([&] { return info->HasCompleted(); }, std::chrono::seconds(60))) << name;
+    EXPECT_TRUE(PumpUntil([&] { return info->HasCompleted(); }, testsupport::kHangGuard)) << name;
     return info;
   }
 

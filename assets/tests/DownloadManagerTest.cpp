@@ -457,7 +457,7 @@ TEST_F(DownloadManagerTest, AFileBeyondFourGibibytesResumesAtItsSixtyFourBitOffs
   const std::string tail = assettest::Content("tail", 100000);
   const std::filesystem::path published = serverRoot / "android" / "v1" / "huge.ab";
   WriteSparse(published, kHole, tail);
-  const std::string md5 = *BrindleCore::Asset::AssetUtils::BuildFileMd5(published.string());
+  const std::string md5 = assettest::Md5(tail, kHole);
   std::map<std::string, assettest::Published> manifest = {{"huge.ab", {"placeholder"}}};
   assettest::WriteFile(serverRoot / "android" / "Version.1.txt",
                        [&] {

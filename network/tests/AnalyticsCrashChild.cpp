@@ -13,6 +13,7 @@
 #include "network/BIManager.h"
 #include "network/CommonRecord.h"
 #include "network/internal/BIManagerTestPoints.h"
+#include "testsupport/HangGuard.h"
 
 #include <chrono>
 #include <csignal>
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   int batchesSent = 0;
   std::size_t inFlightBefore = 0;
   bool done = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
   while (!done && std::chrono::steady_clock::now() < deadline) {
     if (queued < events) {
       bi.SendCommonGameEvent(BI::BiEventCommon::COMMON_GAME_EVENT_TYPE_DEEP_LINK, {run + "-" + std::to_string(queued)});

@@ -5,6 +5,7 @@
 #include "platform/AccountManager.h"
 
 #include "engine/Runtime.h"
+#include "testsupport/HangGuard.h"
 #include "testsupport/TempDir.h"
 #include "vendor/SimulatedPlatform.h"
 
@@ -126,7 +127,7 @@ TEST(AccountCrashTest, AKilledStoreLeavesTheThreeValuesOfOneLogin) {
       StoreLogins(dir.Path(), fds[1]);
     }
     close(fds[1]);
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const Deadline deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
     const int received = ReadProgress(fds[0], started, deadline);
     CountWrites(watch, "preferences.db-wal", 0, deadline);  // writes of earlier logins
     const int seen = walWrites > 0 ? CountWrites(watch, "preferences.db-wal", walWrites, deadline) : 0;

@@ -7,6 +7,7 @@
 #include "engine/Runtime.h"
 #include "storage/StorageCommon.h"
 #include "storage/StorageManager.h"
+#include "testsupport/HangGuard.h"
 #include "testsupport/TempDir.h"
 
 #include "SampleRecords.h"
@@ -193,7 +194,7 @@ TEST(StorageCrashTest, AKilledSaveOrTakeOverLeavesATreeWithItsOwnCounters) {
       RunSteps(dir.Path(), fds[1]);
     }
     close(fds[1]);
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const Deadline deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
     const int received = ReadProgress(fds[0], started, deadline);
     CountWrites(watch, "preferences.db-wal", 0, deadline);  // writes of earlier steps
     const int seen = walWrites > 0 ? CountWrites(watch, "preferences.db-wal", walWrites, deadline) : 0;
