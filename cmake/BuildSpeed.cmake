@@ -29,13 +29,21 @@ else()
 endif()
 option(BRINDLE_PCH "Share precompiled headers between the project's targets" ${brindle_pch_default})
 
-# Unity batches: the project's libraries and test suites compile their sources four at a time
-# in one translation unit, so that the code the sources share (inline functions, templates,
-# the test framework's) is generated once per batch rather than once per file; that halves
-# the compile time of the suites. Off in the ThreadSanitizer build, which compiles each file
-# on its own. A file whose names clash with another's in its batch leaves the batch with
-# SKIP_UNITY_BUILD_INCLUSION, or gets its names made unique.
-option(BRINDLE_UNITY "Compile the project's sources in unity batches" ${brindle_pch_default})
+# Unity batches: in the AddressSanitizer build the project's libraries and test suites
+# compile their sources four at a time in one translation unit, so that the code the
+# sources share (inline functions, templates, the test framework's) is generated once per
+# batch rather than once per file; that halves the compile time of the suites. A file whose
+# names clash with another's in its batch gets its names made unique, or leaves the batch
+# with SKIP_UNITY_BUILD_INCLUSION. The optimised builds compile file by file: with a whole
+# batch in view, g++ 12 at -O3 reports -Warray-bounds and -Wstringop-overflow false
+# positives inside libstdc++'s string copies. The ThreadSanitizer build compiles each file
+# on its own too.
+if(BRINDLE_SANITIZE)
+  set(brindle_unity_default ON)
+else()
+  set(brindle_unity_default OFF)
+endif()
+option(BRINDLE_UNITY "Compile the project's sources in unity batches" ${brindle_unity_default})
 set(BRINDLE_UNITY_BATCH_SIZE 4)
 
 set(BRINDLE_PCH_HEADERS
