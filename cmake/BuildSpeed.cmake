@@ -19,31 +19,21 @@ endif()
 # Precompiled headers: the standard library and the heavy third-party headers, compiled once
 # per build and reused by every library (brindle_pch) and every test suite (brindle_test_pch,
 # which adds GoogleTest and GoogleMock). They hold no header of ours, so a change to our
-# code never rebuilds them. A ThreadSanitizer build goes without them: the header it
-# force-includes comes first and would make them unusable; built file by file, it also
-# shows that each source compiles on its own.
-if(BRINDLE_TSAN)
-  set(brindle_pch_default OFF)
-else()
-  set(brindle_pch_default ON)
-endif()
-option(BRINDLE_PCH "Share precompiled headers between the project's targets" ${brindle_pch_default})
+# code never rebuilds them. Used by the AddressSanitizer build alone: with them, g++ 12 at
+# -O3 reports -Warray-bounds and -Wstringop-overflow false positives inside libstdc++'s
+# string copies, and the ThreadSanitizer build force-includes a header that would come
+# before them; built file by file, that build also shows that each source compiles on its
+# own.
+option(BRINDLE_PCH "Share precompiled headers between the project's targets" ${BRINDLE_SANITIZE})
 
 # Unity batches: in the AddressSanitizer build the project's libraries and test suites
 # compile their sources four at a time in one translation unit, so that the code the
 # sources share (inline functions, templates, the test framework's) is generated once per
 # batch rather than once per file; that halves the compile time of the suites. A file whose
 # names clash with another's in its batch gets its names made unique, or leaves the batch
-# with SKIP_UNITY_BUILD_INCLUSION. The optimised builds compile file by file: with a whole
-# batch in view, g++ 12 at -O3 reports -Warray-bounds and -Wstringop-overflow false
-# positives inside libstdc++'s string copies. The ThreadSanitizer build compiles each file
-# on its own too.
-if(BRINDLE_SANITIZE)
-  set(brindle_unity_default ON)
-else()
-  set(brindle_unity_default OFF)
-endif()
-option(BRINDLE_UNITY "Compile the project's sources in unity batches" ${brindle_unity_default})
+# with SKIP_UNITY_BUILD_INCLUSION. The other builds compile file by file, for the reasons
+# above.
+option(BRINDLE_UNITY "Compile the project's sources in unity batches" ${BRINDLE_SANITIZE})
 set(BRINDLE_UNITY_BATCH_SIZE 4)
 
 set(BRINDLE_PCH_HEADERS
