@@ -3,7 +3,7 @@
 
 # ccache, when installed, for every compile of the project. The sloppiness lets it cache
 # the files that use a precompiled header; the base folder makes its keys relative to the
-# checkout, so a second checkout of the same commit finds the first one's results.
+# checkout (the debug builds' keys still hold their build folder, for their debug info).
 option(BRINDLE_CCACHE "Compile through ccache when it is installed" ON)
 if(BRINDLE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(BRINDLE_CCACHE_PROGRAM ccache)
