@@ -115,9 +115,9 @@ run_client() {
 # suites that use threads (brindle_tests ... THREADS). The Release folder also compiles the
 # benchmarks, so one that stops compiling fails here; bench/compare configures it the same way.
 SANITIZED_DEBUG=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBRINDLE_TESTS=ON)
-ASAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_SANITIZE=ON -DBRINDLE_UNITY=ON -DBRINDLE_PCH=ON)
-RELEASE_BUILD=(-DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCHMARKS=ON -DBRINDLE_TESTS=ON -DBRINDLE_UNITY=OFF -DBRINDLE_PCH=OFF)
-TSAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_TSAN=ON -DBRINDLE_HEADER_CHECK=ON -DBRINDLE_UNITY=OFF -DBRINDLE_PCH=OFF)
+ASAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_SANITIZE=ON -DBRINDLE_UNITY=ALL -DBRINDLE_PCH=ON)
+RELEASE_BUILD=(-DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCHMARKS=ON -DBRINDLE_TESTS=ON -DBRINDLE_UNITY=TESTS -DBRINDLE_PCH=OFF)
+TSAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_TSAN=ON -DBRINDLE_HEADER_CHECK=ON -DBRINDLE_UNITY=ALL -DBRINDLE_PCH=OFF)
 
 # What failed so far; run_tests goes on after a failing suite, build or check, so that one
 # run reports every one of them, and fails at the end.
@@ -195,9 +195,10 @@ run_checks() {
 }
 
 # The three builds one after the other, each with every core; the tests of each run while the
-# next one compiles. Only the AddressSanitizer build uses unity batches and precompiled headers;
-# the ThreadSanitizer build also checks that every header of ours compiles alone
-# (`header_check`).
+# next one compiles. The sanitizer builds compile in unity batches, the Release build its test
+# suites only (its libraries file by file, as the client build does); only the
+# AddressSanitizer build uses precompiled headers. The ThreadSanitizer build also checks that
+# every header of ours compiles alone (`header_check`).
 run_tests() {
   local started
   started=$(date +%s)

@@ -19,21 +19,37 @@ endif()
 # Precompiled headers: the standard library and the heavy third-party headers, compiled once
 # per build and reused by every library (brindle_pch) and every test suite (brindle_test_pch,
 # which adds GoogleTest and GoogleMock). They hold no header of ours, so a change to our
-# code never rebuilds them. Used by the AddressSanitizer build alone: with them, g++ 12 at
-# -O3 reports -Warray-bounds and -Wstringop-overflow false positives inside libstdc++'s
-# string copies, and the ThreadSanitizer build force-includes a header that would come
-# before them; built file by file, that build also shows that each source compiles on its
-# own.
+# code never rebuilds them. Used by the AddressSanitizer build alone: in a precompiled header
+# libstdc++'s headers lose their system-header standing, so g++ 12 at -O3 reports
+# -Warray-bounds and -Wstringop-overflow false positives inside its string copies; and the
+# ThreadSanitizer build force-includes a header that would have to come before them.
 option(BRINDLE_PCH "Share precompiled headers between the project's targets" ${BRINDLE_SANITIZE})
 
-# Unity batches: in the AddressSanitizer build the project's libraries and test suites
-# compile their sources four at a time in one translation unit, so that the code the
-# sources share (inline functions, templates, the test framework's) is generated once per
-# batch rather than once per file; that halves the compile time of the suites. A file whose
-# names clash with another's in its batch gets its names made unique, or leaves the batch
-# with SKIP_UNITY_BUILD_INCLUSION. The other builds compile file by file, for the reasons
-# above.
-option(BRINDLE_UNITY "Compile the project's sources in unity batches" ${BRINDLE_SANITIZE})
+# Unity batches: the project's libraries and test suites compile their sources four at a time
+# in one translation unit, so that the code the sources share (inline functions, templates,
+# the test framework's) is generated once per batch rather than once per file; that halves
+# the compile time of a build. BRINDLE_UNITY says what is batched: ALL (the sanitizer
+# builds), TESTS (the Release build: its libraries compile file by file, so each source of
+# the client is proven to compile alone, with the optimiser's warnings the client build
+# sees) or OFF (the client build). A file whose names clash with another's in its batch gets
+# its names made unique, or leaves the batch with SKIP_UNITY_BUILD_INCLUSION; a file with
+# compile options of its own is compiled alone anyway.
+if(BRINDLE_SANITIZE OR BRINDLE_TSAN)
+  set(brindle_unity_default ALL)
+else()
+  set(brindle_unity_default OFF)
+endif()
+set(BRINDLE_UNITY ${brindle_unity_default} CACHE STRING "What compiles in unity batches: ALL, TESTS or OFF")
+set_property(CACHE BRINDLE_UNITY PROPERTY STRINGS ALL TESTS OFF)
+string(TOUPPER "${BRINDLE_UNITY}" brindle_unity)
+if(brindle_unity MATCHES "^(ON|TRUE|YES|1)$")
+  set(brindle_unity ALL)
+elseif(brindle_unity MATCHES "^(FALSE|NO|0|)$")
+  set(brindle_unity OFF)
+endif()
+if(NOT brindle_unity MATCHES "^(ALL|TESTS|OFF)$")
+  message(FATAL_ERROR "BRINDLE_UNITY is ALL, TESTS or OFF, not '${BRINDLE_UNITY}'")
+endif()
 set(BRINDLE_UNITY_BATCH_SIZE 4)
 
 set(BRINDLE_PCH_HEADERS
@@ -44,12 +60,13 @@ set(BRINDLE_PCH_HEADERS
     <google/protobuf/descriptor.h> <google/protobuf/message.h>)
 
 # brindle_fast_compile(target [TESTS]): `target` compiles in unity batches and uses the
-# shared precompiled headers, those of the test suites with TESTS. REQUIRES: the target's
+# shared precompiled headers, as the options say; TESTS marks test code (a suite or its
+# helpers), which uses the test suites' precompiled headers. REQUIRES: the target's
 # compile options are the project's (brindle_target_options), as the shared headers were
 # compiled with them.
 function(brindle_fast_compile target)
   cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
-  if(BRINDLE_UNITY)
+  if(brindle_unity STREQUAL "ALL" OR (brindle_unity STREQUAL "TESTS" AND ARG_TESTS))
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRINDLE_UNITY_BATCH_SIZE})
     # In a batch every source counts as a header of the batch's file, so g++ would take a
     # source's own types of its anonymous namespace (in a coroutine frame, say) for a
