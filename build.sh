@@ -111,10 +111,13 @@ run_client() {
 }
 
 # The three test builds. ASan+UBSan and ThreadSanitizer are Debug with -O1: sanitizer checks
-# and usable stacks, at a speed the suites can live with. ThreadSanitizer builds only the
+# and usable stacks, at a speed the suites can live with. Their debug information is line
+# tables only (-g1): the sanitizers' stacks keep every frame, inlined ones included, with
+# its file and line, and the builds take a quarter less time than with full -g (a debugger
+# session that needs local variables configures its own folder with -g). ThreadSanitizer builds only the
 # suites that use threads (brindle_tests ... THREADS). The Release folder also compiles the
 # benchmarks, so one that stops compiling fails here; bench/compare configures it the same way.
-SANITIZED_DEBUG=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBRINDLE_TESTS=ON)
+SANITIZED_DEBUG=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DBRINDLE_TESTS=ON)
 ASAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_SANITIZE=ON -DBRINDLE_UNITY=ALL -DBRINDLE_PCH=ON)
 RELEASE_BUILD=(-DCMAKE_BUILD_TYPE=Release -DBRINDLE_BENCHMARKS=ON -DBRINDLE_TESTS=ON -DBRINDLE_UNITY=TESTS -DBRINDLE_PCH=OFF)
 TSAN_BUILD=("${SANITIZED_DEBUG[@]}" -DBRINDLE_TSAN=ON -DBRINDLE_HEADER_CHECK=ON -DBRINDLE_UNITY=ALL -DBRINDLE_PCH=OFF)
