@@ -4,10 +4,10 @@
 #include "assets/AssetUtils.h"
 #include "assets/DownloadManager.h"
 #include "assets/FilePathTools.h"
-#include "assets/internal/AssetAnalytics.h"
 #include "core/DebugUtil.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/UpdateEvents.h"
+#include "network/CommonGameEvents.h"
 
 #include <algorithm>
 #include <charconv>
@@ -76,8 +76,8 @@ void BreakPointDownloader::StartDownload() {
   m_HttpRequest->SetConnectTimeout(kConnectTimeout);
   m_HttpRequest->SetStallTimeout(kStallTimeout);
   m_HttpRequest->SetTimeout(std::chrono::milliseconds(0));
-  internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_START,
-                                {info.fileName, std::to_string(info.downloadedSize)});
+  Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_START,
+                                    {info.fileName, std::to_string(info.downloadedSize)});
   requestEnded_ = false;
   m_HttpRequest->Send();
 }
@@ -97,16 +97,16 @@ void BreakPointDownloader::OnResponse(engine::HttpRequest& request, engine::Http
       (void)FilePathTools::Files().RemoveFile(info.tempPath);
     }
     info.result = DownloadResult::Failed;
-    internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
-                                  {info.fileName, std::to_string(info.downloadedSize),
-                                   std::to_string(response->StatusCode())});
+    Network::API::SendCommonGameEvent(
+        Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
+        {info.fileName, std::to_string(info.downloadedSize), std::to_string(response->StatusCode())});
     CancelDownload(true);
     return;
   }
   DebugUtil::Log("Response null. Server unreachable? Try again later. {0}", info.fileName);
   if (info.result != DownloadResult::ForceAbort) info.result = DownloadResult::ServerUnreachable;
-  internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
-                                {info.fileName, "0", "rep=null"});
+  Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
+                                    {info.fileName, "0", "rep=null"});
   CancelDownload(true);
 }
 
@@ -220,8 +220,8 @@ void BreakPointDownloader::Verify(std::optional<std::string> digest, const std::
       DebugUtil::Log("md5 error, retry download:{0} =>{1} ## {2}", info.tempPath, *digest, info.fileMd5);
       info.result = DownloadResult::Md5Error;
       info.currProgress = 0;
-      internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
-                                    {info.fileName, std::to_string(info.downloadedSize), "Md5Error"});
+      Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
+                                        {info.fileName, std::to_string(info.downloadedSize), "Md5Error"});
       CancelDownload(true);
       return;
     }
@@ -236,8 +236,8 @@ void BreakPointDownloader::Verify(std::optional<std::string> digest, const std::
   handedBack_ = true;
   DownloadManager::Instance()->FinishDownloadTask(info);
   RaiseDownloadFileEvent(info, "finish");
-  internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_SUCCESS,
-                                {info.fileName, std::to_string(info.downloadedSize)});
+  Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_SUCCESS,
+                                    {info.fileName, std::to_string(info.downloadedSize)});
 }
 
 void BreakPointDownloader::FileFailed(const engine::FileStatus& status) {
@@ -245,8 +245,8 @@ void BreakPointDownloader::FileFailed(const engine::FileStatus& status) {
   partial_.reset();
   const std::string stage = status.IsDiskFull() ? "DiskFullException" : "IOException";
   RaiseDownloadFileEvent(info, stage);
-  internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
-                                {info.fileName, std::to_string(info.downloadedSize), stage});
+  Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
+                                    {info.fileName, std::to_string(info.downloadedSize), stage});
   DebugUtil::LogError("An error occured while downloading {0} due to {1}.Cancelling!", info.tempPath, status.Message());
   info.result = DownloadResult::Failed;
   CancelDownload(true);
@@ -255,8 +255,8 @@ void BreakPointDownloader::FileFailed(const engine::FileStatus& status) {
 void BreakPointDownloader::OtherFailure(const std::string& message) {
   DownloadInfo& info = *m_DownloadInfo;
   partial_.reset();
-  internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
-                                {info.fileName, std::to_string(info.downloadedSize), message});
+  Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_DOWNLOAD_FILE_FAILURE,
+                                    {info.fileName, std::to_string(info.downloadedSize), message});
   DebugUtil::LogError("An error occured while downloading {0} due to {1}.Cancelling!", info.tempPath, message);
   info.result = DownloadResult::Failed;
   CancelDownload(true);

@@ -2,10 +2,10 @@
 
 #include "assets/AssetUtils.h"
 #include "assets/FilePathTools.h"
-#include "assets/internal/AssetAnalytics.h"
 #include "core/DebugUtil.h"
 #include "engine/Object.h"
 #include "engine/Text.h"
+#include "network/CommonGameEvents.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +16,7 @@ namespace {
 using Protocol = Network::API::Protocol::BiEventCommon;
 
 void SendHeadEvent(Protocol::CommonGameEventType type, const DownloadInfo& info, const std::string& second) {
-  internal::SendCommonGameEvent(type, {info.fileName, second, std::to_string(info.retry)});
+  Network::API::SendCommonGameEvent(type, {info.fileName, second, std::to_string(info.retry)});
 }
 
 // The Content-Length of a HEAD answer, or -1 when it is missing, not a number or too large.

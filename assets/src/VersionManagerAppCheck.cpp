@@ -2,7 +2,6 @@
 // against the installed one, cached for a day of game time.
 #include "assets/VersionManager.h"
 
-#include "assets/internal/AssetAnalytics.h"
 #include "core/BrindleNativeBridge.h"
 #include "core/DebugUtil.h"
 #include "core/EventManager.h"
@@ -10,6 +9,7 @@
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
 #include "network/APIManager.h"
+#include "network/CommonGameEvents.h"
 #include "others.pb.h"
 #include "protocol/EnumText.h"
 
@@ -75,7 +75,7 @@ void VersionManager::CheckAppVersionImpl(std::function<void(AppUpdateResult)> ca
     return;
   }
   lastCheckAppVersionTime = now;
-  internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_CHECK_UPDATE_START, {});
+  Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_CHECK_UPDATE_START);
   const std::int64_t installed = BrindleNativeBridge::AndroidVersionCode;
   // Whichever of the reply, the error and the delayed answer comes first calls it.
   auto pending = std::make_shared<std::function<void(AppUpdateResult)>>(std::move(callback));
@@ -110,7 +110,8 @@ void VersionManager::CheckAppVersionImpl(std::function<void(AppUpdateResult)> ca
         } catch (const std::exception& handlerError) {
           DebugUtil::LogError("CheckUpdateEvent handler failed: {0}", handlerError.what());
         }
-        internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_CHECK_UPDATE_SUCCESS, {StatusName(status)});
+        Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_CHECK_UPDATE_SUCCESS,
+                                          {StatusName(status)});
         if (delayed) engine::Prefs().SetFloat(kWaitTimePreference, wait);
         answer(status);
       },
@@ -120,7 +121,8 @@ void VersionManager::CheckAppVersionImpl(std::function<void(AppUpdateResult)> ca
         const std::string name = API::Protocol::EnumText(code);
         DebugUtil::LogError("check version get config failed with errno = {0} errmsg = {1}", name, message);
         manager->versionStatus = AppUpdateResult::Newest;
-        internal::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_CHECK_UPDATE_FAILURE, {name, message});
+        Network::API::SendCommonGameEvent(Protocol::COMMON_GAME_EVENT_TYPE_CHECK_UPDATE_FAILURE,
+                                          {name, message});
         answer(AppUpdateResult::Newest);
       });
   if (!delayed) return;

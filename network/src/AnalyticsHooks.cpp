@@ -13,9 +13,6 @@ class AnalyticsManagerHooks final : public IAnalyticsHooks {
   void SendException(const std::exception& error, int depth, std::string_view protocol) override {
     BI::BIManager::Instance()->SendException(error, depth, protocol);
   }
-  void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type) override {
-    BI::BIManager::Instance()->SendCommonGameEvent(type);
-  }
   void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type,
                            const std::vector<std::string>& args) override {
     BI::BIManager::Instance()->SendCommonGameEvent(type, args);

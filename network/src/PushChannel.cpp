@@ -3,14 +3,14 @@
 // routes answered by acknowledgements.
 #include "network/APIManager.h"
 
-#include "core/ExceptionText.h"
 #include "core/ConfigurationController.h"
-#include "core/RC4.h"
 #include "core/DebugUtil.h"
 #include "core/EventManager.h"
+#include "core/ExceptionText.h"
+#include "core/RC4.h"
 #include "core/SDKEvents/ConnectionEvents.h"
 #include "engine/SocketIo.h"
-#include "network/internal/AnalyticsHooks.h"
+#include "network/CommonGameEvents.h"
 #include "protocol/MessageRegistry.h"
 #include "protocol/Pairing.h"
 
@@ -65,8 +65,6 @@ std::string_view AsView(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-void SendGameEvent(GameEvent::CommonGameEventType type) { internal::GetAnalyticsHooks().SendCommonGameEvent(type); }
-
 }  // namespace
 
 bool APIManager::WebsocketConnted() const { return socketManager != nullptr && socketManager->IsConnected(); }
@@ -96,13 +94,13 @@ void APIManager::InitWebsocket() {
       if (generation != socketManager->Generation()) return;
       DebugUtil::Log("SocketIO Connect");
       EventManager::Instance().Trigger<SDKEvents::SocketIOConnected>().Trigger();
-      SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_SOCKET_IO_CONNECTED);
+      SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_SOCKET_IO_CONNECTED);
     };
     handlers.onDisconnect = [this](std::uint64_t generation, const std::string&) {
       if (generation != socketManager->Generation()) return;
       DebugUtil::Log("SocketIO Disconnect");
       EventManager::Instance().Trigger<SDKEvents::SocketIODisconnected>().Trigger();
-      SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_SOCKET_IO_DISCONNECTED);
+      SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_SOCKET_IO_DISCONNECTED);
       InitWebsocket();
     };
     // The error's own text is not logged: it can name the handshake URL, whose query
@@ -111,7 +109,7 @@ void APIManager::InitWebsocket() {
       if (generation != socketManager->Generation()) return;
       DebugUtil::LogError("SocketIO Error");
       EventManager::Instance().Trigger<SDKEvents::SocketIOError>().Trigger();
-      SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_SOCKET_IO_ERROR);
+      SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_SOCKET_IO_ERROR);
     };
     handlers.onEvent = [this](std::uint64_t generation, const std::string& name, const engine::SocketIoArgs& args) {
       OnSocketEvent(generation, name, args);

@@ -2,7 +2,7 @@
 
 #include "core/DebugUtil.h"
 #include "network/APIManager.h"
-#include "network/BIManager.h"
+#include "network/CommonGameEvents.h"
 #include "network/CommonRecord.h"
 
 #include "bi.pb.h"
@@ -54,13 +54,12 @@ void UserGroupConfigManager::Send(const std::vector<std::string>& names,
         std::sort(entries.begin(), entries.end());
         for (const auto& [name, group] : entries) {
           save->SetRemoteGroupIdData(name, group);
-          BI::BIManager::Instance()->SendCommonGameEvent(
-              BiEventCommon::COMMON_GAME_EVENT_TYPE_USER_GROUP_CONFIG_SUCCESS, {name, std::to_string(group)});
+          API::SendCommonGameEvent(BiEventCommon::COMMON_GAME_EVENT_TYPE_USER_GROUP_CONFIG_SUCCESS,
+                                   {name, std::to_string(group)});
         }
       },
       [shared](API::ErrorCode, const std::string& message, const Protocol::SGetSegmentationConfig*) {
-        BI::BIManager::Instance()->SendCommonGameEvent(BiEventCommon::COMMON_GAME_EVENT_TYPE_USER_GROUP_CONFIG_FAILURE,
-                                                       {message});
+        API::SendCommonGameEvent(BiEventCommon::COMMON_GAME_EVENT_TYPE_USER_GROUP_CONFIG_FAILURE, {message});
         DebugUtil::LogError("{0}", "### SGetSegmentationConfig response Error ###" + message);
         if (*shared) (*shared)(false, nullptr);
       });

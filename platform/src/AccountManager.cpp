@@ -43,10 +43,6 @@ using Storage::StorageManager;
 constexpr std::uint64_t kMillisPerDay = 86'400'000;
 constexpr std::uint64_t kSecondsPerDay = 86'400;
 
-void SendGameEvent(GameEvent::CommonGameEventType type, const std::vector<std::string>& params = {}) {
-  API::SendCommonGameEvent(type, params);
-}
-
 // Logs a login result of a maintenance login (automatic login, re-login).
 AccountManager::BoolCallback LogOnly(std::string what) {
   return [what = std::move(what)](bool ok) { DebugUtil::Log("{0} {1}", what, ok ? "succeeded" : "failed"); };
@@ -109,16 +105,16 @@ void AccountManager::Login(BoolCallback callback, std::function<void()> cancelCa
   if (loginStatus_ == LoginStatus::LOGIN) {
     engine::Preferences& prefs = engine::Prefs();
     if (prefs.GetInt(kReauthKey, 0) == 1) {
-      SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_POP);
+      API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_POP);
       EventManager::Instance().Trigger<SDKEvents::ReauthFacebookAccessTokenPopEvent>().Trigger();
       ReauthFacebookToken([this, wrapper](const std::optional<std::string>& token) {
         if (!token.has_value() || token->empty()) {
-          SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_FAILURE);
+          API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_FAILURE);
           EventManager::Instance().Trigger<SDKEvents::ReauthFacebookAccessTokenFailureEvent>().Trigger();
           wrapper(false);
           return;
         }
-        SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_SUCCESS);
+        API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_SUCCESS);
         EventManager::Instance().Trigger<SDKEvents::ReauthFacebookAccessTokenSuccessEvent>().Trigger();
         engine::Prefs().SetInt(kReauthKey, 0);
         static_cast<void>(engine::Prefs().Save());
@@ -218,12 +214,12 @@ void AccountManager::Login(CLogin cLogin, BoolCallback callback) {
   }
   cLogin.set_device_id(DeviceHelper::GetDeviceId());
   cLogin.set_platform(static_cast<API::Protocol::Platform>(DeviceHelper::GetPlatform()));
-  SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_LOGIN_START);
+  API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_LOGIN_START);
   auto shared = std::make_shared<BoolCallback>(std::move(callback));
   API::APIManager::Instance()->Send<CLogin, SLogin>(
       cLogin,
       [this, shared](const SLogin& sLogin) {
-        SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_LOGIN_SUCCESS);
+        API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_LOGIN_SUCCESS);
         OnLoginSuccess(sLogin);
         StorageManager::Instance()->GetOrCreateProfile([shared](bool ok) {
           if (*shared) (*shared)(ok);
@@ -231,7 +227,7 @@ void AccountManager::Login(CLogin cLogin, BoolCallback callback) {
       },
       [this, shared](API::ErrorCode code, const std::string& message, const SLogin*) {
         const std::string name = API::Protocol::EnumText(*API::Protocol::ErrorCode_descriptor(), code);
-        SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_LOGIN_FAILURE, {name, message});
+        API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_LOGIN_FAILURE, {name, message});
         DebugUtil::LogError("login failed errno = {0} errmsg = {1}", name, message);
         loginStatus_ = LoginStatus::LOGOUT;
         if (*shared) (*shared)(false);
@@ -368,7 +364,7 @@ void AccountManager::OnRefreshTokenExpire() {
   static_cast<void>(prefs.Save());
   loginStatus_ = LoginStatus::LOGOUT;
   EventManager::Instance().Trigger<SDKEvents::AccountLoginOtherDeviceEvent>().Trigger();
-  SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_ACCOUNT_LOGIN_OTHER_DEVICE);
+  API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_ACCOUNT_LOGIN_OTHER_DEVICE);
 }
 
 void AccountManager::Clear() {

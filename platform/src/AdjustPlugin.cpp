@@ -11,6 +11,7 @@
 #include "engine/Runtime.h"
 #include "engine/SceneNode.h"
 #include "network/BIManager.h"
+#include "network/CommonGameEvents.h"
 
 #include <boost/json.hpp>
 
@@ -233,7 +234,8 @@ void AdjustPlugin::OnAttributionChanged(const vendor::AdjustAttribution& attribu
   if (attribution.trackerName == "Invite" && !attribution.clickLabel.empty()) inviteCode = attribution.clickLabel;
   // An attribution without its id has no id to report.
   if (attribution.adid.empty()) return;
-  BIManager::Instance()->SendCommonGameEvent(BiEventCommon::COMMON_GAME_EVENT_TYPE_ADJUST_ID_UPDATED, {attribution.adid});
+  BrindleCore::Network::API::SendCommonGameEvent(BiEventCommon::COMMON_GAME_EVENT_TYPE_ADJUST_ID_UPDATED,
+                                                 {attribution.adid});
 }
 
 }  // namespace Ferrule

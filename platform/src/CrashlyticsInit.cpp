@@ -11,7 +11,7 @@
 #include "engine/MainThread.h"
 #include "engine/Routine.h"
 #include "network/APIManager.h"
-#include "network/BIManager.h"
+#include "network/CommonGameEvents.h"
 #include "network/LoginState.h"
 #include "storage/StorageCommon.h"
 #include "storage/StorageManager.h"
@@ -133,8 +133,8 @@ void CrashlyticsInit::OnTokenReceived(const std::string& token) {
       .Trigger<BrindleCore::SDKEvents::FirebaseInstanceIdReceived>()
       .Data(token)
       .Trigger();
-  BrindleCore::Network::BI::BIManager::Instance()->SendCommonGameEvent(
-      BiEventCommon::COMMON_GAME_EVENT_TYPE_FIREBASE_ID_UPDATED, {token});
+  BrindleCore::Network::API::SendCommonGameEvent(BiEventCommon::COMMON_GAME_EVENT_TYPE_FIREBASE_ID_UPDATED,
+                                                 {token});
   if (StorageCommon* common = StorageManager::Instance()->GetStorage<StorageCommon>()) {
     common->SetFirebaseInstanceId(token);
   }

@@ -8,7 +8,7 @@
 #include "engine/MainThread.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
-#include "network/BIManager.h"
+#include "network/CommonGameEvents.h"
 #include "vendor/DeepLinking.h"
 
 DeepLinkPlugin& DeepLinkPlugin::Instance() {
@@ -33,6 +33,7 @@ void DeepLinkPlugin::OnLinkActivated(const std::string& uri, const std::string& 
       .Data(BrindleCore::Utils::ParseQueryString(rawQueryString))
       .Trigger();
   engine::Runtime::Current()->GetPreferences().SetString(kRawQueryKey, rawQueryString);
-  BrindleCore::Network::BI::BIManager::Instance()->SendCommonGameEvent(
-      BrindleCore::Network::API::Protocol::BiEventCommon::COMMON_GAME_EVENT_TYPE_DEEP_LINK, {uri, rawQueryString});
+  BrindleCore::Network::API::SendCommonGameEvent(
+      BrindleCore::Network::API::Protocol::BiEventCommon::COMMON_GAME_EVENT_TYPE_DEEP_LINK,
+      {uri, rawQueryString});
 }

@@ -38,8 +38,6 @@ void Fire() {
   EventManager::Instance().Trigger<Event>().Trigger();
 }
 
-void SendGameEvent(GameEvent::CommonGameEventType type) { Network::API::SendCommonGameEvent(type, {}); }
-
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -250,14 +248,14 @@ void FacebookManager::RequestFBData(std::function<void(int)> action) {
       return;
     }
     Fire<SDKEvents::ReauthFacebookDataAccessPopEvent>();
-    SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_POP);
+    Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_POP);
     BrindleNativeBridge::ReauthorizeFacebookDataAccess([action = std::move(action)](std::int32_t code) {
       if (action) action(code);
     });
     return;
   }
   Fire<SDKEvents::ReauthFacebookAccessTokenComfirmEvent>();
-  SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_COMFIRM);
+  Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_ACCESS_TOKEN_COMFIRM);
 }
 
 void FacebookManager::GetFBFriendInGame(FriendsCallback action) {
@@ -271,7 +269,8 @@ void FacebookManager::GetFBFriendInGame(FriendsCallback action) {
     if (!manager) return;
     if (code == 1) {
       Fire<SDKEvents::ReauthFacebookDataAccessSuccessEvent>();
-      SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_SUCCESS);
+      Network::API::SendCommonGameEvent(
+          GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_SUCCESS);
       code = 100;
     }
     if (code == 100) {
@@ -279,7 +278,7 @@ void FacebookManager::GetFBFriendInGame(FriendsCallback action) {
       return;
     }
     Fire<SDKEvents::ReauthFacebookDataAccessFailureEvent>();
-    SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_FAILURE);
+    Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_FAILURE);
     (*manager)->EnqueueAction([action] {
       if (action) action({});
     });
@@ -294,7 +293,8 @@ void FacebookManager::GetFBFriendInvitable(FriendsCallback action) {
     if (!manager) return;
     if (code == 1) {
       Fire<SDKEvents::ReauthFacebookDataAccessSuccessEvent>();
-      SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_SUCCESS);
+      Network::API::SendCommonGameEvent(
+          GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_SUCCESS);
       code = 100;
     }
     if (code == 100) {
@@ -302,7 +302,7 @@ void FacebookManager::GetFBFriendInvitable(FriendsCallback action) {
       return;
     }
     Fire<SDKEvents::ReauthFacebookDataAccessFailureEvent>();
-    SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_FAILURE);
+    Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_FAILURE);
     if (action) action({});
   });
 }

@@ -1,5 +1,6 @@
-// The calls that lower code (the API client, the push channel, the save storage) makes
-// into analytics and attribution: exception reports, common game events, the heartbeat's
+// The calls that code below the analytics manager, and other folders, make into analytics
+// and attribution: exception reports (the API client, the push channel), common game
+// events (every sender, through network/CommonGameEvents.h) and the heartbeat's
 // attribution event. By default they reach the analytics manager (BIManager) and, for the
 // attribution event, the plug-in hub's attribution plug-in when the hub holds one; tests
 // install recorders instead. Main thread.
@@ -22,16 +23,10 @@ class IAnalyticsHooks {
   // BIManager.SendException: `error` with stack depth `depth`, tagged with the request or
   // push class name `protocol` (empty when there is none).
   virtual void SendException(const std::exception& error, int depth, std::string_view protocol) = 0;
-  // BIManager.SendCommonGameEvent with no parameters.
-  virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type) = 0;
-  // BIManager.SendCommonGameEvent with the parameters `args`, in order. The default
-  // hands the type to the form above (without the parameters), so recorders that only
-  // know that form still see every event.
+  // BIManager.SendCommonGameEvent with the parameters `args`, in order (empty for an event
+  // without any). Reached through SendCommonGameEvent of network/CommonGameEvents.h.
   virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type,
-                                   const std::vector<std::string>& args) {
-    static_cast<void>(args);
-    SendCommonGameEvent(type);
-  }
+                                   const std::vector<std::string>& args) = 0;
   // The attribution plug-in's TrackEvent(name, secondsInUTC, info), when the plug-in hub
   // holds the plug-in.
   virtual void TrackAttributionEvent(std::string_view name, std::int64_t secondsInUTC, std::string_view info) = 0;
