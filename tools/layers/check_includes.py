@@ -2,10 +2,11 @@
 """Checks that every #include of the project's own code points down the layer order.
 
 The top-level folders are layered (LAYERS below, lowest first): a file may include files of
-its own folder and of lower folders, never of a higher one. engine/ and core/ are split
-into rooms (engine/net, core/text, ...): a room's README.md names the rooms of its folder
-that it may use on a line "Uses: room, room" ("Uses: none" for a bottom room), and a file
-of a room may include its own room, the rooms it names and every lower folder. Tests
+its own folder and of lower folders, never of a higher one. The folders of ROOMED are
+split into rooms (engine/net, core/text, network/api, ...): a room's README.md names the
+rooms of its folder that it may use on a line "Uses: room, room" ("Uses: none" for a bottom
+room), and a file of a room may include its own room, the rooms it names and every lower
+folder. Tests
 (<folder>/tests, engine/testsupport) may also use the test servers and helpers of tools/
 and engine/testsupport. Headers under "<folder>/internal/" belong to their folder's rooms
 and tests only.
@@ -36,7 +37,7 @@ LAYERS = [
     ["bench"],
 ]
 LEVEL = {folder: level for level, folders in enumerate(LAYERS) for folder in folders}
-ROOMED = ("engine", "core")
+ROOMED = ("engine", "core", "network")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIPPED_DIRS = {".git", "build", "node_modules", "fixtures", "generated"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

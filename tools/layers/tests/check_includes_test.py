@@ -9,7 +9,7 @@ import unittest
 
 CHECKER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "check_includes.py")
 
-# A tree that passes: two engine rooms, one core room, a network file and tests.
+# A tree that passes: two engine rooms, one core room, a network room and tests.
 BASE_TREE = {
     "engine/base/README.md": "Uses: none\n",
     "engine/base/include/engine/Log.h": "#pragma once\n",
@@ -21,7 +21,8 @@ BASE_TREE = {
     "core/text/include/core/Format.h": '#pragma once\n#include "engine/Log.h"\n',
     "core/text/include/core/internal/Digits.h": "#pragma once\n",
     "core/text/src/Format.cpp": '#include "core/Format.h"\n#include "core/internal/Digits.h"\n',
-    "network/include/network/APIManager.h": '#pragma once\n#include "core/Format.h"\n',
+    "network/api/README.md": "Uses: none\n",
+    "network/api/include/network/APIManager.h": '#pragma once\n#include "core/Format.h"\n',
     "network/tests/Fixture.h": "#pragma once\n",
     "tools/game_server/include/tools/GameServer.h": '#pragma once\n#include "network/APIManager.h"\n',
 }
@@ -52,9 +53,9 @@ class CheckIncludesTest(unittest.TestCase):
             ("core includes network",
              {"core/text/src/Text.cpp": '#include "network/APIManager.h"\n'}, "network/ is not below core/"),
             ("production code includes a test header",
-             {"network/src/APIManager.cpp": '#include "../tests/Fixture.h"\n'}, "includes test code"),
+             {"network/api/src/APIManager.cpp": '#include "../../tests/Fixture.h"\n'}, "includes test code"),
             ("another folder includes core's internal headers",
-             {"network/src/Client.cpp": '#include "core/internal/Digits.h"\n'}, "internal/ is private"),
+             {"network/api/src/Client.cpp": '#include "core/internal/Digits.h"\n'}, "internal/ is private"),
             ("a room without a Uses line",
              {"engine/kernel/README.md": "The kernel.\n"}, "no line 'Uses: ...'"),
             ("rooms that use each other",

@@ -1,8 +1,9 @@
-// What analytics reads of the targeting services in this folder: whether the player is in
-// a remote-config target group and its A/B groups (ChangeableConfig.IsTargetPlayer and
-// GetGroups), and the configuration hub's status (ConfigHubManager.GetStatusInfo). Unless
-// a test installs its own, ChangeableConfig and ConfigHubManager of this folder answer.
-// Main thread.
+// What analytics reads of the targeting services: whether the player is in a
+// remote-config target group and its A/B groups (ChangeableConfig.IsTargetPlayer and
+// GetGroups), and the configuration hub's status (ConfigHubManager.GetStatusInfo). Declared
+// below both rooms so that analytics never includes targeting; unless a test installs its
+// own, ChangeableConfig and ConfigHubManager answer (the targeting room defines the
+// default, TargetingHooks.cpp). Main thread.
 #pragma once
 
 #include <map>

@@ -2,8 +2,9 @@
 // and attribution: exception reports (the API client, the push channel), common game
 // events (every sender, through network/CommonGameEvents.h) and the heartbeat's
 // attribution event. By default they reach the analytics manager (BIManager) and, for the
-// attribution event, the plug-in hub's attribution plug-in when the hub holds one; tests
-// install recorders instead. Main thread.
+// attribution event, the plug-in hub's attribution plug-in when the hub holds one (the
+// analytics room defines the default, AnalyticsHooks.cpp); tests install recorders
+// instead. Main thread.
 #pragma once
 
 #include "bi.pb.h"
