@@ -69,7 +69,7 @@ class UserInfo {
   // userName, userToken, email, status, userPermissions; a field whose part lies beyond
   // the array keeps its default. nullopt for no parts. Permissions are the comma-separated
   // decimal pieces of their part; a piece that does not parse is skipped and logged
-  // through SDK::FormatError.
+  // through SDKLog::FormatError.
   // Throws std::invalid_argument when the status part is not a decimal integer.
   static std::optional<UserInfo> Decode(const std::vector<std::string>& parts, int startIndex);
 

@@ -2,7 +2,6 @@
 
 #include "platform/PluginSettings.h"
 #include "platform/PluginsInfoManager.h"
-#include "platform/SDK.h"
 #include "platform/SecretText.h"
 
 #include "core/DebugUtil.h"

@@ -3,11 +3,9 @@
 #include "platform/AdjustPlugin.h"
 #include "platform/FirebasePlugin.h"
 #include "platform/FirebaseState.h"
-#include "platform/RemoteConfigAccess.h"
+#include "platform/LoginDispatchers.h"
 #include "platform/SDK.h"
 
-#include "network/ChangeableConfig.h"
-#include "core/Registered.h"
 #include "network/PluginHub.h"
 #include "storage/AttributionPlugin.h"
 
@@ -19,6 +17,13 @@ class NetworkHub final : public BrindleCore::Network::API::IPluginHub {
   bool FirebaseInitialized() const override { return FirebaseState::Instance().Initialized(); }
   BrindleCore::Network::API::IFirebasePlugin* firebasePlugin() override { return SDK::GetInstance().firebasePlugin(); }
   BrindleCore::Network::API::IAdjustPlugin* adjustPlugin() override { return SDK::GetInstance().adjustPlugin(); }
+};
+
+// The login services' view of the hub's dispatchers.
+class HubDispatchers final : public ILoginDispatchers {
+ public:
+  UserLoginDispatcher* loginDispatcher() override { return SDK::GetInstance().loginDispatcher(); }
+  UserLoginDispatcher* AppleLoginDispatcher() override { return SDK::GetInstance().AppleLoginDispatcher(); }
 };
 
 // Storage's view of the attribution plug-in.
@@ -53,33 +58,18 @@ class StorageSource final : public BrindleCore::Storage::IAttributionPluginSourc
   }
 };
 
-// The remote configuration of the network folder.
-class ChangeableConfigAccess final : public IRemoteConfigAccess {
- public:
-  void FetchDataAsync(bool fetchImmediately) override {
-    (void)BrindleCore::Asset::ChangeableConfig::Instance()->FetchDataAsync(fetchImmediately);
-  }
-  std::optional<std::vector<float>> GetTaichiAC25Thresholds() override {
-    return BrindleCore::Asset::ChangeableConfig::Instance()->GetTaichiAC25Config().thresholds;
-  }
-};
-
-using RemoteConfigSlot = BrindleCore::Registered<IRemoteConfigAccess, ChangeableConfigAccess>;
-
 }  // namespace
 
 void RegisterHubSeams(SDK& /*hub*/) {
   BrindleCore::Network::API::SetPluginHub(std::make_shared<NetworkHub>());
   BrindleCore::Storage::SetAttributionPluginSource(std::make_shared<StorageSource>());
+  SetLoginDispatchers(std::make_shared<HubDispatchers>());
 }
 
 void UnregisterHubSeams() {
   BrindleCore::Network::API::SetPluginHub(nullptr);
   BrindleCore::Storage::SetAttributionPluginSource(nullptr);
+  SetLoginDispatchers(nullptr);
 }
-
-void SetRemoteConfigAccess(std::shared_ptr<IRemoteConfigAccess> access) { RemoteConfigSlot::Set(std::move(access)); }
-
-std::shared_ptr<IRemoteConfigAccess> GetRemoteConfigAccess() { return RemoteConfigSlot::Shared(); }
 
 }  // namespace Ferrule

@@ -1,7 +1,8 @@
 #include "platform/AppleLoginPlugin.h"
 
 #include "platform/Constants.h"
-#include "platform/SDK.h"
+#include "platform/LoginDispatchers.h"
+#include "platform/UserLoginDispatcher.h"
 
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
@@ -18,7 +19,7 @@ using PluginStructs::UserInfo;
 enum class Report { Login, Reauth, ChangePermission, Refresh, Logout };
 
 void Dispatch(Report report, const UserInfo* user, const SDKError& error) {
-  const UserLoginDispatcher* dispatcher = SDK::GetInstance().AppleLoginDispatcher();
+  const UserLoginDispatcher* dispatcher = GetLoginDispatchers().AppleLoginDispatcher();
   if (dispatcher == nullptr) return;
   const char* id = AppleLoginPlugin::kPluginName;
   switch (report) {

@@ -1,6 +1,6 @@
 #include "platform/PluginStructs.h"
 
-#include "platform/SDK.h"
+#include "platform/SDKLog.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -78,7 +78,7 @@ std::optional<UserInfo> UserInfo::Decode(const std::vector<std::string>& parts, 
       if (const std::optional<int> permission = ParseDecimal(piece, failure)) {
         info.userPermissions.push_back(*permission);
       } else {
-        SDK::FormatError("UserInfo.Create ----> {0} is not a valid permission number:{1}", piece, failure);
+        SDKLog::FormatError("UserInfo.Create ----> {0} is not a valid permission number:{1}", piece, failure);
       }
       start = comma + 1;
     }

@@ -4,10 +4,10 @@
 // thread, except the framing functions and LogMessageReceived (any thread).
 #pragma once
 
-#include "core/DebugUtil.h"
 #include "engine/Log.h"
 #include "platform/GroupProviders.h"
 #include "platform/Providers.h"
+#include "platform/SDKLog.h"
 #include "platform/UserLoginDispatcher.h"
 
 #include <memory>
@@ -20,7 +20,8 @@ class AdjustPlugin;
 class APTPlugin;
 class FirebasePlugin;
 
-class SDK {
+// The log framing (FormatDebug, FormatWarning, FormatError, Frame) is SDKLog's.
+class SDK : public SDKLog {
  public:
   SDK();
   ~SDK();
@@ -64,25 +65,6 @@ class SDK {
   FirebasePlugin* firebasePlugin() const { return firebasePlugin_.get(); }
   IDataStatProvider* firebase() const { return firebase_; }
   APTPlugin* AptPlugin() const { return aptPlugin_.get(); }
-
-  // Each frames `format` between a head (two lines of 49 asterisks and the label line
-  // "      [Ferrule log]      ", "... warning ...", "... error ...") and a tail (a line
-  // feed and two lines of 49 asterisks) and logs it with `args` through DebugUtil at the
-  // matching level.
-  template <class... Args>
-  static void FormatDebug(std::string_view format, const Args&... args) {
-    BrindleCore::DebugUtil::Log(Frame(format, "      [Ferrule log]      "), args...);
-  }
-  template <class... Args>
-  static void FormatWarning(std::string_view format, const Args&... args) {
-    BrindleCore::DebugUtil::LogWarning(Frame(format, "      [Ferrule warning]      "), args...);
-  }
-  template <class... Args>
-  static void FormatError(std::string_view format, const Args&... args) {
-    BrindleCore::DebugUtil::LogError(Frame(format, "      [Ferrule error]      "), args...);
-  }
-  // The framed format text.
-  static std::string Frame(std::string_view format, std::string_view label);
 
  private:
   void InitializeAllServices(bool isLowPowerDevice);

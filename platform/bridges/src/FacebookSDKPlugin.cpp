@@ -1,7 +1,9 @@
 #include "platform/FacebookSDKPlugin.h"
 
 #include "platform/Constants.h"
-#include "platform/SDK.h"
+#include "platform/LoginDispatchers.h"
+#include "platform/SDKLog.h"
+#include "platform/UserLoginDispatcher.h"
 
 #include "engine/Application.h"
 #include "engine/MainThread.h"
@@ -68,7 +70,7 @@ void FacebookSDKPlugin::Initialize() {
         if (vendor::FacebookSdk::IsInitialized()) {
           vendor::FacebookSdk::ActivateApp();
         } else {
-          SDK::FormatWarning("FacebookSDKPlugin ----> Failed to Initialize Facebook SDK");
+          SDKLog::FormatWarning("FacebookSDKPlugin ----> Failed to Initialize Facebook SDK");
         }
       },
       [self](bool isGameShown) {
@@ -148,7 +150,7 @@ void FacebookSDKPlugin::BuildUserFromToken() {
 }
 
 void FacebookSDKPlugin::Dispatch(Report report, const SDKError& error) const {
-  const UserLoginDispatcher* dispatcher = SDK::GetInstance().loginDispatcher();
+  const UserLoginDispatcher* dispatcher = GetLoginDispatchers().loginDispatcher();
   if (dispatcher == nullptr) return;
   const UserInfo* user = m_UserInfo.get();
   switch (report) {
@@ -274,7 +276,7 @@ void FacebookSDKPlugin::LogAdEvent(AD_Type ad_Type, AD_Event_Type event_Type) {
   } else if (ad_Type == AD_Type::RewardVideo) {
     type = "Rewarded";
   } else {
-    SDK::FormatWarning("Ad Type Not Supported");
+    SDKLog::FormatWarning("Ad Type Not Supported");
     return;
   }
   std::string name;
@@ -283,7 +285,7 @@ void FacebookSDKPlugin::LogAdEvent(AD_Type ad_Type, AD_Event_Type event_Type) {
   } else if (event_Type == AD_Event_Type::Click) {
     name = "AdClick";
   } else {
-    SDK::FormatWarning("Ad Event Type Not Supported");
+    SDKLog::FormatWarning("Ad Event Type Not Supported");
     return;
   }
   if (!vendor::FacebookSdk::IsInitialized()) return;

@@ -1,8 +1,8 @@
-#include "platform/SDK.h"
+#include "platform/SDKLog.h"
 
 namespace Ferrule {
 
-std::string SDK::Frame(std::string_view format, std::string_view label) {
+std::string SDKLog::Frame(std::string_view format, std::string_view label) {
   static const std::string stars(49, '*');
   std::string framed;
   framed.reserve(format.size() + label.size() + 4 * 50 + 4);

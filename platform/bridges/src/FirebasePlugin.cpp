@@ -1,16 +1,15 @@
 #include "platform/FirebasePlugin.h"
 
-#include "platform/AdjustPlugin.h"
 #include "platform/CrashlyticsInit.h"
 #include "platform/FirebaseState.h"
 #include "platform/RemoteConfigAccess.h"
-#include "platform/SDK.h"
 
 #include "core/DebugUtil.h"
 #include "engine/Application.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
 #include "engine/SceneNode.h"
+#include "network/PluginHub.h"
 #include "vendor/Firebase.h"
 #include "vendor/FirebaseAnalytics.h"
 
@@ -36,8 +35,11 @@ std::string RevenueInfo(std::string_view contentId, double value) {
   return boost::json::serialize(info);
 }
 
+// The event through the hub's attribution plug-in, when the hub holds one (network's plug-in
+// hub, which the hub registers first in its start-up).
 void TrackAttribution(std::string_view name, const std::string& info) {
-  if (AdjustPlugin* adjust = SDK::GetInstance().adjustPlugin()) adjust->TrackEvent(name, 0, info);
+  auto* adjust = BrindleCore::Network::API::GetPluginHub()->adjustPlugin();
+  if (adjust != nullptr) adjust->TrackEvent(name, 0, info);
 }
 
 // Today in the local zone of the runtime, "yyyyMMdd".
