@@ -5,6 +5,7 @@
 #include "assets/AssetConfigController.h"
 #include "assets/AssetNames.h"
 #include "assets/FilePathTools.h"
+#include "assets/internal/RemoteAssetBundleUrl.h"
 #include "assets/internal/ResVersionRecord.h"
 #include "core/DebugUtil.h"
 #include "engine/Http.h"
@@ -281,6 +282,10 @@ std::optional<std::string> VersionManager::GetRemoteAssetBundleUrl(std::string_v
     return commit->GetResServerURL(false) + "/" + AssetNames::EncodeUrlPath(path);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> internal::RemoteAssetBundleUrl(std::string_view abName) {
+  return VersionManager::Instance()->GetRemoteAssetBundleUrl(abName);
 }
 
 }  // namespace BrindleCore::Asset

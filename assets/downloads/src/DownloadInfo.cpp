@@ -2,7 +2,7 @@
 
 #include "assets/AssetNames.h"
 #include "assets/FilePathTools.h"
-#include "assets/VersionManager.h"
+#include "assets/internal/RemoteAssetBundleUrl.h"
 #include "core/DebugUtil.h"
 #include "engine/Text.h"
 
@@ -28,7 +28,7 @@ DownloadInfo::DownloadInfo(std::string filename, std::string md5, Completion cal
     : fileName(std::move(filename)), fileMd5(std::move(md5)), onComplete(std::move(callback)) {
   SetPaths();
   if (!refusal_.empty()) return;
-  const std::optional<std::string> remote = VersionManager::Instance()->GetRemoteAssetBundleUrl(fileName);
+  const std::optional<std::string> remote = internal::RemoteAssetBundleUrl(fileName);
   if (!remote) {
     Refuse("the remote manifest gives no URL for it");
     return;
