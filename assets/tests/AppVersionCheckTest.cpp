@@ -1,7 +1,6 @@
 // The app version check against the local game server's "minSupportAppVer".
 #include "AssetTestFixture.h"
 #include "assets/VersionManager.h"
-#include "assets/internal/AssetAnalytics.h"
 #include "core/BrindleNativeBridge.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/UpdateEvents.h"
@@ -30,8 +29,8 @@ class AppVersionCheckTest : public assettest::AssetRuntimeTest {
     std::string error;
     ASSERT_TRUE(server->Start(error)) << error;
     AssetRuntimeTest::SetUp();
-    BrindleCore::Asset::internal::SetAnalyticsObserver(
-        [this](BrindleCore::Asset::internal::CommonGameEventType type, const std::vector<std::string>& params) {
+    assettest::ObserveGameEvents(
+        [this](assettest::GameEventType type, const std::vector<std::string>& params) {
           std::string line = BrindleCore::Network::API::Protocol::EnumText(type);
           for (const auto& param : params) line += " " + param;
           analytics.push_back(line);
@@ -42,7 +41,7 @@ class AppVersionCheckTest : public assettest::AssetRuntimeTest {
   }
   void TearDown() override {
     BrindleCore::EventManager::Instance().Unsubscribe<BrindleCore::SDKEvents::CheckUpdateEvent>(handler);
-    BrindleCore::Asset::internal::SetAnalyticsObserver({});
+    assettest::ObserveGameEvents({});
     DestroyRuntime();
     server.reset();
     AssetRuntimeTest::TearDown();

@@ -10,7 +10,6 @@
 #include "assets/FilePathTools.h"
 #include "assets/VersionInfo.h"
 #include "assets/VersionManager.h"
-#include "assets/internal/AssetAnalytics.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/UpdateEvents.h"
 #include "engine/Http.h"
@@ -86,10 +85,9 @@ class DownloadTest : public AssetRuntimeTest {
     ASSERT_TRUE(server->Start());
     settings = PointResServerAt(server->Url());
     Runtime().Env().SetFiles(&files);
-    BrindleCore::Asset::internal::SetAnalyticsObserver(
-        [this](BrindleCore::Asset::internal::CommonGameEventType type, const std::vector<std::string>& params) {
-          events.push_back({BrindleCore::Network::API::Protocol::EnumText(type), params});
-        });
+    ObserveGameEvents([this](GameEventType type, const std::vector<std::string>& params) {
+      events.push_back({BrindleCore::Network::API::Protocol::EnumText(type), params});
+    });
     fileEventHandler = BrindleCore::EventManager::Instance().Subscribe<BrindleCore::SDKEvents::DownloadFileEvent>(
         [this](const BrindleCore::SDKEvents::DownloadFileEvent& event) {
           fileEvents.push_back(event.name + ":" + event.stage);
@@ -97,7 +95,7 @@ class DownloadTest : public AssetRuntimeTest {
   }
   void TearDown() override {
     BrindleCore::EventManager::Instance().Unsubscribe<BrindleCore::SDKEvents::DownloadFileEvent>(fileEventHandler);
-    BrindleCore::Asset::internal::SetAnalyticsObserver({});
+    ObserveGameEvents({});
     engine::HttpClient::Instance().SetTimeoutScale(1.0);
     engine::HttpClient::Instance().Shutdown();
     server->Stop();

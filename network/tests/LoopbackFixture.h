@@ -63,7 +63,8 @@ class RecordingAnalytics final : public API::internal::IAnalyticsHooks {
   void SendException(const std::exception& error, int, std::string_view protocol) override {
     exceptions.push_back({error.what(), std::string(protocol)});
   }
-  void SendCommonGameEvent(API::Protocol::BiEventCommon::CommonGameEventType type) override {
+  void SendCommonGameEvent(API::Protocol::BiEventCommon::CommonGameEventType type,
+                           const std::vector<std::string>&) override {
     gameEvents.push_back(type);
   }
   void TrackAttributionEvent(std::string_view name, std::int64_t, std::string_view) override {

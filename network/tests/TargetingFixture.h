@@ -75,6 +75,9 @@ class TargetingTest : public LoopbackTest {
  protected:
   void SetUp() override {
     LoopbackTest::SetUp();
+    // The analytics manager itself: the segmentation's common game events are read from
+    // its queue (QueuedGameEvents).
+    API::internal::SetAnalyticsHooks(nullptr);
     vendor::RegisterSimulatedPlatform();  // the device facts the personas push reads
     login_->status = API::LoginStatus::LOGIN;
     login_->tokenText = "player-1";

@@ -70,7 +70,6 @@ class RecordingAnalytics final : public API::internal::IAnalyticsHooks {
     bool operator==(const Event&) const = default;
   };
   void SendException(const std::exception&, int, std::string_view) override {}
-  void SendCommonGameEvent(GameEvent::CommonGameEventType type) override { events.push_back({type, {}}); }
   void SendCommonGameEvent(GameEvent::CommonGameEventType type, const std::vector<std::string>& params) override {
     events.push_back({type, params});
   }

@@ -8,6 +8,7 @@
 #include "core/SDKEvents/ProfileEvents.h"
 #include "engine/Preferences.h"
 #include "network/APIManager.h"
+#include "network/CommonGameEvents.h"
 #include "network/LoginState.h"
 #include "protocol/EnumText.h"
 #include "storage/StorageCommon.h"
@@ -98,17 +99,18 @@ void StorageManager::GetOrCreateProfile(Callback cb) {
   BeginProfileRequest(true);
   API::Protocol::CGetProfile request;
   request.set_old_version(remoteVersionAck_);
-  SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_GET_START);
+  API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_GET_START);
   API::APIManager::Instance()->Send<API::Protocol::CGetProfile, API::Protocol::SGetProfile>(
       request,
       [this, cb](const API::Protocol::SGetProfile&) {
-        SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_GET_SUCESS);
+        API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_GET_SUCESS);
         EndProfileRequest();
         if (cb) cb(true);
         Fire<SDKEvents::ProfileFetchedEvent>();
       },
       [this, cb](API::ErrorCode code, const std::string& message, const API::Protocol::SGetProfile* reply) {
-        SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_GET_FAILURE, {ErrorText(code), message});
+        API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_GET_FAILURE,
+                                 {ErrorText(code), message});
         if (code == API::Protocol::PROFILE_NOT_EXISTS_ERROR) {
           CreateProfile(cb);
           EndProfileRequest();
@@ -133,19 +135,20 @@ void StorageManager::CreateProfile(Callback cb) {
   // The create is recorded as sent like an upload: the server holds no profile, so no
   // earlier upload can be waiting there, and S is the version of this one.
   CommitAsSent(sent, "create");
-  SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_START);
+  API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_START);
   BeginProfileRequest(false);
   API::APIManager::Instance()->Send<API::Protocol::CCreateProfile, API::Protocol::SCreateProfile>(
       request,
       [this, cb, sent](const API::Protocol::SCreateProfile&) {
-        SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_SUCCESS);
+        API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_SUCCESS);
         EndProfileRequest();
         SetRemoteVersionACK(sent);
         if (cb) cb(true);
         Fire<SDKEvents::ProfileCreatedEvent>();
       },
       [this, cb](API::ErrorCode code, const std::string& message, const API::Protocol::SCreateProfile*) {
-        SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_FAILURE, {ErrorText(code), message});
+        API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CREATE_FAILURE,
+                                 {ErrorText(code), message});
         EndProfileRequest();
         DebugUtil::LogError("create profile failed errno = {0} errmsg = {1}", ErrorText(code), message);
         if (cb) cb(false);
@@ -186,9 +189,10 @@ void StorageManager::OpenConflict(const Profile& serverProfile) {
       .Trigger<SDKEvents::ProfileConflictEvent>()
       .Data(std::make_shared<const Profile>(serverProfile))
       .Trigger();
-  SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CONFLICT,
-                {std::to_string(serverProfile.version()), std::to_string(remoteVersionAck_),
-                 std::to_string(remoteVersionSyn_), std::to_string(counters_.localVersion), BoolText(serverProfile.force())});
+  API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CONFLICT,
+                           {std::to_string(serverProfile.version()), std::to_string(remoteVersionAck_),
+                            std::to_string(remoteVersionSyn_), std::to_string(counters_.localVersion),
+                            BoolText(serverProfile.force())});
 }
 
 bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool useServer) {
@@ -220,7 +224,7 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
       clear = common->PlayerId() == 0;
     }
     EventManager::Instance().Trigger<SDKEvents::ProfileReplacedEvent>().Data(clear).Trigger();
-    SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_REPLACED, {BoolText(clear)});
+    API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_REPLACED, {BoolText(clear)});
   } else {
     SetRemoteVersionACK(v);
     SetRemoteVersionSYN(remoteVersionAck_);
@@ -233,7 +237,8 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     retrySave_ = true;
   }
   EventManager::Instance().Trigger<SDKEvents::ProfileResolvedEvent>().Data(useServer).Trigger();
-  SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CONFLICT_RESOLVED, {BoolText(useServer)});
+  API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CONFLICT_RESOLVED,
+                           {BoolText(useServer)});
   CallWaitingCallbacks();
   inConflict_ = false;
   return true;

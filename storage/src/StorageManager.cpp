@@ -472,13 +472,10 @@ void StorageManager::UpdateStorageCommon() {
   if (!isEmpty(stored) && *stored != version) {
     const std::string old = *stored;
     EventManager::Instance().Trigger<SDKEvents::NativeVersionChanged>().Data(old, version).Trigger();
-    SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_NATIVE_VERSION_CHANGED, {old, version});
+    Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_NATIVE_VERSION_CHANGED,
+                                      {old, version});
   }
   common->SetNaviveVersion(version);
-}
-
-void StorageManager::SendGameEvent(GameEvent::CommonGameEventType type, std::vector<std::string> params) {
-  Network::API::SendCommonGameEvent(type, params);
 }
 
 }  // namespace BrindleCore::Storage

@@ -2,10 +2,13 @@
 """Checks that every #include of the project's own code points down the layer order.
 
 The top-level folders are layered (LAYERS below, lowest first): a file may include files of
-its own folder and of lower folders, never of a higher one. engine/ and core/ are split
-into rooms (engine/net, core/text, ...): a room's README.md names the rooms of its folder
-that it may use on a line "Uses: room, room" ("Uses: none" for a bottom room), and a file
-of a room may include its own room, the rooms it names and every lower folder. Tests
+its own folder and of lower folders, never of a higher one. The folders of ROOMED are
+split into rooms (engine/net, core/text, network/api, ...): a room's README.md names the
+rooms of its folder that it may use on a line "Uses: room, room" ("Uses: none" for a bottom
+room), and a file of a room may include its own room, the rooms it names and every lower
+folder. The Uses lines may not form a circle; since an include between two rooms is only
+allowed where a Uses line names it, no circle of includes between rooms can form either,
+and every source of a roomed folder outside its tests sits in a room. Tests
 (<folder>/tests, engine/testsupport) may also use the test servers and helpers of tools/
 and engine/testsupport. Headers under "<folder>/internal/" belong to their folder's rooms
 and tests only.
@@ -36,7 +39,7 @@ LAYERS = [
     ["bench"],
 ]
 LEVEL = {folder: level for level, folders in enumerate(LAYERS) for folder in folders}
-ROOMED = ("engine", "core")
+ROOMED = ("engine", "core", "network", "platform", "assets")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIPPED_DIRS = {".git", "build", "node_modules", "fixtures", "generated"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -166,6 +169,10 @@ def check(root):
 
     for rel in sources:
         source = room_of(rel)
+        if source[0] in ROOMED and source[1] is None and not source[2]:
+            # Its includes would be held to no Uses line, so rooms could reach each other
+            # through it in a circle that no README shows.
+            errors.append(f"{rel}: outside the rooms of {source[0]}/ (put it in a room or in tests/)")
         own_dir = os.path.dirname(os.path.join(root, rel))
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
             for number, line in enumerate(handle, 1):

@@ -10,7 +10,6 @@
 #include "engine/Json.h"
 #include "storage/StorageBase.h"
 
-#include "bi.pb.h"
 #include "profile.pb.h"
 
 #include <cstdint>
@@ -224,9 +223,6 @@ class StorageManager : public Manager<StorageManager> {
   void EndProfileRequest();
   void OpenConflict(const Profile& serverProfile);
   void CallWaitingCallbacks();
-  // The one way save events reach analytics: the common game event `type` with `params`.
-  static void SendGameEvent(Network::API::Protocol::BiEventCommon::CommonGameEventType type,
-                            std::vector<std::string> params = {});
 
   std::vector<Root> storageMap_;
   // L, SyncForce and SyncForceRemote, which the records' changes reach directly

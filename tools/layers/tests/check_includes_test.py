@@ -9,7 +9,8 @@ import unittest
 
 CHECKER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "check_includes.py")
 
-# A tree that passes: two engine rooms, one core room, a network file and tests.
+# A tree that passes: two engine rooms, one core room, two rooms each of network, platform
+# and assets (the upper using the lower), and tests.
 BASE_TREE = {
     "engine/base/README.md": "Uses: none\n",
     "engine/base/include/engine/Log.h": "#pragma once\n",
@@ -21,8 +22,20 @@ BASE_TREE = {
     "core/text/include/core/Format.h": '#pragma once\n#include "engine/Log.h"\n',
     "core/text/include/core/internal/Digits.h": "#pragma once\n",
     "core/text/src/Format.cpp": '#include "core/Format.h"\n#include "core/internal/Digits.h"\n',
-    "network/include/network/APIManager.h": '#pragma once\n#include "core/Format.h"\n',
+    "network/seams/README.md": "Uses: none\n",
+    "network/seams/include/network/LoginState.h": "#pragma once\n",
+    "network/api/README.md": "Uses: seams\n",
+    "network/api/include/network/APIManager.h":
+        '#pragma once\n#include "core/Format.h"\n#include "network/LoginState.h"\n',
     "network/tests/Fixture.h": "#pragma once\n",
+    "platform/plugins/README.md": "Uses: none\n",
+    "platform/plugins/include/platform/Constants.h": "#pragma once\n",
+    "platform/hub/README.md": "Uses: plugins\n",
+    "platform/hub/include/platform/SDK.h": '#pragma once\n#include "platform/Constants.h"\n',
+    "assets/settings/README.md": "Uses: none\n",
+    "assets/settings/include/assets/AssetNames.h": "#pragma once\n",
+    "assets/versions/README.md": "Uses: settings\n",
+    "assets/versions/include/assets/VersionManager.h": '#pragma once\n#include "assets/AssetNames.h"\n',
     "tools/game_server/include/tools/GameServer.h": '#pragma once\n#include "network/APIManager.h"\n',
 }
 
@@ -52,9 +65,9 @@ class CheckIncludesTest(unittest.TestCase):
             ("core includes network",
              {"core/text/src/Text.cpp": '#include "network/APIManager.h"\n'}, "network/ is not below core/"),
             ("production code includes a test header",
-             {"network/src/APIManager.cpp": '#include "../tests/Fixture.h"\n'}, "includes test code"),
+             {"network/api/src/APIManager.cpp": '#include "../../tests/Fixture.h"\n'}, "includes test code"),
             ("another folder includes core's internal headers",
-             {"network/src/Client.cpp": '#include "core/internal/Digits.h"\n'}, "internal/ is private"),
+             {"network/api/src/Client.cpp": '#include "core/internal/Digits.h"\n'}, "internal/ is private"),
             ("a room without a Uses line",
              {"engine/kernel/README.md": "The kernel.\n"}, "no line 'Uses: ...'"),
             ("rooms that use each other",
@@ -67,6 +80,34 @@ class CheckIncludesTest(unittest.TestCase):
                 code, out = run_checker({**BASE_TREE, **planted})
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
+
+    def test_every_roomed_folder_holds_its_rooms_to_their_uses_lines(self):
+        # (folder, lower room, a header of the lower room, upper room, a header of the upper room)
+        folders = [
+            ("network", "seams", "network/LoginState.h", "api", "network/APIManager.h"),
+            ("platform", "plugins", "platform/Constants.h", "hub", "platform/SDK.h"),
+            ("assets", "settings", "assets/AssetNames.h", "versions", "assets/VersionManager.h"),
+        ]
+        for folder, lower, lower_header, upper, upper_header in folders:
+            planted_source = f"{folder}/{lower}/src/Planted.cpp"
+            cases = [
+                ("a room includes a room its Uses line does not name",
+                 {planted_source: f'#include "{upper_header}"\n'},
+                 f"{planted_source}:1: includes {folder}/{upper}/include/{upper_header}: "
+                 f"{folder}/{lower} does not list {upper}"),
+                ("two rooms that include each other",
+                 {f"{folder}/{lower}/README.md": f"Uses: {upper}\n",
+                  planted_source: f'#include "{upper_header}"\n'},
+                 "in a circle"),
+                ("a source outside the rooms",
+                 {f"{folder}/Stray.h": f'#pragma once\n#include "{lower_header}"\n'},
+                 f"{folder}/Stray.h: outside the rooms of {folder}/"),
+            ]
+            for name, planted, expected in cases:
+                with self.subTest(f"{folder}: {name}"):
+                    code, out = run_checker({**BASE_TREE, **planted})
+                    self.assertEqual(code, 1, out)
+                    self.assertIn(expected, out)
 
     def test_the_repository_passes(self):
         root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
