@@ -29,7 +29,30 @@ bool Numbers(const boost::json::value& value, float* out, std::size_t minCount, 
 Material::Material(std::string shaderName) : Object(shaderName), shaderName_(std::move(shaderName)) {}
 
 bool Material::HasProperty(std::string_view name) const {
-  return floats_.contains(name) || vectors_.contains(name) || colors_.contains(name) || textures_.contains(name);
+  return floats_.contains(name) || vectors_.contains(name) || colors_.contains(name) || textures_.contains(name) ||
+         ints_.contains(name);
+}
+
+int Material::GetInt(std::string_view name) const {
+  auto it = ints_.find(name);
+  return it != ints_.end() ? it->second : 0;
+}
+
+void Material::DisableKeyword(std::string_view keyword) {
+  if (auto it = keywords_.find(keyword); it != keywords_.end()) keywords_.erase(it);
+}
+
+std::string Material::GetTag(std::string_view tag, std::string_view fallback) const {
+  auto it = tags_.find(tag);
+  return it != tags_.end() ? it->second : std::string(fallback);
+}
+
+void Material::SetShaderPassEnabled(std::string_view pass, bool enabled) {
+  if (enabled) {
+    if (auto it = disabledPasses_.find(pass); it != disabledPasses_.end()) disabledPasses_.erase(it);
+  } else {
+    disabledPasses_.emplace(pass);
+  }
 }
 
 float Material::GetFloat(std::string_view name) const {
