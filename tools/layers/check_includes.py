@@ -39,7 +39,7 @@ LAYERS = [
     ["bench"],
 ]
 LEVEL = {folder: level for level, folders in enumerate(LAYERS) for folder in folders}
-ROOMED = ("engine", "core", "network", "platform", "assets")
+ROOMED = ("engine", "core", "network", "platform", "assets", "config")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIPPED_DIRS = {".git", "build", "node_modules", "fixtures", "generated"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
