@@ -61,9 +61,9 @@ void StorageManager::UploadProfile() {
   API::Protocol::CUpdateProfile request;
   API::Protocol::Profile* profile = request.mutable_profile();
   profile->set_json(ToJson());
-  profile->set_version(counters_.localVersion);
+  profile->set_version(counters_->localVersion);
   request.set_old_version(remoteVersionAck_);
-  CommitAsSent(remoteVersionAck_ >= remoteVersionSyn_ ? counters_.localVersion : remoteVersionSyn_, "upload");
+  CommitAsSent(remoteVersionAck_ >= remoteVersionSyn_ ? counters_->localVersion : remoteVersionSyn_, "upload");
   API::APIManager::Instance()->Send<API::Protocol::CUpdateProfile, API::Protocol::SUpdateProfile>(
       request,
       [this](const API::Protocol::SUpdateProfile& reply) {
@@ -128,8 +128,8 @@ void StorageManager::CreateProfile(Callback cb) {
   API::Protocol::CCreateProfile request;
   API::Protocol::Profile* profile = request.mutable_profile();
   profile->set_json(ToJson());
-  profile->set_version(counters_.localVersion);
-  const std::uint64_t sent = counters_.localVersion;
+  profile->set_version(counters_->localVersion);
+  const std::uint64_t sent = counters_->localVersion;
   // The create is recorded as sent like an upload: the server holds no profile, so no
   // earlier upload can be waiting there, and S is the version of this one.
   CommitAsSent(sent, "create");
@@ -157,7 +157,7 @@ void StorageManager::OnServerProfileConfict(const Profile& serverProfile, Callba
   DebugUtil::LogWarning(
       "profile conflict: remote_version={0} remote_version_ack={1} remote_version_local={2}, local_version={3} "
       "force={4}",
-      v, remoteVersionAck_, remoteVersionSyn_, counters_.localVersion, serverProfile.force());
+      v, remoteVersionAck_, remoteVersionSyn_, counters_->localVersion, serverProfile.force());
   if (serverProfile.force()) {
     if (callback) conflictResolvedCallbacks_.push_back(std::move(callback));
     (void)ResolveProfileConfict(serverProfile, true);  // on failure the conflict is open
@@ -188,7 +188,7 @@ void StorageManager::OpenConflict(const Profile& serverProfile) {
       .Trigger();
   SendGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CONFLICT,
                 {std::to_string(serverProfile.version()), std::to_string(remoteVersionAck_),
-                 std::to_string(remoteVersionSyn_), std::to_string(counters_.localVersion), BoolText(serverProfile.force())});
+                 std::to_string(remoteVersionSyn_), std::to_string(counters_->localVersion), BoolText(serverProfile.force())});
 }
 
 bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool useServer) {
@@ -212,7 +212,7 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     ApplyScratch(scratch);
     SetRemoteVersionACK(v);
     SetRemoteVersionSYN(v);
-    counters_.localVersion = v;
+    counters_->localVersion = v;
     bool clear = false;
     if (common != nullptr) {
       // A token that differs from the server's counts a change, so it is uploaded later.
@@ -225,7 +225,7 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     SetRemoteVersionACK(v);
     SetRemoteVersionSYN(remoteVersionAck_);
     // The next upload must carry a version above the server's.
-    if (remoteVersionAck_ >= counters_.localVersion) counters_.localVersion = remoteVersionAck_ + 1;
+    if (remoteVersionAck_ >= counters_->localVersion) counters_->localVersion = remoteVersionAck_ + 1;
   }
   SaveToLocal();
   if (!transaction.Commit()) {

@@ -114,11 +114,9 @@ std::optional<std::pair<std::string, std::uint64_t>> SideCopyOrder(std::string_v
 
 StorageManager::StorageManager() = default;
 
-StorageManager::~StorageManager() {
-  if (internal::g_liveCounters == &counters_) internal::g_liveCounters = nullptr;
-}
+StorageManager::~StorageManager() { internal::ClearChangeCounters(counters_.get()); }
 
-void StorageManager::InitImmediately() { internal::g_liveCounters = &counters_; }
+void StorageManager::InitImmediately() { internal::SetChangeCounters(counters_); }
 
 // --- the registry -------------------------------------------------------------------------
 
@@ -238,7 +236,7 @@ bool StorageManager::SaveToLocal() {
     engine::Preferences& prefs = engine::Prefs();
     engine::Preferences::Transaction transaction = prefs.BeginTransaction();
     prefs.SetString(storageKey, Encipher(json));
-    WriteCounter(localVersionKey, counters_.localVersion);
+    WriteCounter(localVersionKey, counters_->localVersion);
     WriteCounter(remoteVersionAckKey, remoteVersionAck_);
     WriteCounter(remoteVersionLocalKey, remoteVersionSyn_);
     if (!transaction.Commit()) {
@@ -251,7 +249,7 @@ bool StorageManager::SaveToLocal() {
     retrySave_ = true;
     return false;
   }
-  lastSavedLocalVersion_ = counters_.localVersion;
+  lastSavedLocalVersion_ = counters_->localVersion;
   retrySave_ = false;
   return true;
 }
@@ -333,7 +331,7 @@ StorageReadResult StorageManager::ReadFromLocal() {
   if (dataRead) ApplyScratch(scratch);
 
   // What was read is what is stored: the counters need no writing back.
-  counters_.localVersion = counters[0];
+  counters_->localVersion = counters[0];
   lastSavedLocalVersion_ = counters[0];
   remoteVersionAck_ = counters[1];
   remoteVersionSyn_ = counters[2];
@@ -393,19 +391,19 @@ void StorageManager::Update() {
   const float dt = engine::Runtime::Current()->Time().deltaTime;
 
   localTickTime_ += dt;
-  if (counters_.syncForce ||
-      (localTickTime_ > localInterval_ && (counters_.localVersion > lastSavedLocalVersion_ || retrySave_))) {
-    counters_.syncForce = false;
+  if (counters_->syncForce ||
+      (localTickTime_ > localInterval_ && (counters_->localVersion > lastSavedLocalVersion_ || retrySave_))) {
+    counters_->syncForce = false;
     localTickTime_ = 0;
     SaveToLocal();
   }
 
   remoteTickTime_ += dt;
-  if ((remoteTickTime_ > remoteInterval_ || counters_.syncForceRemote) && !syncLock_ && !inConflict_ &&
-      counters_.localVersion > remoteVersionAck_ && Network::API::APIManager::Instance()->HasNetwork() &&
+  if ((remoteTickTime_ > remoteInterval_ || counters_->syncForceRemote) && !syncLock_ && !inConflict_ &&
+      counters_->localVersion > remoteVersionAck_ && Network::API::APIManager::Instance()->HasNetwork() &&
       Network::API::GetLoginState().HasLogin()) {
     remoteTickTime_ = 0;
-    counters_.syncForceRemote = false;
+    counters_->syncForceRemote = false;
     UploadProfile();
   }
 
@@ -418,7 +416,7 @@ void StorageManager::Update() {
 }
 
 void StorageManager::SaveIfChanged() {
-  if (inited_ && (counters_.localVersion > lastSavedLocalVersion_ || retrySave_)) SaveToLocal();
+  if (inited_ && (counters_->localVersion > lastSavedLocalVersion_ || retrySave_)) SaveToLocal();
 }
 
 void StorageManager::OnApplicationPause(bool paused) {

@@ -57,6 +57,29 @@ TEST_F(StorageManagerTest, AFreshInstallKeepsTheDefaultsAndSavesItsFirstChangeOn
   EXPECT_EQ(Manager().LastSavedLocalVersion(), Manager().LocalVersion());
 }
 
+// A record counts its changes in the live registry's counters; without one it counts them
+// nowhere and never creates the registry (it is a lower piece than the registry). The
+// counters go with the registry that Instance() made: a later one starts from its own.
+TEST_F(StorageManagerTest, ARecordCountsInTheLiveRegistryAndNeverCreatesOne) {
+  StorageCommon common;
+  common.SetName("before any registry");
+  common.SetInstalledAt(7);
+  EXPECT_EQ(Runtime().FindFirstObjectOfType<StorageManager>(), nullptr);
+
+  StorageManager& manager = Manager();
+  EXPECT_EQ(manager.LocalVersion(), 0u);
+  common.SetName("counted");
+  common.SetName("counted");  // no change
+  EXPECT_EQ(manager.LocalVersion(), 1u);
+
+  Restart();  // the registry goes with its runtime
+  common.SetName("between registries");
+  EXPECT_EQ(Runtime().FindFirstObjectOfType<StorageManager>(), nullptr);
+  EXPECT_EQ(Manager().LocalVersion(), 0u);
+  common.SetName("counted again");
+  EXPECT_EQ(Manager().LocalVersion(), 1u);
+}
+
 TEST_F(StorageManagerTest, OnlyTheFirstInitRegisters) {
   ASSERT_TRUE(InitCommon().ok);
   StorageCommon* first = &Common();

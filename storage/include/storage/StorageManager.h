@@ -122,8 +122,8 @@ class StorageManager : public Manager<StorageManager> {
   static inline std::function<void()> onRebuild;
 
   // --- counters and flags ---
-  std::uint64_t LocalVersion() const { return counters_.localVersion; }
-  void SetLocalVersion(std::uint64_t value) { counters_.localVersion = value; }
+  std::uint64_t LocalVersion() const { return counters_->localVersion; }
+  void SetLocalVersion(std::uint64_t value) { counters_->localVersion = value; }
   std::uint64_t RemoteVersionACK() const { return remoteVersionAck_; }
   // Stores A and writes it to its key at once (committed, or joining the transaction in
   // progress).
@@ -132,10 +132,10 @@ class StorageManager : public Manager<StorageManager> {
   // Stores S and writes it to its key at once, as SetRemoteVersionACK.
   void SetRemoteVersionSYN(std::uint64_t value);
   std::uint64_t LastSavedLocalVersion() const { return lastSavedLocalVersion_; }
-  bool SyncForce() const { return counters_.syncForce; }
-  void SetSyncForce(bool value) { counters_.syncForce = value; }
-  bool SyncForceRemote() const { return counters_.syncForceRemote; }
-  void SetSyncForceRemote(bool value) { counters_.syncForceRemote = value; }
+  bool SyncForce() const { return counters_->syncForce; }
+  void SetSyncForce(bool value) { counters_->syncForce = value; }
+  bool SyncForceRemote() const { return counters_->syncForceRemote; }
+  void SetSyncForceRemote(bool value) { counters_->syncForceRemote = value; }
   bool syncLock() const { return syncLock_; }
   void SetSyncLock(bool value) { syncLock_ = value; }
   bool Inited() const { return inited_; }
@@ -229,9 +229,11 @@ class StorageManager : public Manager<StorageManager> {
                             std::vector<std::string> params = {});
 
   std::vector<Root> storageMap_;
-  // L, SyncForce and SyncForceRemote, which the records' changes reach directly
-  // (internal::g_liveCounters points here while this manager lives).
-  internal::ChangeCounters counters_;
+  // L, SyncForce and SyncForceRemote, which the records' changes reach directly: registered
+  // as the tree's change counters (internal::SetChangeCounters) by the instance Instance()
+  // creates, for as long as it lives. Shared with that registration, which holds what it
+  // registers as every seam does.
+  std::shared_ptr<internal::ChangeCounters> counters_ = std::make_shared<internal::ChangeCounters>();
   std::uint64_t remoteVersionAck_ = 0;
   std::uint64_t remoteVersionSyn_ = 0;
   std::uint64_t lastSavedLocalVersion_ = 0;
