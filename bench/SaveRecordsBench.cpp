@@ -471,6 +471,7 @@ BENCHMARK(BM_SaveRecords_NewTreeDropOld)->Arg(1 << 20)->Unit(benchmark::kMillise
 
 void BM_SafeCount_GetValue(benchmark::State& state) {
   BenchRuntime runtime;
+  StorageManager::Instance();  // the registry whose counters the changes reach
   StorageSafeCount count;
   count.SetValue(123456);
   for (auto _ : state) {
@@ -482,6 +483,7 @@ BENCHMARK(BM_SafeCount_GetValue);
 
 void BM_TrackedInt32_Get(benchmark::State& state) {
   BenchRuntime runtime;
+  StorageManager::Instance();  // the registry whose counters the changes reach
   StorageCurrency currency;
   currency.SetEnergy(123456);
   for (auto _ : state) {
@@ -493,6 +495,7 @@ BENCHMARK(BM_TrackedInt32_Get);
 
 void BM_SafeCount_SetValue(benchmark::State& state) {
   BenchRuntime runtime;
+  StorageManager::Instance();  // the registry whose counters the changes reach
   StorageSafeCount count;
   const std::int32_t values[2] = {1000, 250000};
   std::size_t i = 0;
@@ -506,6 +509,7 @@ BENCHMARK(BM_SafeCount_SetValue);
 
 void BM_TrackedInt32_Set(benchmark::State& state) {
   BenchRuntime runtime;
+  StorageManager::Instance();  // the registry whose counters the changes reach
   StorageCurrency currency;
   const std::int32_t values[2] = {1000, 250000};
   std::size_t i = 0;
