@@ -9,6 +9,8 @@
 #include "core/EventManager.h"
 #include "core/SDKEvents/UpdateEvents.h"
 
+#include "bi.pb.h"
+
 #include <algorithm>
 #include <charconv>
 

@@ -7,6 +7,8 @@
 #include "engine/Object.h"
 #include "engine/Text.h"
 
+#include "bi.pb.h"
+
 #include <algorithm>
 #include <charconv>
 

@@ -7,10 +7,13 @@
 #include "core/EventManager.h"
 #include "core/SDKEvents/ProfileEvents.h"
 #include "engine/Preferences.h"
+#include "engine/Runtime.h"
 #include "network/APIManager.h"
 #include "network/LoginState.h"
 #include "protocol/EnumText.h"
 #include "storage/StorageCommon.h"
+
+#include "bi.pb.h"
 
 #include <string>
 #include <utility>

@@ -17,6 +17,8 @@
 #include "storage/AttributionPlugin.h"
 #include "storage/StorageCommon.h"
 
+#include "bi.pb.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>

@@ -18,6 +18,8 @@
 #include "testsupport/TempDir.h"
 #include "vendor/SimulatedPlatform.h"
 
+#include "bi.pb.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // thread.
 #pragma once
 
-#include "bi.pb.h"
+#include "protocol/CommonGameEventType.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +13,6 @@ namespace BrindleCore::Network::API {
 
 // Queues the common game event `type` with its text parameters (booleans "True" or
 // "False", errors by their text form).
-void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type, const std::vector<std::string>& params);
+void SendCommonGameEvent(Protocol::BiEventCommon_CommonGameEventType type, const std::vector<std::string>& params);
 
 }  // namespace BrindleCore::Network::API

@@ -8,9 +8,9 @@
 
 #include "core/Manager.h"
 #include "engine/Json.h"
+#include "protocol/CommonGameEventType.h"
 #include "storage/StorageBase.h"
 
-#include "bi.pb.h"
 #include "profile.pb.h"
 
 #include <cstdint>
@@ -225,7 +225,7 @@ class StorageManager : public Manager<StorageManager> {
   void OpenConflict(const Profile& serverProfile);
   void CallWaitingCallbacks();
   // The one way save events reach analytics: the common game event `type` with `params`.
-  static void SendGameEvent(Network::API::Protocol::BiEventCommon::CommonGameEventType type,
+  static void SendGameEvent(Network::API::Protocol::BiEventCommon_CommonGameEventType type,
                             std::vector<std::string> params = {});
 
   std::vector<Root> storageMap_;

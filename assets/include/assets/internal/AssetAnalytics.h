@@ -3,7 +3,7 @@
 // Main thread.
 #pragma once
 
-#include "bi.pb.h"
+#include "protocol/CommonGameEventType.h"
 
 #include <functional>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace BrindleCore::Asset::internal {
 
-using CommonGameEventType = Network::API::Protocol::BiEventCommon::CommonGameEventType;
+using CommonGameEventType = Network::API::Protocol::BiEventCommon_CommonGameEventType;
 
 // Queues the common game event `type` with its text parameters, in order.
 void SendCommonGameEvent(CommonGameEventType type, std::vector<std::string> params);

@@ -5,7 +5,7 @@
 // install recorders instead. Main thread.
 #pragma once
 
-#include "bi.pb.h"
+#include "protocol/CommonGameEventType.h"
 
 #include <cstdint>
 #include <exception>
@@ -23,11 +23,11 @@ class IAnalyticsHooks {
   // push class name `protocol` (empty when there is none).
   virtual void SendException(const std::exception& error, int depth, std::string_view protocol) = 0;
   // BIManager.SendCommonGameEvent with no parameters.
-  virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type) = 0;
+  virtual void SendCommonGameEvent(Protocol::BiEventCommon_CommonGameEventType type) = 0;
   // BIManager.SendCommonGameEvent with the parameters `args`, in order. The default
   // hands the type to the form above (without the parameters), so recorders that only
   // know that form still see every event.
-  virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type,
+  virtual void SendCommonGameEvent(Protocol::BiEventCommon_CommonGameEventType type,
                                    const std::vector<std::string>& args) {
     static_cast<void>(args);
     SendCommonGameEvent(type);
