@@ -337,7 +337,7 @@ void FillRoots(StorageManager& manager, const std::string& json) {
     StorageBase* root = manager.Find(name);
     members.push_back({name, &root->Type(), root});
   }
-  if (!engine::ReadJsonObject(json, members, {.fill = true}).ok) std::abort();
+  if (!engine::ReadJsonObject(json, members, {.fill = true}).ok()) std::abort();
 }
 
 // Puts new roots' contents in place of the registered ones', dropping the old contents.
@@ -423,7 +423,7 @@ void BM_PlainSaveRecords_Read(benchmark::State& state) {
     state.ResumeTiming();
     const std::string json =
         cipher->DecryptStringFromBytes(Base64Decode(engine::Prefs().GetString(StorageManager::storageKey)));
-    if (!engine::ReadJson(json, *read).ok) std::abort();
+    if (!engine::ReadJson(json, *read).ok()) std::abort();
     benchmark::DoNotOptimize(read.get());
     state.PauseTiming();
     read.reset();

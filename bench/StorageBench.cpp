@@ -124,7 +124,7 @@ void FillRecords(StorageBenchRoot& root, std::size_t rows) {
   auto& list = root.Rows().Untracked();
   list.clear();
   const engine::JsonRecordMember members[] = {{"StorageBenchRoot", &StorageBenchRoot::Fields(), &root}};
-  if (!engine::ReadJsonObject(json, members, {.fill = true}).ok) std::abort();
+  if (!engine::ReadJsonObject(json, members, {.fill = true}).ok()) std::abort();
 }
 
 // A runtime on a fresh folder with its preferences in a real SQLite file.
@@ -343,7 +343,7 @@ void BM_PlainRead_DecodeFill(benchmark::State& state) {
     state.ResumeTiming();
     const std::string json =
         cipher->DecryptStringFromBytes(BrindleCore::Base64Decode(engine::Prefs().GetString("StorageData")));
-    if (!engine::ReadJson(json, read).ok) std::abort();
+    if (!engine::ReadJson(json, read).ok()) std::abort();
     benchmark::DoNotOptimize(read.root.rows.data());
   }
 }

@@ -203,11 +203,11 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     const String firebaseInstanceId = common != nullptr ? common->FirebaseInstanceId() : String();
     // Filled on copies first: a profile that does not fill changes nothing.
     std::vector<std::unique_ptr<StorageBase>> scratch;
-    const engine::JsonReadResult filled = FillScratch(serverProfile.json(), false, scratch);
+    const engine::Status filled = FillScratch(serverProfile.json(), false, scratch);
     if (!filled) {
       DebugUtil::LogError("StorageManager: the server profile of version {0} does not fill the save ({1}); "
                           "nothing was taken over and the conflict stays open",
-                          v, filled.error);
+                          v, filled.Message());
       if (!inConflict_) OpenConflict(serverProfile);
       return false;
     }

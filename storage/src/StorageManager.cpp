@@ -9,6 +9,7 @@
 #include "core/RijndaelManager.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/ProfileEvents.h"
+#include "engine/Json.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
 #include "network/APIManager.h"
@@ -122,7 +123,7 @@ void StorageManager::InitImmediately() { internal::SetChangeCounters(counters_);
 
 // --- the registry -------------------------------------------------------------------------
 
-StorageReadResult StorageManager::Init(std::vector<std::unique_ptr<StorageBase>> storages) {
+engine::Status StorageManager::Init(std::vector<std::unique_ptr<StorageBase>> storages) {
   if (inited_ || registered_) return {};
   registered_ = true;
   storageMap_.clear();
@@ -156,7 +157,7 @@ std::string StorageManager::ToJson() const {
   return engine::WriteJsonObject(members, {.replaceInvalidUtf8 = true});
 }
 
-engine::JsonReadResult StorageManager::FillScratch(std::string_view jsonData, bool fromLive,
+engine::Status StorageManager::FillScratch(std::string_view jsonData, bool fromLive,
                                                    std::vector<std::unique_ptr<StorageBase>>& scratch) const {
   scratch.clear();
   scratch.reserve(storageMap_.size());
@@ -180,9 +181,9 @@ void StorageManager::ApplyScratch(std::vector<std::unique_ptr<StorageBase>>& scr
   if (onRebuild) onRebuild();
 }
 
-engine::JsonReadResult StorageManager::FromJson(std::string_view jsonData) {
+engine::Status StorageManager::FromJson(std::string_view jsonData) {
   std::vector<std::unique_ptr<StorageBase>> scratch;
-  engine::JsonReadResult result = FillScratch(jsonData, true, scratch);
+  engine::Status result = FillScratch(jsonData, true, scratch);
   if (!result) return result;
   ApplyScratch(scratch);
   return result;
@@ -278,15 +279,17 @@ std::string StorageManager::KeepUnreadable(std::string_view key, const std::stri
   return side;
 }
 
-StorageReadResult StorageManager::ReadFromLocal() {
+engine::Status StorageManager::ReadFromLocal() {
   engine::Preferences& prefs = engine::Prefs();
   engine::Preferences::Transaction transaction = prefs.BeginTransaction();
-  StorageReadResult result;
-  auto fail = [&](std::string_view key, std::string reason) {
+  engine::Status result;
+  auto fail = [&](std::string_view key, const std::string& reason) {
     const std::string side = KeepUnreadable(key, prefs.GetString(key));
     DebugUtil::LogError("StorageManager: the local save's {0} cannot be read ({1}); its text is kept under {2}", key,
                         reason, side);
-    if (result.ok) result = {false, std::string(key), std::move(reason), side};
+    if (result.ok()) {
+      result = engine::Status::InvalidArgument(std::string(key) + " could not be read (" + reason + "); kept under " + side);
+    }
   };
 
   // The data, into copies of the roots.
@@ -302,11 +305,11 @@ StorageReadResult StorageManager::ReadFromLocal() {
       dataFailed = true;
     }
     if (!dataFailed) {
-      const engine::JsonReadResult filled = FillScratch(json, true, scratch);
+      const engine::Status filled = FillScratch(json, true, scratch);
       if (filled) {
         dataRead = true;
       } else {
-        fail(storageKey, "does not fill the save: " + filled.error);
+        fail(storageKey, "does not fill the save: " + filled.Message());
         dataFailed = true;
       }
     }
@@ -339,7 +342,7 @@ StorageReadResult StorageManager::ReadFromLocal() {
   remoteVersionSyn_ = counters[2];
   // The unreadable values give way to the state this run starts from (their text is kept),
   // so that a restart before the next save does not meet them again.
-  if (!result.ok) SaveToLocal();
+  if (!result.ok()) SaveToLocal();
   if (!transaction.Commit()) {
     DebugUtil::LogError("StorageManager: the fresh start after an unreadable local save could not be committed");
     retrySave_ = true;
@@ -347,7 +350,7 @@ StorageReadResult StorageManager::ReadFromLocal() {
   return result;
 }
 
-StorageReadResult StorageManager::Reload() {
+engine::Status StorageManager::Reload() {
   if (inited_) return {};
   inited_ = true;
   Clear();
