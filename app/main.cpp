@@ -5,14 +5,14 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-  const app::ParseResult parsed = app::ParseCommandLine(argc, argv);
-  if (!parsed.error.empty()) {
-    std::cerr << "brindle-client: " << parsed.error << '\n';
+  const engine::StatusOr<app::ClientOptions> parsed = app::ParseCommandLine(argc, argv);
+  if (!parsed.ok()) {
+    std::cerr << "brindle-client: " << parsed.status().Message() << '\n';
     return 2;
   }
-  if (parsed.options.help) {
+  if (parsed->help) {
     std::cout << app::HelpText();
     return 0;
   }
-  return app::RunClient(parsed.options, std::cout);
+  return app::RunClient(*parsed, std::cout);
 }

@@ -130,8 +130,8 @@ void BM_ReadTable_Fields(benchmark::State& state) {
   const std::string& json = SampleJson();
   std::vector<Row> rows;
   for (auto _ : state) {
-    const engine::JsonReadResult result = engine::ReadJson(json, rows);
-    if (!result.ok) state.SkipWithError(result.error.c_str());
+    const engine::Status result = engine::ReadJson(json, rows);
+    if (!result.ok()) state.SkipWithError(result.Message().c_str());
     benchmark::DoNotOptimize(rows.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));

@@ -337,7 +337,7 @@ void FillRoots(StorageManager& manager, const std::string& json) {
     StorageBase* root = manager.Find(name);
     members.push_back({name, &root->Type(), root});
   }
-  if (!engine::ReadJsonObject(json, members, {.fill = true}).ok) std::abort();
+  if (!engine::ReadJsonObject(json, members, {.fill = true}).ok()) std::abort();
 }
 
 // Puts new roots' contents in place of the registered ones', dropping the old contents.
@@ -423,7 +423,7 @@ void BM_PlainSaveRecords_Read(benchmark::State& state) {
     state.ResumeTiming();
     const std::string json =
         cipher->DecryptStringFromBytes(Base64Decode(engine::Prefs().GetString(StorageManager::storageKey)));
-    if (!engine::ReadJson(json, *read).ok) std::abort();
+    if (!engine::ReadJson(json, *read).ok()) std::abort();
     benchmark::DoNotOptimize(read.get());
     state.PauseTiming();
     read.reset();
@@ -471,6 +471,7 @@ BENCHMARK(BM_SaveRecords_NewTreeDropOld)->Arg(1 << 20)->Unit(benchmark::kMillise
 
 void BM_SafeCount_GetValue(benchmark::State& state) {
   BenchRuntime runtime;
+  StorageManager::Instance();  // the registry whose counters the changes reach
   StorageSafeCount count;
   count.SetValue(123456);
   for (auto _ : state) {
@@ -482,6 +483,7 @@ BENCHMARK(BM_SafeCount_GetValue);
 
 void BM_TrackedInt32_Get(benchmark::State& state) {
   BenchRuntime runtime;
+  StorageManager::Instance();  // the registry whose counters the changes reach
   StorageCurrency currency;
   currency.SetEnergy(123456);
   for (auto _ : state) {
@@ -493,6 +495,7 @@ BENCHMARK(BM_TrackedInt32_Get);
 
 void BM_SafeCount_SetValue(benchmark::State& state) {
   BenchRuntime runtime;
+  StorageManager::Instance();  // the registry whose counters the changes reach
   StorageSafeCount count;
   const std::int32_t values[2] = {1000, 250000};
   std::size_t i = 0;
@@ -506,6 +509,7 @@ BENCHMARK(BM_SafeCount_SetValue);
 
 void BM_TrackedInt32_Set(benchmark::State& state) {
   BenchRuntime runtime;
+  StorageManager::Instance();  // the registry whose counters the changes reach
   StorageCurrency currency;
   const std::int32_t values[2] = {1000, 250000};
   std::size_t i = 0;

@@ -27,13 +27,13 @@ void BM_SocketIoPushDecode(benchmark::State& state) {
   const engine::SocketIoBytes payload = Payload();
   engine::SocketIoDecoder decoder;
   for (auto _ : state) {
-    decoder.FeedText(kPushText);
+    const auto text = decoder.FeedText(kPushText);
     auto result = decoder.FeedBinary(payload);
-    if (result.status != engine::SocketIoDecoder::Status::Packet) {
+    if (!text.ok() || !result.ok() || !result->has_value()) {
       state.SkipWithError("push not decoded");
       break;
     }
-    const auto& items = result.packet.data.AsArray();
+    const auto& items = (*result)->data.AsArray();
     benchmark::DoNotOptimize(items[1].AsString().size());
     benchmark::DoNotOptimize(items[2].AsBinary().data());
   }

@@ -124,7 +124,7 @@ void FillRecords(StorageBenchRoot& root, std::size_t rows) {
   auto& list = root.Rows().Untracked();
   list.clear();
   const engine::JsonRecordMember members[] = {{"StorageBenchRoot", &StorageBenchRoot::Fields(), &root}};
-  if (!engine::ReadJsonObject(json, members, {.fill = true}).ok) std::abort();
+  if (!engine::ReadJsonObject(json, members, {.fill = true}).ok()) std::abort();
 }
 
 // A runtime on a fresh folder with its preferences in a real SQLite file.
@@ -179,6 +179,8 @@ void Commit(const std::string& data) {
 
 void BM_Storage_TrackedSetter(benchmark::State& state) {
   BenchRuntime runtime;
+  // The registry whose counters the changes reach; a record does not create it.
+  Storage::StorageManager& manager = *Storage::StorageManager::Instance();
   Storage::StorageCommon common;
   const std::uint64_t values[2] = {1, 2};
   std::size_t i = 0;
@@ -186,7 +188,7 @@ void BM_Storage_TrackedSetter(benchmark::State& state) {
     common.SetInstalledAt(values[++i & 1]);
     benchmark::ClobberMemory();  // the stores happen in every iteration, as in the baseline
   }
-  benchmark::DoNotOptimize(Storage::StorageManager::Instance()->LocalVersion());
+  benchmark::DoNotOptimize(manager.LocalVersion());
 }
 BENCHMARK(BM_Storage_TrackedSetter);
 
@@ -341,7 +343,7 @@ void BM_PlainRead_DecodeFill(benchmark::State& state) {
     state.ResumeTiming();
     const std::string json =
         cipher->DecryptStringFromBytes(BrindleCore::Base64Decode(engine::Prefs().GetString("StorageData")));
-    if (!engine::ReadJson(json, read).ok) std::abort();
+    if (!engine::ReadJson(json, read).ok()) std::abort();
     benchmark::DoNotOptimize(read.root.rows.data());
   }
 }

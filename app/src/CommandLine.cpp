@@ -53,12 +53,10 @@ std::string HelpText() {
          "check could not run to its verdict, 2 for a usage error.\n";
 }
 
-ParseResult ParseCommandLine(int argc, const char* const* argv) {
-  ParseResult result;
-  ClientOptions& options = result.options;
-  auto fail = [&](std::string message) {
-    result.error = std::move(message);
-    return result;
+engine::StatusOr<ClientOptions> ParseCommandLine(int argc, const char* const* argv) {
+  ClientOptions options;
+  auto fail = [](std::string message) -> engine::StatusOr<ClientOptions> {
+    return engine::Status::InvalidArgument(std::move(message));
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
@@ -123,7 +121,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
   if (!options.help && options.frames == 0 && !options.realtime) {
     return fail("give --frames N, --realtime, or both (see --help)");
   }
-  return result;
+  return options;
 }
 
 }  // namespace app

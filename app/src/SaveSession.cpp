@@ -49,12 +49,11 @@ void SaveSession::Open(const ClientOptions& options, std::ostream& out) {
   std::string names;
   for (const auto& root : roots) names += (names.empty() ? "" : ", ") + root->Type().Name();
   const std::size_t count = roots.size();
-  const BrindleCore::Storage::StorageReadResult read = manager.Init(std::move(roots));
+  const engine::Status read = manager.Init(std::move(roots));
   out << "brindle-client: save roots: " << names << " (" << count << "), " << manager.ToJson().size()
       << " bytes as JSON" << std::endl;
-  if (!read.ok) {
-    out << "brindle-client: save: " << read.key << " could not be read (" << read.reason << "); kept under "
-        << read.keptUnder << ", starting over with " << Counters(manager) << std::endl;
+  if (!read.ok()) {
+    out << "brindle-client: save: " << read.Message() << ", starting over with " << Counters(manager) << std::endl;
   } else if (fresh) {
     out << "brindle-client: save: fresh install" << std::endl;
   } else {

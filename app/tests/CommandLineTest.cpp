@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
-app::ParseResult Parse(std::vector<const char*> args) {
+engine::StatusOr<app::ClientOptions> Parse(std::vector<const char*> args) {
   args.insert(args.begin(), "brindle-client");
   return app::ParseCommandLine(static_cast<int>(args.size()), args.data());
 }
@@ -44,27 +45,31 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
-    const app::ParseResult result = Parse(c.args);
+    const engine::StatusOr<app::ClientOptions> result = Parse(c.args);
     if (c.errorFragment == nullptr) {
-      EXPECT_EQ(result.error, "");
+      EXPECT_TRUE(result.ok()) << result.status().Message();
     } else {
-      EXPECT_NE(result.error.find(c.errorFragment), std::string::npos) << result.error;
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.status().Code(), std::errc::invalid_argument);
+      EXPECT_NE(result.status().Message().find(c.errorFragment), std::string::npos) << result.status().Message();
     }
   }
-  const app::ParseResult full = Parse({"--realtime", "--fps", "60", "--pref", "a=b=c", "--frames", "3"});
-  EXPECT_TRUE(full.options.realtime);
-  EXPECT_EQ(full.options.fps, 60);
-  EXPECT_EQ(full.options.frames, 3);
-  ASSERT_EQ(full.options.preferences.size(), 1u);
-  EXPECT_EQ(full.options.preferences[0].first, "a");
-  EXPECT_EQ(full.options.preferences[0].second, "b=c");
-  EXPECT_EQ(full.options.serverUrl, "");
-  EXPECT_TRUE(full.options.resolveWithServer);
-  EXPECT_FALSE(full.options.printSave);
-  EXPECT_TRUE(Parse({"--frames", "1", "--print-save"}).options.printSave);
-  const app::ParseResult chosen = Parse({"--frames", "1", "--resolve", "local"});
-  EXPECT_FALSE(chosen.options.resolveWithServer);
-  EXPECT_EQ(Parse({"--frames", "1", "--server", "http://127.0.0.1:8080//"}).options.serverUrl, "http://127.0.0.1:8080");
+  const engine::StatusOr<app::ClientOptions> full = Parse({"--realtime", "--fps", "60", "--pref", "a=b=c", "--frames", "3"});
+  ASSERT_TRUE(full.ok());
+  EXPECT_TRUE(full->realtime);
+  EXPECT_EQ(full->fps, 60);
+  EXPECT_EQ(full->frames, 3);
+  ASSERT_EQ(full->preferences.size(), 1u);
+  EXPECT_EQ(full->preferences[0].first, "a");
+  EXPECT_EQ(full->preferences[0].second, "b=c");
+  EXPECT_EQ(full->serverUrl, "");
+  EXPECT_TRUE(full->resolveWithServer);
+  EXPECT_FALSE(full->printSave);
+  EXPECT_TRUE(Parse({"--frames", "1", "--print-save"})->printSave);
+  const engine::StatusOr<app::ClientOptions> chosen = Parse({"--frames", "1", "--resolve", "local"});
+  ASSERT_TRUE(chosen.ok());
+  EXPECT_FALSE(chosen->resolveWithServer);
+  EXPECT_EQ(Parse({"--frames", "1", "--server", "http://127.0.0.1:8080//"})->serverUrl, "http://127.0.0.1:8080");
 }
 
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {

@@ -18,6 +18,8 @@
 #include "testsupport/HangGuard.h"
 #include "tools/ResourceServer.h"
 
+#include "bi.pb.h"
+
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>

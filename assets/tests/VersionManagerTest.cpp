@@ -56,7 +56,7 @@ TEST_F(VersionManagerTest, TheRemoteVersionGoesIntoTheCommonSaveRecord) {
   std::vector<std::unique_ptr<BrindleCore::Storage::StorageBase>> roots;
   roots.push_back(std::make_unique<BrindleCore::Storage::StorageCommon>());
   auto& storage = *::Manager<BrindleCore::Storage::StorageManager>::Instance();
-  ASSERT_TRUE(storage.Init(std::move(roots)).ok);
+  ASSERT_TRUE(storage.Init(std::move(roots)).ok());
   Publish("v1_0_7", {{"home/a.ab", {"remote a"}}});
   Step(1, 5.0f);
   EXPECT_TRUE(LoadManifests());

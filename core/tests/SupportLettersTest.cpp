@@ -71,11 +71,11 @@ TEST(SupportLettersTest, LetterFromServerDocumentWithAbsentPart) {
   // The server sends "updatedAt" for letters; a part given as null or left out stays at
   // its defaults.
   LetterRewards letter;
-  const engine::JsonReadResult result = engine::ReadJson(
+  const engine::Status result = engine::ReadJson(
       R"({"_id":"l1","updatedAt":"2026-12-26T08:00:00Z","playerId":42,)"
       R"("content":{"energy":5,"coin":100},"info":null,"type":1,"status":2,"__v":0,"extra":true})",
       letter);
-  ASSERT_TRUE(result) << result.error;
+  ASSERT_TRUE(result) << result.Message();
   EXPECT_EQ(letter._id, "l1");
   EXPECT_EQ(letter.updatedAt, "2026-12-26T08:00:00Z");
   EXPECT_EQ(letter.createdAt, "");
@@ -90,9 +90,9 @@ TEST(SupportLettersTest, LetterFromServerDocumentWithAbsentPart) {
 
 TEST(SupportLettersTest, WrongMemberTypeIsAClearError) {
   ClaimRewards claim;
-  const engine::JsonReadResult result = engine::ReadJson(R"({"id":"c1","status":"yes"})", claim);
+  const engine::Status result = engine::ReadJson(R"({"id":"c1","status":"yes"})", claim);
   EXPECT_FALSE(result);
-  EXPECT_NE(result.error.find("status"), std::string::npos) << result.error;
+  EXPECT_NE(result.Message().find("status"), std::string::npos) << result.Message();
 }
 
 }  // namespace

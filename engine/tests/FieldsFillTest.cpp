@@ -172,8 +172,8 @@ TEST(FieldsFillTest, FillAppendsListsReplacesMapValuesAndSkipsNullMembers) {
     holder.notes = {{"m", "x"}};
     holder.shared.items = {std::make_shared<Item>(Item{"old", 0})};
     holder.sharedById.entries = {{1, std::make_shared<Item>(Item{"one", 1})}};
-    const engine::JsonReadResult result = engine::ReadJson(document, holder, {.fill = c.fill});
-    ASSERT_TRUE(result.ok) << result.error;
+    const engine::Status result = engine::ReadJson(document, holder, {.fill = c.fill});
+    ASSERT_TRUE(result.ok()) << result.Message();
     EXPECT_EQ(holder.note, c.expected.note);
     EXPECT_EQ(holder.plain, "plain");  // null leaves a plain string alone either way
     EXPECT_EQ(holder.number, 9);
@@ -196,21 +196,21 @@ TEST(FieldsFillTest, FillAppendsListsReplacesMapValuesAndSkipsNullMembers) {
 TEST(FieldsFillTest, FillingAnEmptyDocumentChangesNothingAndAFailureKeepsWhatCameBefore) {
   Holder holder;
   holder.numbers = {1};
-  ASSERT_TRUE(engine::ReadJson("{}", holder, {.fill = true}).ok);
+  ASSERT_TRUE(engine::ReadJson("{}", holder, {.fill = true}).ok());
   EXPECT_EQ(holder.note, "set");
   EXPECT_EQ(holder.numbers, (std::vector<std::int32_t>{1}));
 
-  const engine::JsonReadResult result =
+  const engine::Status result =
       engine::ReadJson(R"({"number": 5, "numbers": [2, "x"], "plain": "late"})", holder, {.fill = true});
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error, "numbers[1]: expected an integer");
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(result.Message(), "numbers[1]: expected an integer");
   EXPECT_EQ(holder.number, 5);
   ASSERT_GE(holder.numbers.size(), 2u);  // the element that failed may stand at its default
   EXPECT_EQ(holder.numbers[1], 2);
   EXPECT_EQ(holder.plain, "plain");
 
-  const engine::JsonReadResult badKey = engine::ReadJson(R"({"flags": {"x": true}})", holder, {.fill = true});
-  EXPECT_EQ(badKey.error, "flags.x: expected an integer map key");
+  const engine::Status badKey = engine::ReadJson(R"({"flags": {"x": true}})", holder, {.fill = true});
+  EXPECT_EQ(badKey.Message(), "flags.x: expected an integer map key");
 }
 
 TEST(FieldsFillTest, SelfDescribedContainersRoundTripAndCopyDeeply) {
@@ -222,7 +222,7 @@ TEST(FieldsFillTest, SelfDescribedContainersRoundTripAndCopyDeeply) {
   EXPECT_THAT(json, HasSubstr(R"("sharedById":{"-3":{"name":"neg","count":3}})"));
 
   Holder read;
-  ASSERT_TRUE(engine::ReadJson(json, read).ok);
+  ASSERT_TRUE(engine::ReadJson(json, read).ok());
   ASSERT_EQ(read.shared.items.size(), 2u);
   EXPECT_EQ(*read.shared.items[1], (Item{std::nullopt, 2}));
   EXPECT_EQ(*read.sharedById.entries.at(-3), (Item{"neg", 3}));
@@ -297,8 +297,8 @@ TEST(FieldsFillTest, InvalidUtf8IsReplacedSoThatTheDocumentReadsBack) {
     EXPECT_THAT(json, StartsWith("{\"note\":" + c.written + ","));
     EXPECT_THAT(json, HasSubstr("\"notes\":{" + c.written + ":" + c.written + "}"));
     Holder read;
-    const engine::JsonReadResult result = engine::ReadJson(json, read);
-    ASSERT_TRUE(result.ok) << result.error;
+    const engine::Status result = engine::ReadJson(json, read);
+    ASSERT_TRUE(result.ok()) << result.Message();
   }
   Holder raw;
   raw.note = "\x80";
@@ -327,7 +327,7 @@ TEST(FieldsFillTest, ObjectsOfSeveralRecordsWriteInOrderAndReadByName) {
   Other readOther{3};
   const engine::JsonRecordMember targets[] = {{"Item", &Item::Fields(), &readItem},
                                               {"Other", &Other::Fields(), &readOther}};
-  ASSERT_TRUE(engine::ReadJsonObject(R"({"Unknown": {"x": [1]}, "Other": {"big": 9}, "Item": null})", targets).ok);
+  ASSERT_TRUE(engine::ReadJsonObject(R"({"Unknown": {"x": [1]}, "Other": {"big": 9}, "Item": null})", targets).ok());
   EXPECT_EQ(readItem, (Item{"kept", 7}));  // null and missing members leave a record alone
   EXPECT_EQ(readOther.big, 9);
 
@@ -343,9 +343,9 @@ TEST(FieldsFillTest, ObjectsOfSeveralRecordsWriteInOrderAndReadByName) {
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.json);
-    const engine::JsonReadResult result = engine::ReadJsonObject(b.json, targets);
-    EXPECT_FALSE(result.ok);
-    EXPECT_THAT(result.error, StartsWith(b.error));
+    const engine::Status result = engine::ReadJsonObject(b.json, targets);
+    EXPECT_FALSE(result.ok());
+    EXPECT_THAT(result.Message(), StartsWith(b.error));
   }
 }
 

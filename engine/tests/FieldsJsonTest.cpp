@@ -174,8 +174,8 @@ TEST(FieldsJsonTest, EveryKindRoundTripsCompactAndPretty) {
       const std::string json = engine::WriteJson(original, {indent});
       AllKinds copy;
       copy.note = "other";  // so that a null note must be read, not kept
-      const engine::JsonReadResult result = engine::ReadJson(json, copy);
-      ASSERT_TRUE(result.ok) << result.error << "\n" << json;
+      const engine::Status result = engine::ReadJson(json, copy);
+      ASSERT_TRUE(result.ok()) << result.Message() << "\n" << json;
       EXPECT_TRUE(copy == original) << json;
     }
   }
@@ -208,7 +208,7 @@ TEST(FieldsJsonTest, FloatsAreWrittenWithTheShortestTextThatRoundTripsAsTheirOwn
     const Pair original{c.f, c.d};
     EXPECT_EQ(engine::WriteJson(original), c.json);
     Pair copy{1, 1};
-    ASSERT_TRUE(engine::ReadJson(c.json, copy).ok);
+    ASSERT_TRUE(engine::ReadJson(c.json, copy).ok());
     EXPECT_EQ(std::bit_cast<std::uint32_t>(copy.f), std::bit_cast<std::uint32_t>(c.f));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(copy.d), std::bit_cast<std::uint64_t>(c.d));
   }
@@ -217,10 +217,10 @@ TEST(FieldsJsonTest, FloatsAreWrittenWithTheShortestTextThatRoundTripsAsTheirOwn
   const std::string json = engine::WriteJson(special);
   EXPECT_EQ(json, R"({"f":"NaN","d":"-Infinity"})");
   Pair back;
-  ASSERT_TRUE(engine::ReadJson(json, back).ok);
+  ASSERT_TRUE(engine::ReadJson(json, back).ok());
   EXPECT_TRUE(std::isnan(back.f));
   EXPECT_EQ(back.d, -std::numeric_limits<double>::infinity());
-  ASSERT_TRUE(engine::ReadJson(R"({"f":"Infinity","d":"NaN"})", back).ok);
+  ASSERT_TRUE(engine::ReadJson(R"({"f":"Infinity","d":"NaN"})", back).ok());
   EXPECT_EQ(back.f, std::numeric_limits<float>::infinity());
   EXPECT_TRUE(std::isnan(back.d));
 }
@@ -229,7 +229,7 @@ TEST(FieldsJsonTest, ReadFillsByNameKeepingMissingMembersAndSkippingUnknownOnes)
   AllKinds value;
   value.items = {{"old", 1}, {"older", 2}};
   value.counts = {{"stale", 1}};
-  const engine::JsonReadResult result = engine::ReadJson(R"({
+  const engine::Status result = engine::ReadJson(R"({
       "unknown": {"deep": [1, -2.5e3, "x", true, false, null, {"": []}]},
       "t\u0065xt": "escaped key",
       "i64": 3.0, "u64": 1e19, "u8": 2.55e2,
@@ -239,7 +239,7 @@ TEST(FieldsJsonTest, ReadFillsByNameKeepingMissingMembersAndSkippingUnknownOnes)
       "mode": 2
     })",
                                                          value);
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_TRUE(result.ok()) << result.Message();
   EXPECT_EQ(value.text, "escaped key");
   EXPECT_EQ(value.i64, 3);
   EXPECT_EQ(value.u64, 10000000000000000000u);
@@ -305,9 +305,9 @@ TEST(FieldsJsonTest, BadInputFailsWithAMessageNamingThePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     AllKinds value;
-    const engine::JsonReadResult result = engine::ReadJson(c.json, value);
-    EXPECT_FALSE(result.ok);
-    EXPECT_THAT(result.error, StartsWith(c.error));
+    const engine::Status result = engine::ReadJson(c.json, value);
+    EXPECT_FALSE(result.ok());
+    EXPECT_THAT(result.Message(), StartsWith(c.error));
   }
 }
 
@@ -343,29 +343,29 @@ TEST(FieldsJsonTest, ErrorsShowTheDocumentsNamesEscapedAndCut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     AllKinds value;
-    const engine::JsonReadResult result = engine::ReadJson(c.json, value);
-    ASSERT_FALSE(result.ok);
-    EXPECT_THAT(result.error, StartsWith(c.error));
-    EXPECT_LT(result.error.size(), 600u);
-    for (const char byte : result.error) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << result.error;
+    const engine::Status result = engine::ReadJson(c.json, value);
+    ASSERT_FALSE(result.ok());
+    EXPECT_THAT(result.Message(), StartsWith(c.error));
+    EXPECT_LT(result.Message().size(), 600u);
+    for (const char byte : result.Message()) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << result.Message();
   }
 }
 
 TEST(FieldsJsonTest, NestingIsBoundedWhetherDescribedOrSkipped) {
   Tree tree;
   const std::string shallow = Nested(R"({"children":[)", "]}", 60, R"({"value":1})");
-  ASSERT_TRUE(engine::ReadJson(shallow, tree).ok);
+  ASSERT_TRUE(engine::ReadJson(shallow, tree).ok());
   const Tree* leaf = &tree;
   for (int i = 0; i < 60; ++i) leaf = &leaf->children.at(0);
   EXPECT_EQ(leaf->value, 1);
 
   const std::string deepTree = Nested(R"({"children":[)", "]}", 100, "{}");
-  EXPECT_THAT(engine::ReadJson(deepTree, tree).error, HasSubstr("nested deeper than"));
+  EXPECT_THAT(engine::ReadJson(deepTree, tree).Message(), HasSubstr("nested deeper than"));
   for (const std::string& skipped : {R"({"unknown":)" + Nested("[", "]", 100000, "") + "}",
                                      R"({"unknown":)" + Nested(R"({"a":)", "}", 100000, "1") + "}"}) {
-    const engine::JsonReadResult result = engine::ReadJson(skipped, tree);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.error.empty());
+    const engine::Status result = engine::ReadJson(skipped, tree);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.Message().empty());
   }
 }
 
@@ -377,14 +377,14 @@ TEST(FieldsJsonTest, TablesReadAsListsOfRecordsAndNameTheFailingRow) {
   }
   json += "]";
   std::vector<Item> rows = {{"stale", 1}};
-  ASSERT_TRUE(engine::ReadJson(json, rows).ok);
+  ASSERT_TRUE(engine::ReadJson(json, rows).ok());
   ASSERT_EQ(rows.size(), 1000u);
   EXPECT_EQ(rows[999], (Item{"row999", 999}));
   EXPECT_EQ(engine::WriteJson(rows), json);
 
-  EXPECT_EQ(engine::ReadJson(R"([{"count":1},{"count":2},{"count":"3"}])", rows).error,
+  EXPECT_EQ(engine::ReadJson(R"([{"count":1},{"count":2},{"count":"3"}])", rows).Message(),
             "[2].count: expected an integer");
-  EXPECT_EQ(engine::ReadJson(R"({"count":1})", rows).error, "expected an array");
+  EXPECT_EQ(engine::ReadJson(R"({"count":1})", rows).Message(), "expected an array");
 }
 
 TEST(FieldsJsonTest, PrettyOutputPutsOneMemberPerLine) {

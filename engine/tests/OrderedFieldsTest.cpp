@@ -64,7 +64,7 @@ TEST(OrderedFieldsTest, NullEmptyAndAbsentListsStayApart) {
     EXPECT_EQ(leaf.tags, c.tags);
   }
   Leaf wrong;
-  EXPECT_EQ(engine::ReadJson(R"({"tags":{}})", wrong).error, "tags: expected an array");
+  EXPECT_EQ(engine::ReadJson(R"({"tags":{}})", wrong).Message(), "tags: expected an array");
 }
 
 TEST(OrderedFieldsTest, CopiesKeepOrderAndNulls) {

@@ -172,7 +172,7 @@ class AccountTest : public ::testing::Test {
     Storage::InstallStorageServices();
     std::vector<std::unique_ptr<Storage::StorageBase>> roots;
     roots.push_back(std::make_unique<Storage::StorageCommon>());
-    ASSERT_TRUE(Storage::StorageManager::Instance()->Init(std::move(roots)).ok);
+    ASSERT_TRUE(Storage::StorageManager::Instance()->Init(std::move(roots)).ok());
     BrindleCore::Account::InstallAccountLoginState();
   }
 

@@ -37,7 +37,7 @@ class AppleLoginManagerTest : public Ferrule::testing::PlatformTest {
     PlatformTest::SetUp();
     std::vector<std::unique_ptr<Storage::StorageBase>> roots;
     roots.push_back(std::make_unique<Storage::StorageCommon>());
-    ASSERT_TRUE(Storage::StorageManager::Instance()->Init(std::move(roots)).ok);
+    ASSERT_TRUE(Storage::StorageManager::Instance()->Init(std::move(roots)).ok());
     WriteConfig("{}");
     Ferrule::SDK::GetInstance().Initialize(false);
   }

@@ -83,7 +83,7 @@ class FacebookManagerTest : public Ferrule::testing::PlatformTest {
     PlatformTest::SetUp();
     std::vector<std::unique_ptr<Storage::StorageBase>> roots;
     roots.push_back(std::make_unique<Storage::StorageCommon>());
-    ASSERT_TRUE(Storage::StorageManager::Instance()->Init(std::move(roots)).ok);
+    ASSERT_TRUE(Storage::StorageManager::Instance()->Init(std::move(roots)).ok());
   }
   void StartHub(const std::string& map = R"({"FaceBook":{"AppID":"1"}})") {
     WriteConfig(map);

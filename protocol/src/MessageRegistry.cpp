@@ -137,25 +137,19 @@ const google::protobuf::Descriptor* MessageRegistry::Find(std::string_view class
   return found == byClassName_.end() ? nullptr : found->second.type;
 }
 
-MessageRegistry::ParseResult MessageRegistry::Parse(std::string_view className,
-                                                    std::string_view bytes) const {
-  ParseResult result;
+engine::StatusOr<std::unique_ptr<google::protobuf::Message>> MessageRegistry::Parse(std::string_view className,
+                                                                                    std::string_view bytes) const {
   auto found = byClassName_.find(className);
   if (found == byClassName_.end()) {
-    result.error = ParseResult::Error::UnknownType;
-    result.errorText = "'" + Printable(className) + "' is not a protocol message type";
-    return result;
+    return engine::Status::Error(kUnknownType, "'" + Printable(className) + "' is not a protocol message type");
   }
   std::unique_ptr<google::protobuf::Message> message(found->second.prototype->New());
   if (bytes.size() > static_cast<size_t>(INT_MAX) ||
       !message->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
-    result.error = ParseResult::Error::InvalidEncoding;
-    result.errorText =
-        "the " + std::to_string(bytes.size()) + " bytes are not a valid " + Printable(className) + " message";
-    return result;
+    return engine::Status::Error(kInvalidEncoding, "the " + std::to_string(bytes.size()) + " bytes are not a valid " +
+                                                       Printable(className) + " message");
   }
-  result.message = std::move(message);
-  return result;
+  return message;
 }
 
 }  // namespace BrindleCore::Network::API::Protocol

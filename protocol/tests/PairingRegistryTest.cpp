@@ -184,10 +184,9 @@ TEST(MessageRegistryTest, RefusesEveryOtherName) {
     SCOPED_TRACE("'" + name + "'");
     EXPECT_EQ(nullptr, Registry::Instance().Find(name));
     const auto parsed = Registry::Instance().Parse(name, "");
-    EXPECT_FALSE(parsed);
-    EXPECT_EQ(nullptr, parsed.message);
-    EXPECT_EQ(Registry::ParseResult::Error::UnknownType, parsed.error);
-    EXPECT_NE(std::string::npos, parsed.errorText.find("is not a protocol message type"));
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.status().Code(), Registry::kUnknownType);
+    EXPECT_NE(std::string::npos, parsed.status().Message().find("is not a protocol message type"));
   }
 }
 
@@ -200,34 +199,32 @@ TEST(MessageRegistryTest, ParsesByNameOrSaysWhyNot) {
   struct Case {
     std::string what;
     std::string bytes;
-    Registry::ParseResult::Error error;
+    bool parses;  // otherwise it fails with kInvalidEncoding
   };
   const std::vector<Case> cases = {
-      {"a full message", loginBytes, Registry::ParseResult::Error::None},
-      {"no bytes", "", Registry::ParseResult::Error::None},
-      {"truncated", loginBytes.substr(0, loginBytes.size() - 1),
-       Registry::ParseResult::Error::InvalidEncoding},
-      {"a varint without its end", "\x08\xff", Registry::ParseResult::Error::InvalidEncoding},
-      {"field number 0", std::string("\x00\x01", 2), Registry::ParseResult::Error::InvalidEncoding},
-      {"a length beyond the input", "\x0a\x05\x61\x62", Registry::ParseResult::Error::InvalidEncoding},
+      {"a full message", loginBytes, true},
+      {"no bytes", "", true},
+      {"truncated", loginBytes.substr(0, loginBytes.size() - 1), false},
+      {"a varint without its end", "\x08\xff", false},
+      {"field number 0", std::string("\x00\x01", 2), false},
+      {"a length beyond the input", "\x0a\x05\x61\x62", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto parsed = Registry::Instance().Parse("BrindleCore.Network.API.Protocol.SLogin", c.bytes);
-    EXPECT_EQ(c.error, parsed.error);
-    if (c.error == Registry::ParseResult::Error::None) {
-      ASSERT_TRUE(parsed);
-      EXPECT_EQ(P::SLogin::descriptor(), parsed.message->GetDescriptor());
-      EXPECT_TRUE(parsed.errorText.empty());
+    if (c.parses) {
+      ASSERT_TRUE(parsed) << parsed.status().Message();
+      EXPECT_EQ(P::SLogin::descriptor(), (*parsed)->GetDescriptor());
       if (!c.bytes.empty()) {
-        EXPECT_TRUE(P::Equals(login, *parsed.message));
+        EXPECT_TRUE(P::Equals(login, **parsed));
       } else {
-        EXPECT_EQ(0u, parsed.message->ByteSizeLong());
+        EXPECT_EQ(0u, (*parsed)->ByteSizeLong());
       }
     } else {
-      EXPECT_FALSE(parsed);
-      EXPECT_NE(std::string::npos, parsed.errorText.find("BrindleCore.Network.API.Protocol.SLogin"))
-          << parsed.errorText;
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.status().Code(), Registry::kInvalidEncoding);
+      EXPECT_NE(std::string::npos, parsed.status().Message().find("BrindleCore.Network.API.Protocol.SLogin"))
+          << parsed.status().Message();
     }
   }
 }
@@ -236,8 +233,8 @@ TEST(MessageRegistryTest, ErrorTextShowsAHostileNameCutAndPrintable) {
   const std::string name = std::string(5000, 'A') + "\n\x1b[2J";
   const auto parsed = Registry::Instance().Parse(name, "");
   ASSERT_FALSE(parsed);
-  EXPECT_LT(parsed.errorText.size(), 200u);
-  for (char c : parsed.errorText) {
+  EXPECT_LT(parsed.status().Message().size(), 200u);
+  for (char c : parsed.status().Message()) {
     EXPECT_TRUE(c >= 0x20 && c < 0x7f) << static_cast<int>(c);
   }
 }

@@ -7,11 +7,14 @@
 #include "core/EventManager.h"
 #include "core/SDKEvents/ProfileEvents.h"
 #include "engine/Preferences.h"
+#include "engine/Runtime.h"
 #include "network/APIManager.h"
 #include "network/CommonGameEvents.h"
 #include "network/LoginState.h"
 #include "protocol/EnumText.h"
 #include "storage/StorageCommon.h"
+
+#include "bi.pb.h"
 
 #include <string>
 #include <utility>
@@ -62,9 +65,9 @@ void StorageManager::UploadProfile() {
   API::Protocol::CUpdateProfile request;
   API::Protocol::Profile* profile = request.mutable_profile();
   profile->set_json(ToJson());
-  profile->set_version(counters_.localVersion);
+  profile->set_version(counters_->localVersion);
   request.set_old_version(remoteVersionAck_);
-  CommitAsSent(remoteVersionAck_ >= remoteVersionSyn_ ? counters_.localVersion : remoteVersionSyn_, "upload");
+  CommitAsSent(remoteVersionAck_ >= remoteVersionSyn_ ? counters_->localVersion : remoteVersionSyn_, "upload");
   API::APIManager::Instance()->Send<API::Protocol::CUpdateProfile, API::Protocol::SUpdateProfile>(
       request,
       [this](const API::Protocol::SUpdateProfile& reply) {
@@ -130,8 +133,8 @@ void StorageManager::CreateProfile(Callback cb) {
   API::Protocol::CCreateProfile request;
   API::Protocol::Profile* profile = request.mutable_profile();
   profile->set_json(ToJson());
-  profile->set_version(counters_.localVersion);
-  const std::uint64_t sent = counters_.localVersion;
+  profile->set_version(counters_->localVersion);
+  const std::uint64_t sent = counters_->localVersion;
   // The create is recorded as sent like an upload: the server holds no profile, so no
   // earlier upload can be waiting there, and S is the version of this one.
   CommitAsSent(sent, "create");
@@ -160,7 +163,7 @@ void StorageManager::OnServerProfileConfict(const Profile& serverProfile, Callba
   DebugUtil::LogWarning(
       "profile conflict: remote_version={0} remote_version_ack={1} remote_version_local={2}, local_version={3} "
       "force={4}",
-      v, remoteVersionAck_, remoteVersionSyn_, counters_.localVersion, serverProfile.force());
+      v, remoteVersionAck_, remoteVersionSyn_, counters_->localVersion, serverProfile.force());
   if (serverProfile.force()) {
     if (callback) conflictResolvedCallbacks_.push_back(std::move(callback));
     (void)ResolveProfileConfict(serverProfile, true);  // on failure the conflict is open
@@ -191,7 +194,7 @@ void StorageManager::OpenConflict(const Profile& serverProfile) {
       .Trigger();
   API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_PROFILE_CONFLICT,
                            {std::to_string(serverProfile.version()), std::to_string(remoteVersionAck_),
-                            std::to_string(remoteVersionSyn_), std::to_string(counters_.localVersion),
+                            std::to_string(remoteVersionSyn_), std::to_string(counters_->localVersion),
                             BoolText(serverProfile.force())});
 }
 
@@ -204,11 +207,11 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     const String firebaseInstanceId = common != nullptr ? common->FirebaseInstanceId() : String();
     // Filled on copies first: a profile that does not fill changes nothing.
     std::vector<std::unique_ptr<StorageBase>> scratch;
-    const engine::JsonReadResult filled = FillScratch(serverProfile.json(), false, scratch);
+    const engine::Status filled = FillScratch(serverProfile.json(), false, scratch);
     if (!filled) {
       DebugUtil::LogError("StorageManager: the server profile of version {0} does not fill the save ({1}); "
                           "nothing was taken over and the conflict stays open",
-                          v, filled.error);
+                          v, filled.Message());
       if (!inConflict_) OpenConflict(serverProfile);
       return false;
     }
@@ -216,7 +219,7 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     ApplyScratch(scratch);
     SetRemoteVersionACK(v);
     SetRemoteVersionSYN(v);
-    counters_.localVersion = v;
+    counters_->localVersion = v;
     bool clear = false;
     if (common != nullptr) {
       // A token that differs from the server's counts a change, so it is uploaded later.
@@ -229,7 +232,7 @@ bool StorageManager::ResolveProfileConfict(const Profile& serverProfile, bool us
     SetRemoteVersionACK(v);
     SetRemoteVersionSYN(remoteVersionAck_);
     // The next upload must carry a version above the server's.
-    if (remoteVersionAck_ >= counters_.localVersion) counters_.localVersion = remoteVersionAck_ + 1;
+    if (remoteVersionAck_ >= counters_->localVersion) counters_->localVersion = remoteVersionAck_ + 1;
   }
   SaveToLocal();
   if (!transaction.Commit()) {

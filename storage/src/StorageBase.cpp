@@ -2,7 +2,6 @@
 
 #include "core/DebugUtil.h"
 #include "storage/StorageCollection.h"
-#include "storage/StorageManager.h"
 
 namespace BrindleCore::Storage {
 namespace {
@@ -87,11 +86,10 @@ bool StoreField(const engine::FieldInfo& field, void* record, const void* value)
 
 namespace internal {
 
-void CountChangeOnNewManager(bool syncForce, bool syncForceRemote) {
-  StorageManager& manager = *Manager<StorageManager>::Instance();
-  manager.SetLocalVersion(manager.LocalVersion() + 1);
-  if (syncForce) manager.SetSyncForce(true);
-  if (syncForceRemote) manager.SetSyncForceRemote(true);
+void SetChangeCounters(std::shared_ptr<ChangeCounters> counters) { ChangeCounterSlot::Set(std::move(counters)); }
+
+void ClearChangeCounters(const ChangeCounters* counters) {
+  if (ChangeCounterSlot::IsSet() && &ChangeCounterSlot::Get() == counters) ChangeCounterSlot::Set(nullptr);
 }
 
 void WarnDeletion() {

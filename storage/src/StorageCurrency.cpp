@@ -15,6 +15,9 @@
 #endif
 
 namespace BrindleCore::Storage {
+
+internal::SafeCountDraws internal::g_safeCountDraws;
+
 namespace {
 
 // The default source: r = n / 2^24 for a uniform integer n in 0..2^24, so every r from 0 to
@@ -26,16 +29,20 @@ namespace {
 // every n is exactly as likely as another. The product needs no multiplication: with
 // low = (h << 24) + h (mod 2^32), the high word is (h >> 8) plus the carry of that sum, which
 // is low < h. The draws are made a batch at a time into a table, from which SetValue reads
-// them from the end: a draw in SetValue costs a load. The table and its count,
-// g_safeCountDraws and g_safeCountDrawsLeft, sit in the header for SetValue's inline path;
-// none are left while a source is injected. Main thread only, as the records are.
+// them from the end: a draw in SetValue costs a load. The table sits in
+// storage/internal/StorageSafeCountInline.h for SetValue's inline case; none are left while
+// a source is injected. Main thread only, as the records are.
 constexpr int kLanes = 8;
+constexpr int kDrawBatch = static_cast<int>(internal::SafeCountDraws::kBatch);
 constexpr std::uint32_t kSurplus =
     static_cast<std::uint32_t>((std::uint64_t{1} << 32) % (static_cast<std::uint64_t>(StorageSafeCount::kExactLimit) + 1));
 constexpr float kScale = 1.0f / static_cast<float>(StorageSafeCount::kExactLimit);
 
 // The generators' state, word by word: state[w][lane].
 alignas(32) std::uint32_t g_state[4][kLanes] = {};
+// The draws made ahead (internal::g_safeCountDraws, which SetValue's inline case reads).
+float* const g_draws = internal::g_safeCountDraws.table;
+unsigned& g_drawsLeft = internal::g_safeCountDraws.left;
 bool g_seeded = false;
 
 void SeedFrom(std::uint64_t seed) {
@@ -90,14 +97,14 @@ void StepLanes(float* draws, int& filled) {
     s2 ^= t;
     s3 = std::rotl(s3, 11);
     const std::uint32_t low = (h << 24) + h;
-    if (low < kSurplus || filled == internal::kSafeCountDrawBatch) continue;
+    if (low < kSurplus || filled == kDrawBatch) continue;
     draws[filled++] = static_cast<float>((h >> 8) + (low < h ? 1u : 0u)) * kScale;  // exact: <= 2^24
   }
 }
 
 void RefillDrawsByLane() {
   int filled = 0;
-  while (filled < internal::kSafeCountDrawBatch) StepLanes(internal::g_safeCountDraws, filled);
+  while (filled < kDrawBatch) StepLanes(g_draws, filled);
 }
 
 #if defined(__x86_64__)
@@ -106,9 +113,11 @@ inline __attribute__((target("avx2"))) __m256i RotateLeft(__m256i x, int bits) {
   return _mm256_or_si256(_mm256_slli_epi32(x, bits), _mm256_srli_epi32(x, 32 - bits));
 }
 
-// The same steps with the eight lanes in one vector, giving the draws StepLanes gives.
+// The same steps with the eight lanes in one vector, giving the draws StepLanes gives. Its
+// pair in bench/compare is BM_SafeCount_SetValue / BM_TrackedInt32_Set: with the draws made a
+// lane at a time, SetValue takes about 2 ns a call more (6 against 3.8 ns).
 __attribute__((target("avx2"))) void RefillDrawsAvx2() {
-  float* const draws = internal::g_safeCountDraws;
+  float* const draws = g_draws;
   auto* const state = reinterpret_cast<__m256i*>(g_state);
   // Unsigned comparisons as signed ones of the words with their top bit flipped.
   const __m256i flip = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
@@ -119,7 +128,7 @@ __attribute__((target("avx2"))) void RefillDrawsAvx2() {
   __m256i s2 = _mm256_load_si256(&state[2]);
   __m256i s3 = _mm256_load_si256(&state[3]);
   int filled = 0;
-  while (filled < internal::kSafeCountDrawBatch) {
+  while (filled < kDrawBatch) {
     const __m256i h = _mm256_add_epi32(RotateLeft(_mm256_add_epi32(s0, s3), 7), s0);
     const __m256i t = _mm256_slli_epi32(s1, 9);
     s2 = _mm256_xor_si256(s2, s0);
@@ -135,14 +144,14 @@ __attribute__((target("avx2"))) void RefillDrawsAvx2() {
     const __m256i n = _mm256_sub_epi32(_mm256_srli_epi32(h, 8), carry);
     const __m256 r = _mm256_mul_ps(_mm256_cvtepi32_ps(n), scale);  // exact: n <= 2^24
     const int dropped = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(surplus, lowFlipped)));
-    if (dropped == 0 && filled + kLanes <= internal::kSafeCountDrawBatch) [[likely]] {
+    if (dropped == 0 && filled + kLanes <= kDrawBatch) [[likely]] {
       _mm256_storeu_ps(draws + filled, r);
       filled += kLanes;
       continue;
     }
     alignas(32) float lanes[kLanes];
     _mm256_store_ps(lanes, r);
-    for (int lane = 0; lane < kLanes && filled < internal::kSafeCountDrawBatch; ++lane) {
+    for (int lane = 0; lane < kLanes && filled < kDrawBatch; ++lane) {
       if ((dropped & (1 << lane)) == 0) draws[filled++] = lanes[lane];
     }
   }
@@ -165,7 +174,7 @@ void RefillDraws() {
 #else
   RefillDrawsByLane();
 #endif
-  internal::g_safeCountDrawsLeft = internal::kSafeCountDrawBatch;
+  g_drawsLeft = kDrawBatch;
 }
 
 StorageSafeCount::RandomSource& Source() {
@@ -173,15 +182,23 @@ StorageSafeCount::RandomSource& Source() {
   return source;
 }
 
-float Draw() {
+// A draw when none is at hand: from the injected source, or from a new batch of the default.
+[[gnu::noinline]] float DrawInFull() {
   const StorageSafeCount::RandomSource& source = Source();
   if (!source) {
-    if (internal::g_safeCountDrawsLeft == 0) RefillDraws();
-    return internal::g_safeCountDraws[--internal::g_safeCountDrawsLeft];
+    RefillDraws();
+    return g_draws[--g_drawsLeft];
   }
   const float r = source();
   if (!(r > 0.0f)) return 0.0f;  // NaN too
   return r < 1.0f ? r : 1.0f;
+}
+
+// The next r: a load from the table while draws are at hand (never while a source is
+// injected), otherwise DrawInFull.
+float Draw() {
+  if (g_drawsLeft != 0) [[likely]] return g_draws[--g_drawsLeft];
+  return DrawInFull();
 }
 
 }  // namespace
@@ -189,19 +206,18 @@ float Draw() {
 void StorageSafeCount::SeedDrawsForTesting(std::uint64_t seed, bool vectorUnit) {
   SeedFrom(seed);
   g_vectorDraws = vectorUnit && VectorUnitAvailable();
-  internal::g_safeCountDrawsLeft = 0;
+  g_drawsLeft = 0;
 }
 
 void StorageSafeCount::SetRandomSource(RandomSource source) {
-  // An injected source empties the table, so that SetValue's common case leaves the draws to
-  // SetValueInFull; the default one fills it again at its next draw. The draws left are
-  // dropped, which leaves the sequence as uniform as it was.
-  internal::g_safeCountDrawsLeft = 0;
+  // An injected source empties the table; the default one fills it again at its next draw.
+  // The draws left are dropped, which leaves the sequence as uniform as it was.
+  g_drawsLeft = 0;
   Source() = std::move(source);
 }
 
-// Kept out of line, so that the common paths stay short (only pairs that SetValue did not
-// write are summed).
+// Kept out of line, so that GetValue's inline read stays short (only pairs that SetValue did
+// not write are summed).
 [[gnu::noinline]] std::int32_t StorageSafeCount::SumOf(float vc0, std::int32_t vc1) {
   constexpr double kLimit = kExactLimit;
   const float quotient = vc0 / k;
@@ -221,21 +237,28 @@ void StorageSafeCount::SetRandomSource(RandomSource source) {
   return static_cast<std::int32_t>((sum + kRound) - kRound);
 }
 
+// Out of line, so that SetValue's inline case stays short.
 [[gnu::noinline]] void StorageSafeCount::SetValueInFull(std::int32_t value) {
   if (value == GetValue()) return;
-  if (value > 0) {
-    Split(value, Draw());
+  if (value <= 0) {
+    Store(0.0f, 0, 0);
     return;
   }
-  _vc0 = 0.0f;
-  _vc1 = 0;
-  knownPair_ = 0;
-  knownValue_ = 0;
-  internal::CountChange(false, false);
+  // As SetValue's inline case up to 2^24. Above: _vc1 = value - 2^24 + floor(r * 2^24), so
+  // that the rest value - _vc1 stays within 0..2^24, where float32 holds every integer. Both
+  // read back exactly: the rest and _vc1 are integers whose sum is `value`.
+  const float r = Draw();
+  std::int32_t vc1;
+  if (value <= kExactLimit) {
+    vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
+  } else {
+    vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
+  }
+  Store(static_cast<float>(value - vc1) * k, vc1, value);
 }
 
 StorageSafeCount::StorageSafeCount() {
-  // StoredPair reads _vc0 and _vc1 as one word.
+  // StoredPair and Store access _vc0 and _vc1 as one word.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
   static_assert(offsetof(StorageSafeCount, _vc1) == offsetof(StorageSafeCount, _vc0) + sizeof(float),

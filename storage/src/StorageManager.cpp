@@ -9,6 +9,7 @@
 #include "core/RijndaelManager.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/ProfileEvents.h"
+#include "engine/Json.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
 #include "network/APIManager.h"
@@ -16,6 +17,8 @@
 #include "network/LoginState.h"
 #include "storage/AttributionPlugin.h"
 #include "storage/StorageCommon.h"
+
+#include "bi.pb.h"
 
 #include <algorithm>
 #include <charconv>
@@ -114,15 +117,13 @@ std::optional<std::pair<std::string, std::uint64_t>> SideCopyOrder(std::string_v
 
 StorageManager::StorageManager() = default;
 
-StorageManager::~StorageManager() {
-  if (internal::g_liveCounters == &counters_) internal::g_liveCounters = nullptr;
-}
+StorageManager::~StorageManager() { internal::ClearChangeCounters(counters_.get()); }
 
-void StorageManager::InitImmediately() { internal::g_liveCounters = &counters_; }
+void StorageManager::InitImmediately() { internal::SetChangeCounters(counters_); }
 
 // --- the registry -------------------------------------------------------------------------
 
-StorageReadResult StorageManager::Init(std::vector<std::unique_ptr<StorageBase>> storages) {
+engine::Status StorageManager::Init(std::vector<std::unique_ptr<StorageBase>> storages) {
   if (inited_ || registered_) return {};
   registered_ = true;
   storageMap_.clear();
@@ -156,7 +157,7 @@ std::string StorageManager::ToJson() const {
   return engine::WriteJsonObject(members, {.replaceInvalidUtf8 = true});
 }
 
-engine::JsonReadResult StorageManager::FillScratch(std::string_view jsonData, bool fromLive,
+engine::Status StorageManager::FillScratch(std::string_view jsonData, bool fromLive,
                                                    std::vector<std::unique_ptr<StorageBase>>& scratch) const {
   scratch.clear();
   scratch.reserve(storageMap_.size());
@@ -180,9 +181,9 @@ void StorageManager::ApplyScratch(std::vector<std::unique_ptr<StorageBase>>& scr
   if (onRebuild) onRebuild();
 }
 
-engine::JsonReadResult StorageManager::FromJson(std::string_view jsonData) {
+engine::Status StorageManager::FromJson(std::string_view jsonData) {
   std::vector<std::unique_ptr<StorageBase>> scratch;
-  engine::JsonReadResult result = FillScratch(jsonData, true, scratch);
+  engine::Status result = FillScratch(jsonData, true, scratch);
   if (!result) return result;
   ApplyScratch(scratch);
   return result;
@@ -238,7 +239,7 @@ bool StorageManager::SaveToLocal() {
     engine::Preferences& prefs = engine::Prefs();
     engine::Preferences::Transaction transaction = prefs.BeginTransaction();
     prefs.SetString(storageKey, Encipher(json));
-    WriteCounter(localVersionKey, counters_.localVersion);
+    WriteCounter(localVersionKey, counters_->localVersion);
     WriteCounter(remoteVersionAckKey, remoteVersionAck_);
     WriteCounter(remoteVersionLocalKey, remoteVersionSyn_);
     if (!transaction.Commit()) {
@@ -251,7 +252,7 @@ bool StorageManager::SaveToLocal() {
     retrySave_ = true;
     return false;
   }
-  lastSavedLocalVersion_ = counters_.localVersion;
+  lastSavedLocalVersion_ = counters_->localVersion;
   retrySave_ = false;
   return true;
 }
@@ -278,15 +279,17 @@ std::string StorageManager::KeepUnreadable(std::string_view key, const std::stri
   return side;
 }
 
-StorageReadResult StorageManager::ReadFromLocal() {
+engine::Status StorageManager::ReadFromLocal() {
   engine::Preferences& prefs = engine::Prefs();
   engine::Preferences::Transaction transaction = prefs.BeginTransaction();
-  StorageReadResult result;
-  auto fail = [&](std::string_view key, std::string reason) {
+  engine::Status result;
+  auto fail = [&](std::string_view key, const std::string& reason) {
     const std::string side = KeepUnreadable(key, prefs.GetString(key));
     DebugUtil::LogError("StorageManager: the local save's {0} cannot be read ({1}); its text is kept under {2}", key,
                         reason, side);
-    if (result.ok) result = {false, std::string(key), std::move(reason), side};
+    if (result.ok()) {
+      result = engine::Status::InvalidArgument(std::string(key) + " could not be read (" + reason + "); kept under " + side);
+    }
   };
 
   // The data, into copies of the roots.
@@ -302,11 +305,11 @@ StorageReadResult StorageManager::ReadFromLocal() {
       dataFailed = true;
     }
     if (!dataFailed) {
-      const engine::JsonReadResult filled = FillScratch(json, true, scratch);
+      const engine::Status filled = FillScratch(json, true, scratch);
       if (filled) {
         dataRead = true;
       } else {
-        fail(storageKey, "does not fill the save: " + filled.error);
+        fail(storageKey, "does not fill the save: " + filled.Message());
         dataFailed = true;
       }
     }
@@ -333,13 +336,13 @@ StorageReadResult StorageManager::ReadFromLocal() {
   if (dataRead) ApplyScratch(scratch);
 
   // What was read is what is stored: the counters need no writing back.
-  counters_.localVersion = counters[0];
+  counters_->localVersion = counters[0];
   lastSavedLocalVersion_ = counters[0];
   remoteVersionAck_ = counters[1];
   remoteVersionSyn_ = counters[2];
   // The unreadable values give way to the state this run starts from (their text is kept),
   // so that a restart before the next save does not meet them again.
-  if (!result.ok) SaveToLocal();
+  if (!result.ok()) SaveToLocal();
   if (!transaction.Commit()) {
     DebugUtil::LogError("StorageManager: the fresh start after an unreadable local save could not be committed");
     retrySave_ = true;
@@ -347,7 +350,7 @@ StorageReadResult StorageManager::ReadFromLocal() {
   return result;
 }
 
-StorageReadResult StorageManager::Reload() {
+engine::Status StorageManager::Reload() {
   if (inited_) return {};
   inited_ = true;
   Clear();
@@ -393,19 +396,19 @@ void StorageManager::Update() {
   const float dt = engine::Runtime::Current()->Time().deltaTime;
 
   localTickTime_ += dt;
-  if (counters_.syncForce ||
-      (localTickTime_ > localInterval_ && (counters_.localVersion > lastSavedLocalVersion_ || retrySave_))) {
-    counters_.syncForce = false;
+  if (counters_->syncForce ||
+      (localTickTime_ > localInterval_ && (counters_->localVersion > lastSavedLocalVersion_ || retrySave_))) {
+    counters_->syncForce = false;
     localTickTime_ = 0;
     SaveToLocal();
   }
 
   remoteTickTime_ += dt;
-  if ((remoteTickTime_ > remoteInterval_ || counters_.syncForceRemote) && !syncLock_ && !inConflict_ &&
-      counters_.localVersion > remoteVersionAck_ && Network::API::APIManager::Instance()->HasNetwork() &&
+  if ((remoteTickTime_ > remoteInterval_ || counters_->syncForceRemote) && !syncLock_ && !inConflict_ &&
+      counters_->localVersion > remoteVersionAck_ && Network::API::APIManager::Instance()->HasNetwork() &&
       Network::API::GetLoginState().HasLogin()) {
     remoteTickTime_ = 0;
-    counters_.syncForceRemote = false;
+    counters_->syncForceRemote = false;
     UploadProfile();
   }
 
@@ -418,7 +421,7 @@ void StorageManager::Update() {
 }
 
 void StorageManager::SaveIfChanged() {
-  if (inited_ && (counters_.localVersion > lastSavedLocalVersion_ || retrySave_)) SaveToLocal();
+  if (inited_ && (counters_->localVersion > lastSavedLocalVersion_ || retrySave_)) SaveToLocal();
 }
 
 void StorageManager::OnApplicationPause(bool paused) {

@@ -80,7 +80,7 @@ TEST_F(ProfileConflictTest, ResolvingEitherWaySetsTheCountersAndCallsEveryWaitin
     RestartPointed();
     Prefs().DeleteAll();  // a fresh install each time
     ASSERT_TRUE(Prefs().Save());
-    ASSERT_TRUE(InitCommon().ok);
+    ASSERT_TRUE(InitCommon().ok());
     events_ = std::make_unique<ProfileEventLog>();
     analytics_->events.clear();
     Outcome first;

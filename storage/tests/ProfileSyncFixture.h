@@ -93,7 +93,7 @@ class ProfileSyncTest : public StorageFixture {
     PointAtServer();
     login_->status = API::LoginStatus::LOGIN;
     login_->tokenText = kToken;
-    ASSERT_TRUE(InitCommon().ok);
+    ASSERT_TRUE(InitCommon().ok());
     events_ = std::make_unique<ProfileEventLog>();
   }
 

@@ -81,7 +81,7 @@ TEST_F(ProfileSyncTest, ACreateWhoseReplyIsLostToAKillIsFoundInStepAtTheNextStar
 
   RestartPointed();  // the kill: nothing more is saved
   server_->ClearFaults();
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   ExpectCounters(l, 0, l);
   Outcome outcome;
   Manager().GetOrCreateProfile(outcome.Callback());

@@ -76,16 +76,16 @@ void ExpectBothJsonFormsRoundTrip(const engine::RecordType& table, MakeRecord ma
     const std::string text = engine::WriteJson(table, filled.get(), c.form);
     const std::unique_ptr<Storage::StorageBase> read = make();
     const std::uint64_t before = manager.LocalVersion();
-    const engine::JsonReadResult result = engine::ReadJson(text, table, read.get(), {.fill = true});
-    ASSERT_TRUE(result.ok) << result.error;
+    const engine::Status result = engine::ReadJson(text, table, read.get(), {.fill = true});
+    ASSERT_TRUE(result.ok()) << result.Message();
     EXPECT_EQ(manager.LocalVersion(), before);
     walk::ExpectSameRecord(table, filled.get(), read.get(), table.Name(), c.nullMembers);
     if (c.nullMembers) {
       // Read as a document rather than filled: the profile form carries a null member's
       // null, the local form has left it out, so there it reads as the new record's "".
       const std::unique_ptr<Storage::StorageBase> document = make();
-      const engine::JsonReadResult whole = engine::ReadJson(text, table, document.get());
-      ASSERT_TRUE(whole.ok) << whole.error;
+      const engine::Status whole = engine::ReadJson(text, table, document.get());
+      ASSERT_TRUE(whole.ok()) << whole.Message();
       walk::ExpectSameRecord(table, filled.get(), document.get(), table.Name(), c.form.omitNullMembers);
     } else {
       EXPECT_EQ(engine::WriteJson(table, read.get(), c.form), text);

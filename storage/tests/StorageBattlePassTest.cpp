@@ -46,10 +46,10 @@ TEST_F(StorageBattlePassTest, SettersCountRealChanges) {
 TEST_F(StorageBattlePassTest, ASecondPassLoadsItsLaterFieldsWithoutErrorAndWithoutEffect) {
   StorageBattlePass2 pass;
   const std::string fresh = engine::WriteJson(StorageBattlePass2::Fields(), &pass);
-  const engine::JsonReadResult read =
+  const engine::Status read =
       engine::ReadJson(R"({"configStr":"x","forceSettleRewards":true,"curTaskID":2})",
                        StorageBattlePass2::Fields(), &pass, {.fill = true});
-  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_TRUE(read.ok()) << read.Message();
   EXPECT_EQ(pass.CurTaskID(), 2);
   pass.SetCurTaskID(0);
   EXPECT_EQ(engine::WriteJson(StorageBattlePass2::Fields(), &pass), fresh);

@@ -74,7 +74,7 @@ std::unique_ptr<engine::Runtime> OpenRuntime(const fs::path& dataRoot) {
   return std::make_unique<engine::Runtime>(options);
 }
 
-Storage::StorageReadResult Register(StorageManager& manager) {
+engine::Status Register(StorageManager& manager) {
   std::vector<std::unique_ptr<Storage::StorageBase>> roots;
   roots.push_back(std::make_unique<Storage::StorageCommon>());
   roots.push_back(std::make_unique<StorageSample>());
@@ -98,7 +98,7 @@ std::string ProfileJson(int g) {
   try {
     auto runtime = OpenRuntime(dataRoot);
     StorageManager& manager = *StorageManager::Instance();
-    if (!Register(manager).ok) _exit(5);
+    if (!Register(manager).ok()) _exit(5);
     auto& sample = *manager.GetStorage<StorageSample>();
     for (int g = 1; code == 0; ++g) {
       const char progress = 1;
@@ -209,8 +209,8 @@ TEST(StorageCrashTest, AKilledSaveOrTakeOverLeavesATreeWithItsOwnCounters) {
 
     auto runtime = OpenRuntime(dir.Path());
     StorageManager& manager = *StorageManager::Instance();
-    const Storage::StorageReadResult read = Register(manager);
-    ASSERT_TRUE(read.ok) << read.key << ": " << read.reason;
+    const engine::Status read = Register(manager);
+    ASSERT_TRUE(read.ok()) << read.Message();
     const StorageSample& sample = *manager.GetStorage<StorageSample>();
     const int g = static_cast<int>(sample.U32());
     EXPECT_GE(g, started - 1);  // every step whose successor had started was committed

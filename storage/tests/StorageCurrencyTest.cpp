@@ -3,6 +3,8 @@
 // the int32 range, for ties, and for pairs that no SetValue wrote.
 #include "storage/StorageCurrency.h"
 
+#include "engine/Json.h"
+
 #include "SaveRecordsTests.h"
 #include "SetterSteps.h"
 #include "StorageFixture.h"
@@ -48,8 +50,8 @@ Pair Stored(const StorageSafeCount& count) {
 std::int32_t ReadBack(const StorageSafeCount& count) {
   StorageSafeCount read;
   const std::string json = engine::WriteJson(StorageSafeCount::Fields(), &count);
-  const engine::JsonReadResult result = engine::ReadJson(json, StorageSafeCount::Fields(), &read, {.fill = true});
-  EXPECT_TRUE(result.ok) << result.error;
+  const engine::Status result = engine::ReadJson(json, StorageSafeCount::Fields(), &read, {.fill = true});
+  EXPECT_TRUE(result.ok()) << result.Message();
   return read.GetValue();
 }
 
@@ -190,7 +192,7 @@ TEST_F(StorageCurrencyTest, APairWrittenWithoutSetValueReadsAsItsOwnSum) {
   // a fill, a copy or a swap puts another pair in place.
   StorageSafeCount count;
   count.SetValue(777);
-  ASSERT_TRUE(engine::ReadJson(R"({"_vc0":0.0625,"_vc1":5})", StorageSafeCount::Fields(), &count, {.fill = true}).ok);
+  ASSERT_TRUE(engine::ReadJson(R"({"_vc0":0.0625,"_vc1":5})", StorageSafeCount::Fields(), &count, {.fill = true}).ok());
   EXPECT_EQ(count.GetValue(), 6);
   const std::uint64_t before = L();
   count.SetValue(6);  // the amount held: nothing
@@ -258,8 +260,8 @@ TEST_F(StorageCurrencyTest, StoredPairsReadAsTheirSumRoundedAndClampedToInt32) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     StorageSafeCount count;
-    const engine::JsonReadResult read = engine::ReadJson(c.json, StorageSafeCount::Fields(), &count, {.fill = true});
-    ASSERT_TRUE(read.ok) << read.error;
+    const engine::Status read = engine::ReadJson(c.json, StorageSafeCount::Fields(), &count, {.fill = true});
+    ASSERT_TRUE(read.ok()) << read.Message();
     EXPECT_EQ(count.GetValue(), c.value);
     // The pair stays as it was until another amount is set.
     const std::string stored = engine::WriteJson(StorageSafeCount::Fields(), &count);

@@ -18,6 +18,8 @@
 #include "testsupport/TempDir.h"
 #include "vendor/SimulatedPlatform.h"
 
+#include "bi.pb.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -115,7 +117,7 @@ class StorageFixture : public ::testing::Test {
   Storage::StorageCommon& Common() { return *Manager().GetStorage<Storage::StorageCommon>(); }
 
   // Registers a StorageCommon (and `more`) and reads the local save.
-  Storage::StorageReadResult InitCommon(std::vector<std::unique_ptr<Storage::StorageBase>> more = {}) {
+  engine::Status InitCommon(std::vector<std::unique_ptr<Storage::StorageBase>> more = {}) {
     std::vector<std::unique_ptr<Storage::StorageBase>> roots;
     roots.push_back(std::make_unique<Storage::StorageCommon>());
     for (auto& root : more) roots.push_back(std::move(root));

@@ -36,7 +36,7 @@ TEST_F(StorageManagerTest, AFreshInstallKeepsTheDefaultsAndSavesItsFirstChangeOn
   EXPECT_EQ(Manager().GetStorage<StorageCommon>(), nullptr);  // before Init
   int rebuilds = 0;
   StorageManager::onRebuild = [&] { ++rebuilds; };
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   EXPECT_TRUE(Manager().Inited());
   EXPECT_EQ(rebuilds, 0);
   EXPECT_EQ(Manager().LocalVersion(), 0u);
@@ -57,13 +57,36 @@ TEST_F(StorageManagerTest, AFreshInstallKeepsTheDefaultsAndSavesItsFirstChangeOn
   EXPECT_EQ(Manager().LastSavedLocalVersion(), Manager().LocalVersion());
 }
 
+// A record counts its changes in the live registry's counters; without one it counts them
+// nowhere and never creates the registry (it is a lower piece than the registry). The
+// counters go with the registry that Instance() made: a later one starts from its own.
+TEST_F(StorageManagerTest, ARecordCountsInTheLiveRegistryAndNeverCreatesOne) {
+  StorageCommon common;
+  common.SetName("before any registry");
+  common.SetInstalledAt(7);
+  EXPECT_EQ(Runtime().FindFirstObjectOfType<StorageManager>(), nullptr);
+
+  StorageManager& manager = Manager();
+  EXPECT_EQ(manager.LocalVersion(), 0u);
+  common.SetName("counted");
+  common.SetName("counted");  // no change
+  EXPECT_EQ(manager.LocalVersion(), 1u);
+
+  Restart();  // the registry goes with its runtime
+  common.SetName("between registries");
+  EXPECT_EQ(Runtime().FindFirstObjectOfType<StorageManager>(), nullptr);
+  EXPECT_EQ(Manager().LocalVersion(), 0u);
+  common.SetName("counted again");
+  EXPECT_EQ(Manager().LocalVersion(), 1u);
+}
+
 TEST_F(StorageManagerTest, OnlyTheFirstInitRegisters) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   StorageCommon* first = &Common();
   std::vector<std::unique_ptr<Storage::StorageBase>> again;
   again.push_back(std::make_unique<StorageCommon>());
   again.push_back(std::make_unique<StorageSample>());
-  ASSERT_TRUE(Manager().Init(std::move(again)).ok);
+  ASSERT_TRUE(Manager().Init(std::move(again)).ok());
   EXPECT_EQ(&Common(), first);
   EXPECT_EQ(Manager().GetStorage<StorageSample>(), nullptr);
 }
@@ -75,7 +98,7 @@ TEST_F(StorageManagerTest, ALaterRootOfTheSameClassTakesTheEarliersPlace) {
   auto replacement = std::make_unique<StorageCommon>();
   StorageCommon* kept = replacement.get();
   roots.push_back(std::move(replacement));
-  ASSERT_TRUE(Manager().Init(std::move(roots)).ok);
+  ASSERT_TRUE(Manager().Init(std::move(roots)).ok());
   EXPECT_EQ(&Common(), kept);
   EXPECT_THAT(Manager().ToJson(), StartsWith(R"({"StorageCommon":{)"));
 }
@@ -84,7 +107,7 @@ TEST_F(StorageManagerTest, ASecondRunReadsTheTreeAndTheCountersBack) {
   {
     std::vector<std::unique_ptr<Storage::StorageBase>> more;
     more.push_back(std::make_unique<StorageSample>());
-    ASSERT_TRUE(InitCommon(std::move(more)).ok);
+    ASSERT_TRUE(InitCommon(std::move(more)).ok());
   }
   Common().SetPlayerId(42);
   Common().Extensions().Set("k", "v");
@@ -99,7 +122,7 @@ TEST_F(StorageManagerTest, ASecondRunReadsTheTreeAndTheCountersBack) {
   StorageManager::onRebuild = [&] { ++rebuilds; };
   std::vector<std::unique_ptr<Storage::StorageBase>> more;
   more.push_back(std::make_unique<StorageSample>());
-  ASSERT_TRUE(InitCommon(std::move(more)).ok);
+  ASSERT_TRUE(InitCommon(std::move(more)).ok());
   EXPECT_EQ(rebuilds, 1);
   EXPECT_EQ(Common().PlayerId(), 42u);
   EXPECT_EQ(Common().Extensions()["k"], "v");
@@ -111,7 +134,7 @@ TEST_F(StorageManagerTest, ASecondRunReadsTheTreeAndTheCountersBack) {
 }
 
 TEST_F(StorageManagerTest, TheStampOfASaveCountsNothing) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Common().SetName("x");
   ASSERT_TRUE(Manager().SaveToLocal());
   const std::uint64_t stamp = Common().UpdatedAt();
@@ -125,7 +148,7 @@ TEST_F(StorageManagerTest, TheStampOfASaveCountsNothing) {
 }
 
 TEST_F(StorageManagerTest, TheCountersAreWrittenAtOnceWhenAssigned) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Manager().SetRemoteVersionACK(7);
   Manager().SetRemoteVersionSYN(9);
   EXPECT_EQ(StoredCounter(StorageManager::remoteVersionAckKey), 7u);
@@ -135,7 +158,7 @@ TEST_F(StorageManagerTest, TheCountersAreWrittenAtOnceWhenAssigned) {
 }
 
 TEST_F(StorageManagerTest, TheFrameLoopSavesAfterTheIntervalOrAtOnceWhenForced) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Settle();
   const std::uint64_t base = Manager().LocalVersion();
   ASSERT_EQ(StoredCounter(StorageManager::localVersionKey), base);
@@ -184,7 +207,7 @@ TEST_F(StorageManagerTest, PauseFocusLossAndQuitSaveWhatChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
-    ASSERT_TRUE(InitCommon().ok);
+    ASSERT_TRUE(InitCommon().ok());
     Common().SetName("before");
     ASSERT_TRUE(Manager().SaveToLocal());
     const std::uint64_t saved = Manager().LocalVersion();
@@ -192,15 +215,15 @@ TEST_F(StorageManagerTest, PauseFocusLossAndQuitSaveWhatChanged) {
     c.event(Runtime());
     Restart();  // ended right after: only what was committed counts
     EXPECT_EQ(StoredCounter(StorageManager::localVersionKey), c.saves ? saved + 1 : saved);
-    ASSERT_TRUE(InitCommon().ok);
+    ASSERT_TRUE(InitCommon().ok());
     EXPECT_EQ(Common().Name(), c.saves ? std::string(c.name) : std::string("before"));
   }
 }
 
 TEST_F(StorageManagerTest, ReleaseSavesAndStopsTheLoopAndReloadReadsTheSaveAgain) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Settle();
-  ASSERT_TRUE(Manager().Reload().ok);  // while inited: nothing
+  ASSERT_TRUE(Manager().Reload().ok());  // while inited: nothing
   Common().SetCountry("FR");
   const std::uint64_t saved = Manager().LocalVersion();
   Manager().Release();
@@ -211,20 +234,20 @@ TEST_F(StorageManagerTest, ReleaseSavesAndStopsTheLoopAndReloadReadsTheSaveAgain
   EXPECT_EQ(StoredCounter(StorageManager::localVersionKey), saved);
   EXPECT_EQ(Common().Country(), "IT");  // the roots stay readable
 
-  ASSERT_TRUE(Manager().Reload().ok);
+  ASSERT_TRUE(Manager().Reload().ok());
   EXPECT_TRUE(Manager().Inited());
   EXPECT_EQ(Common().Country(), "FR");
   EXPECT_EQ(Manager().LocalVersion(), saved);
 }
 
 TEST_F(StorageManagerTest, RunOnceRunsOnceUntilClearAll) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   int runs = 0;
   EXPECT_TRUE(Manager().RunOnce([&] { ++runs; }));
   EXPECT_FALSE(Manager().RunOnce([&] { ++runs; }));
   EXPECT_EQ(Prefs().GetString(StorageManager::runOnceKey), "True");
   Restart();
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   EXPECT_FALSE(Manager().RunOnce([&] { ++runs; }));
   Manager().ClearAll();
   EXPECT_TRUE(Manager().RunOnce([&] { ++runs; }));
@@ -232,7 +255,7 @@ TEST_F(StorageManagerTest, RunOnceRunsOnceUntilClearAll) {
 }
 
 TEST_F(StorageManagerTest, ClearAllDeletesEveryKeyAndTakesTheClearedTreeOverAsAForcedProfile) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Prefs().SetString("token", "secret");
   Common().SetPlayerId(9);
   Common().SetFirebaseInstanceId("");
@@ -279,7 +302,7 @@ TEST_F(StorageManagerTest, ClearAllDeletesEveryKeyAndTakesTheClearedTreeOverAsAF
   EXPECT_FALSE(Prefs().HasKey("token"));
   EXPECT_EQ(StoredCounter(StorageManager::localVersionKey), 0u);
   EXPECT_EQ(StoredCounter(StorageManager::remoteVersionAckKey), 0u);
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   EXPECT_EQ(Common().PlayerId(), 0u);
 }
 

@@ -11,19 +11,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace storagetest {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using Storage::StorageManager;
 
 class StorageReadFailureTest : public StorageFixture {
  protected:
   // A first run that leaves a good save: player 42, L = 2, A = 3, S = 4.
   void WriteGoodSave() {
-    ASSERT_TRUE(InitCommon().ok);
+    ASSERT_TRUE(InitCommon().ok());
     Common().SetPlayerId(42);
     Common().SetCountry("SE");
     Manager().SetRemoteVersionACK(3);
@@ -75,13 +79,19 @@ TEST_F(StorageReadFailureTest, AnUnreadableKeyIsKeptAsideAndTheSaveStartsOverAsA
 
     Restart();
     log_.Clear();
-    const Storage::StorageReadResult result = InitCommon();
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.key, c.key);
-    EXPECT_THAT(result.reason, HasSubstr(c.reason));
+    const engine::Status result = InitCommon();
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.Code(), std::errc::invalid_argument);
+    // The one side copy of the key is the one the failure names.
+    const std::vector<std::string> copies =
+        Prefs().KeysStartingWith(std::string(c.key) + std::string(StorageManager::unreadablePrefix));
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string keptUnder = copies.front();
+    EXPECT_THAT(result.Message(), StartsWith(std::string(c.key) + " could not be read ("));
+    EXPECT_THAT(result.Message(), HasSubstr(c.reason));
+    EXPECT_THAT(result.Message(), EndsWith("); kept under " + keptUnder));
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, std::string(c.key)));
-    ASSERT_FALSE(result.keptUnder.empty());
-    EXPECT_EQ(Prefs().GetString(result.keptUnder), damaged);
+    EXPECT_EQ(Prefs().GetString(keptUnder), damaged);
     EXPECT_EQ(Common().PlayerId(), c.treeKept ? 42u : 0u);
     EXPECT_EQ(Common().Country(), c.treeKept ? "SE" : "");
     EXPECT_EQ(Manager().LocalVersion(), 0u);
@@ -93,8 +103,8 @@ TEST_F(StorageReadFailureTest, AnUnreadableKeyIsKeptAsideAndTheSaveStartsOverAsA
     Common().SetName("after");
     ASSERT_TRUE(Manager().SaveToLocal());
     Restart();
-    EXPECT_EQ(Prefs().GetString(result.keptUnder), damaged);
-    ASSERT_TRUE(InitCommon().ok);
+    EXPECT_EQ(Prefs().GetString(keptUnder), damaged);
+    ASSERT_TRUE(InitCommon().ok());
     EXPECT_EQ(Common().Name(), "after");
   }
 }
@@ -110,9 +120,11 @@ TEST_F(StorageReadFailureTest, AValueUnreadableAtEveryStartKeepsItsNewestThreeCo
     Prefs().SetString(StorageManager::storageKey, "%%%%" + std::to_string(start));
     ASSERT_TRUE(Prefs().Save());
     Restart();
-    const Storage::StorageReadResult result = InitCommon();
-    ASSERT_FALSE(result.ok);
-    keptUnder.push_back(result.keptUnder);
+    const engine::Status result = InitCommon();
+    ASSERT_FALSE(result.ok());
+    const std::string::size_type at = result.Message().rfind("kept under ");
+    ASSERT_NE(at, std::string::npos) << result.Message();
+    keptUnder.push_back(result.Message().substr(at + std::string_view("kept under ").size()));
   }
   std::vector<std::string> expected(keptUnder.end() - 3, keptUnder.end());
   expected.push_back(prefix + "note");
@@ -130,7 +142,7 @@ TEST_F(StorageReadFailureTest, AMissingKeyIsNoFailure) {
   Prefs().DeleteKey(StorageManager::remoteVersionAckKey);
   ASSERT_TRUE(Prefs().Save());
   Restart();
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   EXPECT_EQ(Common().PlayerId(), 42u);
   EXPECT_EQ(Manager().LocalVersion(), 2u);
   EXPECT_EQ(Manager().RemoteVersionACK(), 0u);
@@ -148,7 +160,7 @@ class StorageCommitFailureTest : public StorageFixture {
 };
 
 TEST_F(StorageCommitFailureTest, ASaveThatCannotBeCommittedIsReportedAndTriedAgain) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Common().SetCountry("PT");
   log_.Clear();
   EXPECT_FALSE(Manager().SaveToLocal());

@@ -1,5 +1,6 @@
 // Save records: the tracked setters, Clear, the common record's field table, both JSON forms
 // of the registry and the rules by which JSON fills a live tree.
+#include "engine/Json.h"
 #include "storage/StorageCommon.h"
 
 #include "SampleRecords.h"
@@ -127,7 +128,7 @@ class StorageRegistryJsonTest : public StorageRecordTest {
   void Register() {
     std::vector<std::unique_ptr<Storage::StorageBase>> more;
     more.push_back(std::make_unique<StorageSample>());
-    ASSERT_TRUE(InitCommon(std::move(more)).ok);
+    ASSERT_TRUE(InitCommon(std::move(more)).ok());
   }
 };
 
@@ -160,7 +161,7 @@ TEST_F(StorageRegistryJsonTest, TheProfileFormWritesNullsAndTheLocalFormLeavesTh
     Restart();
     Register();
     Sample().Texts().Untracked().clear();
-    ASSERT_TRUE(Manager().FromJson(json).ok);
+    ASSERT_TRUE(Manager().FromJson(json).ok());
     EXPECT_EQ(Sample().U64(), std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(Sample().I64(), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(Sample().Ratio(), 0.1f);
@@ -203,7 +204,7 @@ TEST_F(StorageRegistryJsonTest, JsonFillsTheLiveTreeWithoutCountingAndAppliesOnl
                       "name": null, "i32": 9, "byName": {"replaced": {"count": 2}},
                       "items": [{"label": "a"}, {"label": "b"}]},
                       "StorageCommon": {"naviveVersion": null}})")
-                  .ok);
+                  .ok());
   EXPECT_EQ(sample.Numbers().Untracked(), (std::vector<std::int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(sample.Map().Untracked(), (std::map<std::int32_t, bool>{{5, false}, {7, true}}));
   EXPECT_EQ(sample.Name(), "");
@@ -217,7 +218,7 @@ TEST_F(StorageRegistryJsonTest, JsonFillsTheLiveTreeWithoutCountingAndAppliesOnl
   EXPECT_EQ(L(), before);
   EXPECT_EQ(rebuilds, 1);
 
-  ASSERT_TRUE(Manager().FromJson("{}").ok);
+  ASSERT_TRUE(Manager().FromJson("{}").ok());
   EXPECT_EQ(sample.Numbers().Count(), 4u);
   EXPECT_EQ(rebuilds, 2);
 
@@ -235,9 +236,9 @@ TEST_F(StorageRegistryJsonTest, JsonFillsTheLiveTreeWithoutCountingAndAppliesOnl
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.json);
-    const engine::JsonReadResult result = Manager().FromJson(b.json);
-    EXPECT_FALSE(result.ok);
-    EXPECT_THAT(result.error, StartsWith(b.error));
+    const engine::Status result = Manager().FromJson(b.json);
+    EXPECT_FALSE(result.ok());
+    EXPECT_THAT(result.Message(), StartsWith(b.error));
     EXPECT_EQ(sample.I32(), 9);
     EXPECT_EQ(sample.Numbers().Count(), 4u);
     EXPECT_EQ(rebuilds, 2);

@@ -61,7 +61,7 @@ class StorageRefreshTest : public StorageFixture {
 };
 
 TEST_F(StorageRefreshTest, RunsAfterOneSecondThenAfterWaitsThatDoubleUpToSixtyFour) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   std::vector<double> at;
   double now = 0;
   while (now < 200) {
@@ -75,7 +75,7 @@ TEST_F(StorageRefreshTest, RunsAfterOneSecondThenAfterWaitsThatDoubleUpToSixtyFo
 }
 
 TEST_F(StorageRefreshTest, FillsTheDeviceFactsOnceAndCountsNothingWhenNothingIsNew) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Common().SetDeviceModel("kept");
   Manager().UpdateStorageCommon();
   EXPECT_EQ(Common().Platform(), 3);
@@ -92,7 +92,7 @@ TEST_F(StorageRefreshTest, FillsTheDeviceFactsOnceAndCountsNothingWhenNothingIsN
 }
 
 TEST_F(StorageRefreshTest, TakesTheAttributionPlugInsFactsWhileTheFieldsAreEmpty) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   const std::shared_ptr<FakeAttribution> fake = InstallAttribution();
   Common().SetInviteCode("mine");
   Common().Marketing().SetNetwork("organic");
@@ -125,7 +125,7 @@ TEST_F(StorageRefreshTest, TakesTheAttributionPlugInsFactsWhileTheFieldsAreEmpty
 }
 
 TEST_F(StorageRefreshTest, AChangedNativeVersionIsAnnouncedOnce) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   const std::string current = std::to_string(BrindleCore::BrindleNativeBridge::GetVersionCode());
   struct Case {
     const char* stored;
@@ -156,7 +156,7 @@ TEST_F(StorageRefreshTest, AChangedNativeVersionIsAnnouncedOnce) {
 
 TEST_F(StorageRefreshTest, WithoutACommonRecordNothingHappens) {
   std::vector<std::unique_ptr<Storage::StorageBase>> none;
-  ASSERT_TRUE(Manager().Init(std::move(none)).ok);
+  ASSERT_TRUE(Manager().Init(std::move(none)).ok());
   InstallAttribution();
   Manager().UpdateStorageCommon();
   Step(20, 0.5f);

@@ -4,6 +4,7 @@
 #include "storage/StorageRoots.h"
 
 #include "StorageFixture.h"
+#include "engine/Json.h"
 #include "storage/StorageActivity.h"
 #include "storage/StorageCommon.h"
 #include "storage/StorageDecoration.h"
@@ -81,7 +82,7 @@ std::string Racer(int id, bool applied) {
 }
 
 TEST_F(StorageRootsTest, TheWholeTreeComesBackFromALocalSaveAndFromAProfileTakeOver) {
-  ASSERT_TRUE(Manager().Init(CreateStorageRoots()).ok);
+  ASSERT_TRUE(Manager().Init(CreateStorageRoots()).ok());
   Populate(*Manager().GetStorage<StorageDecoration>(), *Manager().GetStorage<StorageActivity>());
   Manager().GetStorage<StorageModule>()->MissionDic().Set("daily/1", std::make_shared<StorageMissionGroup>());
 
@@ -111,7 +112,7 @@ TEST_F(StorageRootsTest, TheWholeTreeComesBackFromALocalSaveAndFromAProfileTakeO
   profile.set_force(true);
 
   Restart();
-  ASSERT_TRUE(Manager().Init(CreateStorageRoots()).ok);
+  ASSERT_TRUE(Manager().Init(CreateStorageRoots()).ok());
   expectTree("read from the local save");
 
   Manager().Clear();

@@ -47,7 +47,7 @@ TEST_F(StorageServicesTest, WritesWithoutARecordAreRefused) {
 }
 
 TEST_F(StorageServicesTest, TargetingWritesGoThroughTheTrackedSetters) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Settle();
   const auto source = API::GetCommonRecordSource();
   const std::uint64_t before = Manager().LocalVersion();
@@ -73,7 +73,7 @@ TEST_F(StorageServicesTest, TargetingWritesGoThroughTheTrackedSetters) {
 }
 
 TEST_F(StorageServicesTest, ConfigHubPinsArePutReadAndRemoved) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   const auto source = API::GetCommonRecordSource();
   const API::ConfigHubPin pin{"config_adbox", 2, 3, 5, 1'700'000'000'000, -1};
   EXPECT_TRUE(source->PutConfigHub("config_adbox", pin));
@@ -93,7 +93,7 @@ TEST_F(StorageServicesTest, TheRecordSourceFollowsTheRegistryAndTheBindingsFollo
   EXPECT_FALSE(API::HasBindFacebook());
   EXPECT_FALSE(API::HasBindEmail());
 
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Settle();
   EXPECT_TRUE(source->Inited());
   ASSERT_TRUE(source->GetCommonRecord().has_value());
@@ -137,7 +137,7 @@ TEST_F(StorageServicesTest, TheRecordSourceFollowsTheRegistryAndTheBindingsFollo
 // version; the batch that takes it gives it the record's player, bindings, A/B tests and the
 // registry's counters.
 TEST_F(StorageServicesTest, TheSavesGameEventsReachTheAnalyticsQueueWithTheirParameters) {
-  ASSERT_TRUE(InitCommon().ok);
+  ASSERT_TRUE(InitCommon().ok());
   Settle();
   BrindleCore::Network::BI::BIManager& analytics = *BrindleCore::Network::BI::BIManager::Instance();
   google::protobuf::Arena arena;

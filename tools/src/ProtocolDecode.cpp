@@ -79,12 +79,8 @@ std::string Parse(std::span<const std::string_view> args, CommandLine& line) {
 }  // namespace
 
 
-DecodeResult DecodeBody(std::string_view body, const DecodeOptions& options) {
-  DecodeResult result;
-  if (options.secret.empty()) {
-    result.error = "the secret is empty";
-    return result;
-  }
+engine::StatusOr<std::string> DecodeBody(std::string_view body, const DecodeOptions& options) {
+  if (options.secret.empty()) return engine::Status::InvalidArgument("the secret is empty");
   std::string plain;
   if (!body.empty()) {
     const auto* key = reinterpret_cast<const std::uint8_t*>(options.secret.data());
@@ -95,24 +91,25 @@ DecodeResult DecodeBody(std::string_view body, const DecodeOptions& options) {
   }
   if (options.gunzip && !plain.empty()) {
     std::string inflated;
-    if (!Gunzip(plain, inflated, result.error)) return result;
+    std::string error;
+    if (!Gunzip(plain, inflated, error)) return engine::Status::InvalidArgument(std::move(error));
     plain = std::move(inflated);
   }
   using BrindleCore::Network::API::Protocol::MessageRegistry;
-  const MessageRegistry::ParseResult parsed =
+  const engine::StatusOr<std::unique_ptr<google::protobuf::Message>> parsed =
       MessageRegistry::Instance().Parse(QualifiedName(options.messageName), plain);
   if (!parsed) {
-    result.error = parsed.errorText;
-    if (parsed.error == MessageRegistry::ParseResult::Error::InvalidEncoding) {
-      result.error += " (is the secret right, and --gunzip given exactly when the body was compressed?)";
+    std::string error = parsed.status().Message();
+    if (parsed.status().Code() == MessageRegistry::kInvalidEncoding) {
+      error += " (is the secret right, and --gunzip given exactly when the body was compressed?)";
     }
-    return result;
+    return engine::Status::InvalidArgument(std::move(error));
   }
-  if (!google::protobuf::TextFormat::PrintToString(*parsed.message, &result.text)) {
-    result.text.clear();
-    result.error = "cannot print the message as text";
+  std::string text;
+  if (!google::protobuf::TextFormat::PrintToString(**parsed, &text)) {
+    return engine::Status::InvalidArgument("cannot print the message as text");
   }
-  return result;
+  return text;
 }
 
 std::string ProtocolDecodeHelp() {
@@ -188,12 +185,12 @@ int RunProtocolDecode(std::span<const std::string_view> args, std::istream& in, 
     }
   }
 
-  const DecodeResult result = DecodeBody(body, line.options);
-  if (!result.Ok()) {
-    err << kProgram << ": " << result.error << '\n';
+  const engine::StatusOr<std::string> text = DecodeBody(body, line.options);
+  if (!text.ok()) {
+    err << kProgram << ": " << text.status().Message() << '\n';
     return 1;
   }
-  out << result.text;
+  out << *text;
   return 0;
 }
 

@@ -94,10 +94,10 @@ TEST(ProtocolDecodeTest, EncipheredAndCompressedBodiesDecodeToTheMessagesText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name));
-    const tools::DecodeResult result =
+    const engine::StatusOr<std::string> text =
         tools::DecodeBody(Body(*c.message, c.gzip), {std::string(c.name), std::string(kSecret), c.gzip});
-    ASSERT_TRUE(result.Ok()) << result.error;
-    EXPECT_EQ(result.text, Text(*c.message));
+    ASSERT_TRUE(text.ok()) << text.status().Message();
+    EXPECT_EQ(*text, Text(*c.message));
   }
 }
 
@@ -130,10 +130,9 @@ TEST(ProtocolDecodeTest, EachFailureNamesItsStep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.what));
-    const tools::DecodeResult result = tools::DecodeBody(c.body, c.options);
-    EXPECT_FALSE(result.Ok());
-    EXPECT_NE(result.error.find(c.errorFragment), std::string::npos) << result.error;
-    EXPECT_TRUE(result.text.empty());
+    const engine::StatusOr<std::string> text = tools::DecodeBody(c.body, c.options);
+    ASSERT_FALSE(text.ok());
+    EXPECT_NE(text.status().Message().find(c.errorFragment), std::string::npos) << text.status().Message();
   }
 }
 

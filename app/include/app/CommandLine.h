@@ -2,6 +2,8 @@
 // Any thread (plain data and a pure parser).
 #pragma once
 
+#include "engine/Status.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,14 +33,10 @@ struct ClientOptions {
   bool help = false;
 };
 
-struct ParseResult {
-  ClientOptions options;
-  std::string error;  // empty on success
-};
-
-// Parses argv[1..]. Unknown flags, missing or malformed values give an error naming the
-// flag. A run with neither --frames nor --realtime is refused: it would spin forever.
-ParseResult ParseCommandLine(int argc, const char* const* argv);
+// Parses argv[1..] into the options. Unknown flags, missing or malformed values fail with
+// std::errc::invalid_argument and a message naming the flag. A run with neither --frames nor
+// --realtime is refused: it would spin forever.
+engine::StatusOr<ClientOptions> ParseCommandLine(int argc, const char* const* argv);
 
 // The --help text.
 std::string HelpText();

@@ -9,6 +9,8 @@
 #include "core/SDKEvents/UpdateEvents.h"
 #include "network/CommonGameEvents.h"
 
+#include "bi.pb.h"
+
 #include <algorithm>
 #include <charconv>
 

@@ -7,6 +7,8 @@
 #include "engine/Text.h"
 #include "network/CommonGameEvents.h"
 
+#include "bi.pb.h"
+
 #include <algorithm>
 #include <charconv>
 

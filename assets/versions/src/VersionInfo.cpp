@@ -150,7 +150,7 @@ std::shared_ptr<VersionInfo> VersionInfo::Parse(std::string_view text, std::stri
   };
   if (text.size() > kMaxTextBytes) return fail("manifest larger than " + std::to_string(kMaxTextBytes) + " bytes");
   Document document;
-  if (const engine::JsonReadResult read = engine::ReadJson(text, document); !read) return fail(read.error);
+  if (const engine::Status read = engine::ReadJson(text, document); !read) return fail(read.Message());
   if (document.Version && !AssetNames::IsUrlSegment(*document.Version))
     return fail("manifest Version is not a single URL segment");
   if (document.ResGroups.size() > kMaxGroups) return fail("manifest holds too many groups");

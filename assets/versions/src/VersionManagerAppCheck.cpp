@@ -10,8 +10,10 @@
 #include "engine/Runtime.h"
 #include "network/APIManager.h"
 #include "network/CommonGameEvents.h"
-#include "others.pb.h"
 #include "protocol/EnumText.h"
+
+#include "bi.pb.h"
+#include "others.pb.h"
 
 #include <boost/json.hpp>
 

@@ -11,15 +11,6 @@
 
 namespace engine {
 
-FileStatus FileStatus::FromErrno(int error, std::string_view operation, const std::filesystem::path& path) {
-  const std::error_code code(error, std::generic_category());
-  return Error(code, std::string(operation) + " " + path.string() + ": " + code.message());
-}
-
-bool FileStatus::IsDiskFull() const {
-  return code_ == std::errc::no_space_on_device || code_ == std::error_code(EDQUOT, std::generic_category());
-}
-
 namespace {
 
 class PosixWritableFile final : public WritableFile {
@@ -30,12 +21,12 @@ class PosixWritableFile final : public WritableFile {
   }
 
   FileStatus Append(std::string_view data) override {
-    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "write", path_);
+    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "write", path_.native());
     while (!data.empty()) {
       const ssize_t written = ::write(fd_, data.data(), data.size());
       if (written < 0) {
         if (errno == EINTR) continue;
-        return FileStatus::FromErrno(errno, "write", path_);
+        return FileStatus::FromErrno(errno, "write", path_.native());
       }
       data.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -43,22 +34,22 @@ class PosixWritableFile final : public WritableFile {
   }
 
   FileStatus Sync() override {
-    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "sync", path_);
-    if (::fdatasync(fd_) != 0) return FileStatus::FromErrno(errno, "sync", path_);
+    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "sync", path_.native());
+    if (::fdatasync(fd_) != 0) return FileStatus::FromErrno(errno, "sync", path_.native());
     return {};
   }
 
   FileStatus StartWriteback() override {
-    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "writeback", path_);
+    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "writeback", path_.native());
     // The whole file: pages written back already are clean and cost nothing here.
-    if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return FileStatus::FromErrno(errno, "writeback", path_);
+    if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return FileStatus::FromErrno(errno, "writeback", path_.native());
     return {};
   }
 
   FileStatus Close() override {
-    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "close", path_);
+    if (fd_ < 0) return FileStatus::FromErrno(EBADF, "close", path_.native());
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return FileStatus::FromErrno(errno, "close", path_);
+    if (::close(fd) != 0) return FileStatus::FromErrno(errno, "close", path_.native());
     return {};
   }
 
@@ -78,7 +69,7 @@ class PosixSequentialFile final : public SequentialFile {
       if (got < 0) {
         if (errno == EINTR) continue;
         *read = 0;
-        return FileStatus::FromErrno(errno, "read", path_);
+        return FileStatus::FromErrno(errno, "read", path_.native());
       }
       *read = static_cast<std::size_t>(got);
       return {};
@@ -102,7 +93,7 @@ class PosixRandomAccessFile final : public RandomAccessFile {
       if (got < 0) {
         if (errno == EINTR) continue;
         *read = filled;
-        return FileStatus::FromErrno(errno, "read", path_);
+        return FileStatus::FromErrno(errno, "read", path_.native());
       }
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
@@ -112,7 +103,7 @@ class PosixRandomAccessFile final : public RandomAccessFile {
   }
   FileStatus Size(std::uint64_t* size) const override {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) return FileStatus::FromErrno(errno, "stat", path_);
+    if (::fstat(fd_, &info) != 0) return FileStatus::FromErrno(errno, "stat", path_.native());
     *size = static_cast<std::uint64_t>(info.st_size);
     return {};
   }
@@ -136,7 +127,7 @@ class PosixFileEnv final : public FileEnv {
   }
   FileStatus NewSequentialFile(const std::filesystem::path& path, std::unique_ptr<SequentialFile>* result) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FileStatus::FromErrno(errno, "open", path);
+    if (fd < 0) return FileStatus::FromErrno(errno, "open", path.native());
     *result = std::make_unique<PosixSequentialFile>(fd, path);
     return {};
   }
@@ -147,23 +138,23 @@ class PosixFileEnv final : public FileEnv {
     // that; for anyone else's file (built-in resources, say) it opens as usual.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FileStatus::FromErrno(errno, "open", path);
+    if (fd < 0) return FileStatus::FromErrno(errno, "open", path.native());
     *result = std::make_unique<PosixRandomAccessFile>(fd, path);
     return {};
   }
   bool FileExists(const std::filesystem::path& path) override { return ::access(path.c_str(), F_OK) == 0; }
   FileStatus GetFileSize(const std::filesystem::path& path, std::uint64_t* size) override {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return FileStatus::FromErrno(errno, "stat", path);
+    if (::stat(path.c_str(), &info) != 0) return FileStatus::FromErrno(errno, "stat", path.native());
     *size = static_cast<std::uint64_t>(info.st_size);
     return {};
   }
   FileStatus RemoveFile(const std::filesystem::path& path) override {
-    if (::unlink(path.c_str()) != 0) return FileStatus::FromErrno(errno, "delete", path);
+    if (::unlink(path.c_str()) != 0) return FileStatus::FromErrno(errno, "delete", path.native());
     return {};
   }
   FileStatus RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return FileStatus::FromErrno(errno, "rename", from);
+    if (::rename(from.c_str(), to.c_str()) != 0) return FileStatus::FromErrno(errno, "rename", from.native());
     return {};
   }
   FileStatus CreateDirs(const std::filesystem::path& path) override {
@@ -191,18 +182,18 @@ class PosixFileEnv final : public FileEnv {
   }
   FileStatus SyncDirectory(const std::filesystem::path& path) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FileStatus::FromErrno(errno, "open folder", path);
+    if (fd < 0) return FileStatus::FromErrno(errno, "open folder", path.native());
     const bool synced = ::fsync(fd) == 0;
     const int error = errno;
     ::close(fd);
-    if (!synced) return FileStatus::FromErrno(error, "sync folder", path);
+    if (!synced) return FileStatus::FromErrno(error, "sync folder", path.native());
     return {};
   }
 
  private:
   static FileStatus Open(const std::filesystem::path& path, int flags, std::unique_ptr<WritableFile>* result) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) return FileStatus::FromErrno(errno, "open", path);
+    if (fd < 0) return FileStatus::FromErrno(errno, "open", path.native());
     *result = std::make_unique<PosixWritableFile>(fd, path);
     return {};
   }
@@ -278,7 +269,7 @@ FileStatus ReadWholeFile(FileEnv& env, const std::filesystem::path& path, std::s
   contents->clear();
   std::uint64_t size = 0;
   if (FileStatus status = env.GetFileSize(path, &size); !status) return status;
-  if (size > maxBytes) return FileStatus::FromErrno(EFBIG, "read", path);
+  if (size > maxBytes) return FileStatus::FromErrno(EFBIG, "read", path.native());
   std::unique_ptr<SequentialFile> file;
   if (FileStatus status = env.NewSequentialFile(path, &file); !status) return status;
   contents->resize(static_cast<std::size_t>(size));
@@ -294,7 +285,7 @@ FileStatus ReadWholeFile(FileEnv& env, const std::filesystem::path& path, std::s
     filled += read;
     if (filled > maxBytes) {
       contents->clear();
-      return FileStatus::FromErrno(EFBIG, "read", path);
+      return FileStatus::FromErrno(EFBIG, "read", path.native());
     }
   }
   contents->resize(filled);

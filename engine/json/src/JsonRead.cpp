@@ -79,9 +79,9 @@ class Reader {
   bool Members(ondemand::value& value, std::span<const JsonRecordMember> members);
 
   // The failure, after a walk returned false: "path: message".
-  JsonReadResult Result() const {
+  Status Result() const {
     const std::string path = path_.Text();
-    return {false, path.empty() ? message_ : path + ": " + message_};
+    return Status::InvalidArgument(path.empty() ? message_ : path + ": " + message_);
   }
 
   // The failure paths are kept out of line so that the reading paths stay small.
@@ -592,7 +592,7 @@ struct Target {
   std::span<const JsonRecordMember> members;
 };
 
-JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Target& target, bool fill) {
+Status ReadDocument(Scratch& scratch, std::string_view text, const Target& target, bool fill) {
   const ValueType* type = target.type;
   const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
   if (scratch.capacity < needed) {
@@ -644,7 +644,7 @@ JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Targe
   return {};
 }
 
-JsonReadResult Read(std::string_view text, const Target& target, bool fill) {
+Status Read(std::string_view text, const Target& target, bool fill) {
   thread_local Scratch cached;
   if (cached.busy || text.size() > Scratch::kKeepBytes) {
     Scratch fresh;
@@ -655,25 +655,25 @@ JsonReadResult Read(std::string_view text, const Target& target, bool fill) {
     explicit Lease(Scratch& s) : scratch(s) { scratch.busy = true; }
     ~Lease() { scratch.busy = false; }
   } lease(cached);
-  JsonReadResult result = ReadDocument(cached, text, target, fill);
+  Status result = ReadDocument(cached, text, target, fill);
   if (cached.items.size() * sizeof(std::uint64_t) > Scratch::kKeepItems) cached.items = {};
   return result;
 }
 
 }  // namespace
 
-JsonReadResult ReadJson(std::string_view text, const ValueType& type, void* value, JsonReadOptions options) {
+Status ReadJson(std::string_view text, const ValueType& type, void* value, JsonReadOptions options) {
   if (type.kind != ValueKind::Record && type.kind != ValueKind::List && type.kind != ValueKind::Map) {
-    return {false, "a JSON document is read into a record, a list or a map"};
+    return Status::InvalidArgument("a JSON document is read into a record, a list or a map");
   }
   return Read(text, Target{&type, nullptr, value, {}}, options.fill);
 }
 
-JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* object, JsonReadOptions options) {
+Status ReadJson(std::string_view text, const RecordType& type, void* object, JsonReadOptions options) {
   return Read(text, Target{nullptr, &type, object, {}}, options.fill);
 }
 
-JsonReadResult ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
+Status ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
                               JsonReadOptions options) {
   return Read(text, Target{nullptr, nullptr, nullptr, members}, options.fill);
 }

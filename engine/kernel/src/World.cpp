@@ -194,6 +194,30 @@ void World::CompactBehaviours() {
 
 // --- scenes ---
 
+Component* World::FindFirstComponent(bool (*matches)(Component& component)) const {
+  Component* found = nullptr;
+  auto search = [&](const Scene& scene) {
+    for (const auto& root : scene.roots_) {
+      root->Walk(false, [&](const SceneNode& node) {
+        for (const auto& component : node.components_) {
+          if (component != nullptr && !component->IsDestroyed() && matches(*component)) {
+            found = component.get();
+            return false;
+          }
+        }
+        return true;
+      });
+      if (found != nullptr) return true;
+    }
+    return false;
+  };
+  for (const auto& scene : scenes_) {
+    if (search(*scene)) return found;
+  }
+  search(*survivors_);
+  return found;
+}
+
 std::vector<Scene*> World::LoadedScenes() const {
   std::vector<Scene*> out;
   for (const auto& scene : scenes_) out.push_back(scene.get());

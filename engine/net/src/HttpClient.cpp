@@ -65,7 +65,7 @@ std::unique_ptr<HttpResponse> MakeHead(int status, std::vector<HttpHeader> heade
 
 // The client's state; leaked on purpose so that requests still queued at exit stay
 // reachable and nothing is destroyed under a thread that still runs.
-struct ClientState {
+struct HttpClientState {
   std::mutex mutex;
   std::string userAgent = "Brindle";        // Guarded by mutex
   std::vector<HttpTransferPlan> incoming;   // Guarded by mutex
@@ -94,10 +94,10 @@ struct ClientState {
   void Run(CURLM* multi);
 };
 
-ClientState& State() {
-  static ClientState* state = [] {
+HttpClientState& State() {
+  static HttpClientState* state = [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    auto* created = new ClientState();
+    auto* created = new HttpClientState();
     // Stops the worker at exit. Registered after libcurl (and the TLS library under it)
     // set up their own exit handlers, so it runs before they tear anything down.
     std::atexit([] { State().Stop(); });
@@ -406,7 +406,7 @@ int EndStalled(std::map<const HttpRequest*, std::unique_ptr<Transfer>>& transfer
   return static_cast<int>(std::max<std::int64_t>(1, wait.count()));
 }
 
-void ClientState::StartLocked() {
+void HttpClientState::StartLocked() {
   if (thread.joinable()) return;
   multi = curl_multi_init();
   // libcurl sizes its connection cache by the transfers added at the moment; between bursts
@@ -416,13 +416,13 @@ void ClientState::StartLocked() {
   thread = std::thread([this, m = multi] { Run(m); });
 }
 
-void ClientState::WakeLocked() {
+void HttpClientState::WakeLocked() {
   if (wakePending) return;
   wakePending = true;
   curl_multi_wakeup(multi);
 }
 
-void ClientState::Stop() {
+void HttpClientState::Stop() {
   std::thread worker;
   {
     std::lock_guard lock(mutex);
@@ -439,7 +439,7 @@ void ClientState::Stop() {
   wakePending = false;
 }
 
-void ClientState::Run(CURLM* m) {
+void HttpClientState::Run(CURLM* m) {
   std::map<const HttpRequest*, std::unique_ptr<Transfer>> transfers;
   std::vector<CURL*> idle;
   const auto end = [&](const HttpRequest* key) {
@@ -548,7 +548,7 @@ void ClientState::Run(CURLM* m) {
 }  // namespace
 
 void EnqueueTransfer(HttpTransferPlan plan) {
-  ClientState& state = State();
+  HttpClientState& state = State();
   std::lock_guard lock(state.mutex);
   state.StartLocked();
   state.live[plan.request.get()] = plan.request;
@@ -557,7 +557,7 @@ void EnqueueTransfer(HttpTransferPlan plan) {
 }
 
 void CancelTransfer(const HttpRequest* request) {
-  ClientState& state = State();
+  HttpClientState& state = State();
   std::lock_guard lock(state.mutex);
   if (!state.thread.joinable()) return;
   state.cancels.push_back(request);
@@ -566,7 +566,7 @@ void CancelTransfer(const HttpRequest* request) {
 
 void EnqueueCacheMaintenance(std::filesystem::path folder, std::chrono::seconds maxAge,
                              std::uint64_t maxBytes) {
-  ClientState& state = State();
+  HttpClientState& state = State();
   std::lock_guard lock(state.mutex);
   state.StartLocked();
   state.maintenance.push_back({std::move(folder), maxAge, maxBytes});
@@ -574,7 +574,7 @@ void EnqueueCacheMaintenance(std::filesystem::path folder, std::chrono::seconds 
 }
 
 void ResumeTransfer(const HttpRequest* request) {
-  ClientState& state = State();
+  HttpClientState& state = State();
   std::lock_guard lock(state.mutex);
   if (!state.thread.joinable()) return;
   state.resumes.push_back(request);
@@ -582,7 +582,7 @@ void ResumeTransfer(const HttpRequest* request) {
 }
 
 std::string CurrentUserAgent() {
-  ClientState& state = State();
+  HttpClientState& state = State();
   std::lock_guard lock(state.mutex);
   return state.userAgent;
 }
@@ -595,7 +595,7 @@ HttpClient& HttpClient::Instance() {
 }
 
 void HttpClient::SetUserAgent(std::string userAgent) {
-  internal::ClientState& state = internal::State();
+  internal::HttpClientState& state = internal::State();
   std::lock_guard lock(state.mutex);
   state.userAgent = std::move(userAgent);
 }
@@ -610,7 +610,7 @@ void HttpClient::SetTimeoutScale(double scale) { internal::State().timeoutScale.
 double HttpClient::TimeoutScale() const { return internal::State().timeoutScale.load(); }
 
 void HttpClient::Shutdown() {
-  internal::ClientState& state = internal::State();
+  internal::HttpClientState& state = internal::State();
   std::vector<std::shared_ptr<HttpRequest>> pending;
   {
     std::lock_guard lock(state.mutex);

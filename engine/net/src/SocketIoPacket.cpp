@@ -171,12 +171,7 @@ bool ReadInt(const json::object& object, std::string_view name, std::int64_t& ou
   return false;
 }
 
-SocketIoDecoder::Result Failure(std::string text) {
-  SocketIoDecoder::Result result;
-  result.status = SocketIoDecoder::Status::Error;
-  result.error = std::move(text);
-  return result;
-}
+SocketIoDecoder::Result Failure(std::string text) { return Status::InvalidArgument(std::move(text)); }
 
 bool ShapeIsValid(const SocketIoPacket& packet) {
   switch (packet.type) {
@@ -364,19 +359,13 @@ SocketIoDecoder::Result SocketIoDecoder::FeedText(std::string_view text) {
   pending_ = std::move(packet);
   expected_ = binary ? attachments : 0;
   if (expected_ == 0) return Complete();
-  Result result;
-  result.status = Status::NeedBinary;
-  return result;
+  return std::optional<SocketIoPacket>();
 }
 
 SocketIoDecoder::Result SocketIoDecoder::FeedBinary(SocketIoBytes bytes) {
   if (!pending_) return Failure("unexpected binary frame");
   received_.push_back(std::move(bytes));
-  if (received_.size() < expected_) {
-    Result result;
-    result.status = Status::NeedBinary;
-    return result;
-  }
+  if (received_.size() < expected_) return std::optional<SocketIoPacket>();
   return Complete();
 }
 
@@ -390,10 +379,7 @@ SocketIoDecoder::Result SocketIoDecoder::Complete() {
   Reset();  // keeps received_'s capacity for the next packet
   if (!filled) return Failure("placeholder without attachment");
   if (used != announced) return Failure("attachment without placeholder");
-  Result result;
-  result.status = Status::Packet;
-  result.packet = std::move(packet);
-  return result;
+  return std::optional<SocketIoPacket>(std::move(packet));
 }
 
 }  // namespace engine

@@ -53,8 +53,8 @@ void WsConnection<kTls>::OnText(std::string_view text) {
     case EngineIoPacketType::Message: {
       packetBytes_ = text.size();
       SocketIoDecoder::Result result = decoder_.FeedText(text.substr(1));
-      if (result.status == SocketIoDecoder::Status::Packet) return Dispatch(std::move(result.packet));
-      if (result.status == SocketIoDecoder::Status::Error) return ReportUndecodable(result.error);
+      if (!result.ok()) return ReportUndecodable(result.status().Message());
+      if (result->has_value()) return Dispatch(std::move(**result));
       return;
     }
     default: return ReportUndecodable("unknown Engine.IO packet type");
@@ -65,8 +65,8 @@ template <bool kTls>
 void WsConnection<kTls>::OnBinary(SocketIoBytes bytes) {
   packetBytes_ += bytes.size();
   SocketIoDecoder::Result result = decoder_.FeedBinary(std::move(bytes));
-  if (result.status == SocketIoDecoder::Status::Packet) return Dispatch(std::move(result.packet));
-  if (result.status == SocketIoDecoder::Status::Error) return ReportUndecodable(result.error);
+  if (!result.ok()) return ReportUndecodable(result.status().Message());
+  if (result->has_value()) return Dispatch(std::move(**result));
 }
 
 template <bool kTls>

@@ -19,7 +19,7 @@ class FaultyWritableFile final : public engine::WritableFile {
     const std::uint64_t room = env_.Room(data.size());
     if (room < data.size()) {
       if (room > 0) (void)file_->Append(data.substr(0, static_cast<std::size_t>(room)));
-      return FileStatus::FromErrno(ENOSPC, "write", path_);
+      return FileStatus::FromErrno(ENOSPC, "write", path_.native());
     }
     return file_->Append(data);
   }
@@ -156,7 +156,7 @@ FileStatus FaultyFileEnv::Check(Op op, const std::filesystem::path& path, bool c
         continue;
       }
       --rule.times;
-      failure = FileStatus::FromErrno(rule.error, OpName(op), path);
+      failure = FileStatus::FromErrno(rule.error, OpName(op), path.native());
       break;
     }
   }

@@ -51,9 +51,9 @@ void BIManager::SessionState::Load() {
     engine::Preferences& prefs = engine::Prefs();
     if (!prefs.HasKey(SESSION_STATE_KEY)) return;
     StoredSession stored{sessionStartTime, lastTickTime};
-    const engine::JsonReadResult result = engine::ReadJson(prefs.GetString(SESSION_STATE_KEY), stored);
+    const engine::Status result = engine::ReadJson(prefs.GetString(SESSION_STATE_KEY), stored);
     if (!result) {
-      DebugUtil::LogError("BIManager: \"{0}\" cannot be read: {1}", SESSION_STATE_KEY, result.error);
+      DebugUtil::LogError("BIManager: \"{0}\" cannot be read: {1}", SESSION_STATE_KEY, result.Message());
       return;
     }
     sessionStartTime = stored.sessionStartTime;

@@ -190,8 +190,8 @@ APIManager::MessagePtr APIManager::ParseResponse(const RequestRecord& r, std::sp
   auto parsed = Protocol::MessageRegistry::Instance().Parse(
       Protocol::ResponseClassName(r.ReqName),
       std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
-  if (!parsed) throw std::runtime_error(parsed.errorText);
-  return std::move(parsed.message);
+  if (!parsed) throw std::runtime_error(parsed.status().Message());
+  return std::move(*parsed);
 }
 
 void APIManager::HandleAnswer(RequestRecord& r, engine::HttpResponse& response) {

@@ -158,11 +158,11 @@ void APIManager::OnPushEvent(const engine::SocketIoArgs& args) {
     const Bytes plain = payload.empty() ? Bytes() : RC4::Decrypt(secret, payload);
     auto parsed = Protocol::MessageRegistry::Instance().Parse(std::string(Protocol::kProtocolNamespace) + "." + name,
                                                               AsView(plain));
-    if (!parsed) throw std::runtime_error(parsed.errorText);
-    if (parsed.message->GetDescriptor() != found->second.type) {
+    if (!parsed) throw std::runtime_error(parsed.status().Message());
+    if ((*parsed)->GetDescriptor() != found->second.type) {
       throw std::runtime_error("the class is not that of its handler");
     }
-    message = std::move(parsed.message);
+    message = std::move(*parsed);
   } catch (const std::exception& error) {
     DebugUtil::LogError("websocket push {0} dropped: {1}", Loggable(name), error.what());
     return;

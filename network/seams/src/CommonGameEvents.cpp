@@ -2,6 +2,8 @@
 
 #include "network/internal/AnalyticsHooks.h"
 
+#include "bi.pb.h"
+
 namespace BrindleCore::Network::API {
 
 void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type, const std::vector<std::string>& params) {

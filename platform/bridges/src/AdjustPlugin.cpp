@@ -4,6 +4,7 @@
 #include "platform/PluginsInfoManager.h"
 #include "platform/SecretText.h"
 
+#include "bi.pb.h"
 #include "core/DebugUtil.h"
 #include "engine/Application.h"
 #include "engine/Resources.h"

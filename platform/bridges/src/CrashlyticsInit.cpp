@@ -4,6 +4,7 @@
 #include "platform/RemoteConfigAccess.h"
 
 #include "account.pb.h"
+#include "bi.pb.h"
 #include "core/DebugUtil.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/PlatformEvents.h"

@@ -2,6 +2,7 @@
 
 #include "platform/RuntimeSingleton.h"
 
+#include "bi.pb.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/PlatformEvents.h"
 #include "core/Utils.h"

@@ -5,6 +5,8 @@
 // read-only afterwards; any thread.
 #pragma once
 
+#include "engine/Status.h"
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
@@ -19,19 +21,10 @@ namespace BrindleCore::Network::API::Protocol {
 
 class MessageRegistry {
  public:
-  struct ParseResult {
-    enum class Error {
-      None,
-      UnknownType,      // the name is not the class name of a protocol message type
-      InvalidEncoding,  // the bytes are not an encoding of that type
-    };
-
-    std::unique_ptr<google::protobuf::Message> message;  // set exactly on success
-    Error error = Error::None;
-    std::string errorText;  // empty on success; one line naming the type otherwise
-
-    explicit operator bool() const { return message != nullptr; }
-  };
+  // The codes of Parse's failures: a name that is not the class name of a protocol message
+  // type, and bytes that are not an encoding of that type.
+  static constexpr std::errc kUnknownType = std::errc::invalid_argument;
+  static constexpr std::errc kInvalidEncoding = std::errc::illegal_byte_sequence;
 
   // The registry of every message type declared in the protocol's schema files, built on
   // the first call. Thread-safe.
@@ -48,12 +41,13 @@ class MessageRegistry {
   const google::protobuf::Descriptor* Find(std::string_view className) const;
 
   // Parses `bytes` as a new message of the protocol type named `className` (see Find);
-  // empty bytes give a message with every field at its default. Fails with UnknownType
-  // when Find does not know the name, and with InvalidEncoding when the bytes are not a
+  // empty bytes give a message with every field at its default. Fails with kUnknownType
+  // when Find does not know the name, and with kInvalidEncoding when the bytes are not a
   // valid encoding of the type (truncated, a malformed varint, a bad tag or wire type,
-  // nesting beyond protobuf's limit, more than 2 GiB). The name in errorText is cut to a
-  // printable length.
-  [[nodiscard]] ParseResult Parse(std::string_view className, std::string_view bytes) const;
+  // nesting beyond protobuf's limit, more than 2 GiB), each with one line naming the type,
+  // the name cut to a printable length. The caller owns the message.
+  [[nodiscard]] engine::StatusOr<std::unique_ptr<google::protobuf::Message>> Parse(std::string_view className,
+                                                                                 std::string_view bytes) const;
 
   // The protocol's schema files, in import order (a file after the files it imports).
   const std::vector<const google::protobuf::FileDescriptor*>& Files() const { return files_; }

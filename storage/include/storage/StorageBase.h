@@ -63,28 +63,18 @@ struct ChangeCounters {
   bool syncForceRemote = false;
 };
 
-// The counters of the live StorageManager, kept here so that a change costs an increment
-// rather than a look-up of the singleton; null while there is none (the manager sets and
-// clears it). Main thread only, as the records are.
-inline ChangeCounters* g_liveCounters = nullptr;
+// Makes `counters` the ones every change of the tree counts in (the live StorageManager's,
+// registered while it lives, as a higher service registers itself in a seam); null, or no
+// registration at all, counts in a spare set that nothing reads, so that a record works
+// without a save registry and never creates one. Main thread only, as the records are.
+void SetChangeCounters(std::shared_ptr<ChangeCounters> counters);
+// Takes `counters` out again when they are the ones registered; other counters stay.
+void ClearChangeCounters(const ChangeCounters* counters);
 
-// CountChange without a live manager: finds or creates it (Manager<StorageManager>::
-// Instance()) and counts there. REQUIRES: a runtime exists.
-void CountChangeOnNewManager(bool syncForce, bool syncForceRemote);
-
-// Counts one change of the save tree: StorageManager's LocalVersion += 1, and SyncForce /
-// SyncForceRemote raised when asked (the StorageManager is created when needed).
-// REQUIRES: a runtime exists.
-inline void CountChange(bool syncForce, bool syncForceRemote) {
-  ChangeCounters* counters = g_liveCounters;
-  if (counters == nullptr) [[unlikely]] {
-    CountChangeOnNewManager(syncForce, syncForceRemote);
-    return;
-  }
-  ++counters->localVersion;
-  if (syncForce) counters->syncForce = true;
-  if (syncForceRemote) counters->syncForceRemote = true;
-}
+// Counts one change of the save tree in the registered counters (StorageManager's
+// LocalVersion += 1, SyncForce / SyncForceRemote raised when asked); without any, in the
+// spare set. Inline (storage/internal/ChangeCount.h). Main thread only.
+inline void CountChange(bool syncForce, bool syncForceRemote);
 
 // Field table entries: the declared attributes, plus kTrackedContainer for containers.
 template <class T>
@@ -131,6 +121,9 @@ void TrackedStore(T& slot, U&& value, std::uint32_t attributes) {
 bool StoreField(const engine::FieldInfo& field, void* record, const void* value);
 
 }  // namespace BrindleCore::Storage
+
+// CountChange inline, the step every tracked setter ends with.
+#include "storage/internal/ChangeCount.h"
 
 // Declares the fields of a save record once. FIELDS is a macro of two arguments, VALUE and
 // NESTED, listing the fields in declaration order (the member order of the record's JSON):

@@ -8,16 +8,10 @@
 #include "storage/StorageBase.h"
 #include "storage/StorageDictionary.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace BrindleCore::Storage {
 
@@ -83,100 +77,29 @@ class StorageSafeCount : public StorageBase {
   void SwapFields(StorageSafeCount& other);
 
  private:
-  // The stored pair as one 64-bit word, _vc0's bits in the low half and _vc1's in the high
-  // half: the two members lie side by side (StorageCurrency.cpp checks it), so the pair is
-  // read and written with one access each. SetValue writes the whole word at once, so that a
-  // later read takes it straight from that store.
-  std::uint64_t StoredPair() const {
-    std::uint64_t word;
-    std::memcpy(&word, &_vc0, sizeof word);
-    return word;
-  }
-  static std::uint64_t PairOf(float vc0, std::int32_t vc1) {
-    return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(vc0)) |
-           static_cast<std::uint64_t>(static_cast<std::uint32_t>(vc1)) << 32;
-  }
+  // The pair as one word: _vc0's bits in the low half, _vc1's in the high half.
+  static std::uint64_t PairOf(float vc0, std::int32_t vc1);
+  // The stored pair as PairOf gives it.
+  std::uint64_t StoredPair() const;
   // Whether the stored pair is, bit for bit, the one SetValue wrote last.
-  bool HoldsKnownPair() const { return StoredPair() == knownPair_; }
+  bool HoldsKnownPair() const;
   // GetValue's sum of a pair, computed in full.
   static std::int32_t SumOf(float vc0, std::int32_t vc1);
-  // SetValue of an amount above 0 that differs from the one held, with the draw `r`.
-  void Split(std::int32_t value, float r);
-  // SetValue for every case: of a pair it did not write, of 0 or less, with a new batch of
-  // draws or an injected source.
+  // Stores the pair (vc0, vc1) of the amount `value` as the known one and counts one change.
+  void Store(float vc0, std::int32_t vc1, std::int32_t value);
+  // SetValue for every case: of a pair it did not write, of 0 or less, above 2^24, with a
+  // new batch of draws or an injected source.
   void SetValueInFull(std::int32_t value);
 
   BRINDLE_STORAGE_SAFE_COUNT_FIELDS(BRINDLE_STORAGE_VALUE_MEMBER_, BRINDLE_STORAGE_NESTED_MEMBER_)
 
-  // The amount of the pair SetValue wrote last, and that pair (as StoredPair gives it): while
-  // the stored pair is still this one, bit for bit, GetValue reads the amount without summing.
-  // The stored pair may change without SetValue (a fill or a copy through the field table
-  // writes the fields directly), so GetValue compares before it trusts the amount. Not part
-  // of the stored form.
+  // The pair SetValue wrote last (as StoredPair gives it) and its amount: while the stored pair
+  // is still this one, GetValue reads the amount without summing. The stored pair may change
+  // without SetValue (a fill or a copy through the field table writes the fields directly),
+  // so GetValue compares before it trusts the amount. Not part of the stored form.
   std::uint64_t knownPair_ = 0;
   std::int32_t knownValue_ = 0;
 };
-
-inline std::int32_t StorageSafeCount::GetValue() const {
-  if (HoldsKnownPair()) [[likely]] return knownValue_;
-  return SumOf(_vc0, _vc1);
-}
-
-namespace internal {
-// The default random source's draws made ahead (StorageCurrency.cpp fills them), read from
-// the end: g_safeCountDrawsLeft of them remain, none while a source is injected. Kept here
-// so that SetValue's common case is inline. Main thread only, as the records are.
-inline constexpr int kSafeCountDrawBatch = 256;
-inline float g_safeCountDraws[kSafeCountDrawBatch] = {};
-inline unsigned g_safeCountDrawsLeft = 0;
-}  // namespace internal
-
-inline void StorageSafeCount::Split(std::int32_t value, float r) {
-  // r * float32(value) is neither negative nor above `value`, so truncating it is its floor.
-  // Up to 2^24: _vc1 = floor(r * float32(value)), float32 * float32 staying in single
-  // precision. Above: _vc1 = value - 2^24 + floor(r * 2^24), so that the rest value - _vc1
-  // stays within 0..2^24, where float32 holds every integer. Both read back exactly: the rest
-  // and _vc1 are integers whose sum is `value`.
-#if defined(__SSE2__)
-  // The same steps in the vector registers, where the conversions between the float and the
-  // integer halves of the pair stay, and the pair comes out as one 64-bit lane.
-  const __m128i whole = _mm_cvtsi32_si128(value);
-  const __m128 draw = _mm_load_ss(&r);
-  __m128i vc1;
-  if (value <= kExactLimit) [[likely]] {
-    vc1 = _mm_cvttps_epi32(_mm_mul_ss(_mm_cvtepi32_ps(whole), draw));
-  } else {
-    vc1 = _mm_add_epi32(_mm_cvtsi32_si128(value - kExactLimit),
-                        _mm_cvttps_epi32(_mm_mul_ss(_mm_set_ss(static_cast<float>(kExactLimit)), draw)));
-  }
-  const __m128 vc0 = _mm_mul_ss(_mm_cvtepi32_ps(_mm_sub_epi32(whole, vc1)), _mm_set_ss(k));
-  const __m128i pair = _mm_unpacklo_epi32(_mm_castps_si128(vc0), vc1);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&knownPair_), pair);
-#else
-  std::int32_t vc1;
-  if (value <= kExactLimit) {
-    vc1 = static_cast<std::int32_t>(r * static_cast<float>(value));
-  } else {
-    vc1 = value - kExactLimit + static_cast<std::int32_t>(r * static_cast<float>(kExactLimit));
-  }
-  knownPair_ = PairOf(static_cast<float>(value - vc1) * k, vc1);
-#endif
-  std::memcpy(&_vc0, &knownPair_, sizeof knownPair_);
-  knownValue_ = value;
-  internal::CountChange(false, false);
-}
-
-inline void StorageSafeCount::SetValue(std::int32_t value) {
-  // The common case, inline and without a call: a pair this record wrote, another amount from
-  // 1 to 2^24, a draw of the default source at hand. Everything else goes through
-  // SetValueInFull.
-  const bool upTo2p24 = static_cast<std::uint32_t>(value) - 1u < static_cast<std::uint32_t>(kExactLimit);
-  if (HoldsKnownPair() && upTo2p24 && internal::g_safeCountDrawsLeft != 0) [[likely]] {
-    if (value != knownValue_) Split(value, internal::g_safeCountDraws[--internal::g_safeCountDrawsLeft]);
-    return;
-  }
-  SetValueInFull(value);
-}
 
 // An item's stock.
 #define BRINDLE_STORAGE_ITEM_DATA_FIELDS(VALUE, NESTED) \
@@ -217,3 +140,6 @@ class StorageCurrency : public StorageBase {
 };
 
 }  // namespace BrindleCore::Storage
+
+// GetValue and SetValue inline, for their common cases.
+#include "storage/internal/StorageSafeCountInline.h"

@@ -7,7 +7,8 @@
 #pragma once
 
 #include "core/Manager.h"
-#include "engine/Json.h"
+#include "engine/Status.h"
+#include "protocol/CommonGameEventType.h"
 #include "storage/StorageBase.h"
 
 #include "profile.pb.h"
@@ -26,17 +27,6 @@ namespace BrindleCore::Storage {
 using Profile = Network::API::Protocol::Profile;
 
 class StorageCommon;
-
-// What a read of the local save found. On failure: the preference key that could not be
-// read, why, and the key under which its text was kept ("" when there was none to keep).
-struct StorageReadResult {
-  bool ok = true;
-  std::string key;
-  std::string reason;
-  std::string keptUnder;
-
-  explicit operator bool() const { return ok; }
-};
 
 class StorageManager : public Manager<StorageManager> {
  public:
@@ -65,7 +55,7 @@ class StorageManager : public Manager<StorageManager> {
   // name already given takes the earlier one's place), sets Inited and reads the local
   // save (ReadFromLocal), whose result it returns. Only the first call does anything; a
   // later one returns success. Null entries are skipped.
-  StorageReadResult Init(std::vector<std::unique_ptr<StorageBase>> storages);
+  engine::Status Init(std::vector<std::unique_ptr<StorageBase>> storages);
   // The root registered under T's class name, or null when there is none or Init has not
   // run. The registry owns it for the rest of the process.
   template <class T>
@@ -84,7 +74,7 @@ class StorageManager : public Manager<StorageManager> {
   // maps merged by key, nothing counted), then calls onRebuild. The fill is made on a copy
   // of the roots and applied only when all of it succeeded: on failure nothing changes,
   // onRebuild is not called, and the error names the member path.
-  [[nodiscard]] engine::JsonReadResult FromJson(std::string_view jsonData);
+  [[nodiscard]] engine::Status FromJson(std::string_view jsonData);
 
   // Stamps StorageCommon's updatedAt (without counting), then writes the data and the
   // three counters in one preference transaction and commits it. Returns whether the
@@ -96,14 +86,15 @@ class StorageManager : public Manager<StorageManager> {
   // unreadable text is kept under a side key, the counters start at 0 as on a fresh
   // install, the roots keep their state (or take the data, when only a counter failed),
   // that state is saved in place of the unreadable one, and the key, the reason and the
-  // side key are logged and returned. A missing key is no failure: missing data leaves the
-  // roots, a missing counter reads 0.
-  StorageReadResult ReadFromLocal();
+  // side key are logged; the failure returned is std::errc::invalid_argument with "<key>
+  // could not be read (<reason>); kept under <side key>" for the first unreadable key. A
+  // missing key is no failure: missing data leaves the roots, a missing counter reads 0.
+  engine::Status ReadFromLocal();
   // Resets every root (StorageBase::Clear), in registration order.
   void Clear();
   // Outside Inited: sets Inited, clears the roots and reads the local save. Inited: does
   // nothing and returns success.
-  StorageReadResult Reload();
+  engine::Status Reload();
   // When Inited: saves and clears Inited (the roots stay registered and readable).
   void Release();
   // When "RunOnce" is missing: calls `cb`, stores "RunOnce" = "True" and returns true;
@@ -121,8 +112,8 @@ class StorageManager : public Manager<StorageManager> {
   static inline std::function<void()> onRebuild;
 
   // --- counters and flags ---
-  std::uint64_t LocalVersion() const { return counters_.localVersion; }
-  void SetLocalVersion(std::uint64_t value) { counters_.localVersion = value; }
+  std::uint64_t LocalVersion() const { return counters_->localVersion; }
+  void SetLocalVersion(std::uint64_t value) { counters_->localVersion = value; }
   std::uint64_t RemoteVersionACK() const { return remoteVersionAck_; }
   // Stores A and writes it to its key at once (committed, or joining the transaction in
   // progress).
@@ -131,10 +122,10 @@ class StorageManager : public Manager<StorageManager> {
   // Stores S and writes it to its key at once, as SetRemoteVersionACK.
   void SetRemoteVersionSYN(std::uint64_t value);
   std::uint64_t LastSavedLocalVersion() const { return lastSavedLocalVersion_; }
-  bool SyncForce() const { return counters_.syncForce; }
-  void SetSyncForce(bool value) { counters_.syncForce = value; }
-  bool SyncForceRemote() const { return counters_.syncForceRemote; }
-  void SetSyncForceRemote(bool value) { counters_.syncForceRemote = value; }
+  bool SyncForce() const { return counters_->syncForce; }
+  void SetSyncForce(bool value) { counters_->syncForce = value; }
+  bool SyncForceRemote() const { return counters_->syncForceRemote; }
+  void SetSyncForceRemote(bool value) { counters_->syncForceRemote = value; }
   bool syncLock() const { return syncLock_; }
   void SetSyncLock(bool value) { syncLock_ = value; }
   bool Inited() const { return inited_; }
@@ -198,7 +189,7 @@ class StorageManager : public Manager<StorageManager> {
 
   // Fills `jsonData` into fresh copies of the roots (each copied from the live root when
   // `fromLive`, else cleared); the copies, or the failure.
-  engine::JsonReadResult FillScratch(std::string_view jsonData, bool fromLive,
+  engine::Status FillScratch(std::string_view jsonData, bool fromLive,
                                      std::vector<std::unique_ptr<StorageBase>>& scratch) const;
   // Swaps the filled copies into the live roots and calls onRebuild.
   void ApplyScratch(std::vector<std::unique_ptr<StorageBase>>& scratch);
@@ -225,9 +216,11 @@ class StorageManager : public Manager<StorageManager> {
   void CallWaitingCallbacks();
 
   std::vector<Root> storageMap_;
-  // L, SyncForce and SyncForceRemote, which the records' changes reach directly
-  // (internal::g_liveCounters points here while this manager lives).
-  internal::ChangeCounters counters_;
+  // L, SyncForce and SyncForceRemote, which the records' changes reach directly: registered
+  // as the tree's change counters (internal::SetChangeCounters) by the instance Instance()
+  // creates, for as long as it lives. Shared with that registration, which holds what it
+  // registers as every seam does.
+  std::shared_ptr<internal::ChangeCounters> counters_ = std::make_shared<internal::ChangeCounters>();
   std::uint64_t remoteVersionAck_ = 0;
   std::uint64_t remoteVersionSyn_ = 0;
   std::uint64_t lastSavedLocalVersion_ = 0;

@@ -240,7 +240,7 @@ GameServer::Impl::Outcome GameServer::Impl::Serve(const RequestContext& context,
   const auto parsed = registry.Parse(std::string(kTypePrefix) + route, plain);
   if (!parsed) {
     outcome.errnoValue = Protocol::PARAMETER_ERROR;
-    outcome.errmsg = parsed.errorText;
+    outcome.errmsg = parsed.status().Message();
     return outcome;
   }
   if (!entry.ignoreAuth && context.token.empty()) {
@@ -272,7 +272,7 @@ GameServer::Impl::Outcome GameServer::Impl::Serve(const RequestContext& context,
   RouteResult result;
   try {
     std::lock_guard serialised(handlerMutex_);
-    result = handler(*parsed.message, checked);
+    result = handler(**parsed, checked);
     if (result.response != nullptr && result.response->GetDescriptor()->full_name() != responseName) {
       throw std::logic_error("the handler of " + route + " answered with " +
                              result.response->GetDescriptor()->full_name());
@@ -289,7 +289,8 @@ GameServer::Impl::Outcome GameServer::Impl::Serve(const RequestContext& context,
 void GameServer::Impl::EncodeResponse(const std::string& route, std::unique_ptr<google::protobuf::Message> response,
                                       bool acceptGzip, Outcome& outcome) const {
   if (response == nullptr) {
-    response = Protocol::MessageRegistry::Instance().Parse(Protocol::ResponseClassName(route), "").message;
+    auto empty = Protocol::MessageRegistry::Instance().Parse(Protocol::ResponseClassName(route), "");
+    if (empty.ok()) response = std::move(*empty);
   }
   if (response == nullptr) return;
   internal::EncodedAnswer encoded = internal::EncodeAnswer(*response, options_.secret, acceptGzip);

@@ -65,9 +65,9 @@ struct Answer {
       if (!tools::Gunzip(plain, inflated, error)) return nullptr;
       plain = std::move(inflated);
     }
-    return BrindleCore::Network::API::Protocol::MessageRegistry::Instance()
-        .Parse("BrindleCore.Network.API.Protocol." + std::string(responseClass), plain)
-        .message;
+    auto parsed = BrindleCore::Network::API::Protocol::MessageRegistry::Instance().Parse(
+        "BrindleCore.Network.API.Protocol." + std::string(responseClass), plain);
+    return parsed.ok() ? std::move(*parsed) : nullptr;
   }
 };
 

@@ -3,6 +3,7 @@
 // message, printed as protobuf text. Backs the brindle-protocol-decode command; any thread.
 #pragma once
 
+#include "engine/Status.h"
 #include "tools/ApiSecret.h"
 #include "tools/Gzip.h"
 
@@ -26,19 +27,14 @@ struct DecodeOptions {
   bool gunzip = false;
 };
 
-struct DecodeResult {
-  std::string text;   // the message as protobuf text format; empty for an all-default message
-  std::string error;  // empty on success; one line otherwise
-
-  bool Ok() const { return error.empty(); }
-};
-
 // Deciphers `body` (the raw HTTP body bytes, as captured), gunzips it when asked and parses
-// it. An empty body is an all-default message, as the client reads it. Fails, with an error
-// naming the step, for an empty secret, a body that is not gzip data when `gunzip` is set
-// (or inflates to more than 256 MiB), a name that is not a protocol message, or bytes that
-// are not an encoding of that message (often a sign of the wrong secret).
-[[nodiscard]] DecodeResult DecodeBody(std::string_view body, const DecodeOptions& options);
+// it, giving the message as protobuf text format (empty for an all-default message). An
+// empty body is an all-default message, as the client reads it. Fails with
+// std::errc::invalid_argument and one line naming the step, for an empty secret, a body that
+// is not gzip data when `gunzip` is set (or inflates to more than 256 MiB), a name that is
+// not a protocol message, or bytes that are not an encoding of that message (often a sign of
+// the wrong secret), or a message that cannot be printed.
+[[nodiscard]] engine::StatusOr<std::string> DecodeBody(std::string_view body, const DecodeOptions& options);
 
 
 // The command line. `args` excludes the program name. Reads the body from --input or `in`,

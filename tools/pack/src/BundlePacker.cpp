@@ -114,8 +114,8 @@ void Collect(const fs::path& exportRoot, Planned& bundle, PackReport& report) {
   std::string text;
   if (!ReadFile(description, text, report)) return;
   BundleFile file;
-  if (const engine::JsonReadResult read = engine::ReadJson(text, file); !read) {
-    report.errors.push_back(description.string() + ": " + read.error);
+  if (const engine::Status read = engine::ReadJson(text, file); !read) {
+    report.errors.push_back(description.string() + ": " + read.Message());
     return;
   }
   bundle.dependencies.emplace();

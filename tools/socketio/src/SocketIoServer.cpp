@@ -260,12 +260,12 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnDecoded(engine::SocketIoDecoder::Result result) {
-    if (result.status == engine::SocketIoDecoder::Status::Error) {
-      engine::Log::Warning("socket.io server: dropped an undecodable packet (" + result.error + ")");
+    if (!result.ok()) {
+      engine::Log::Warning("socket.io server: dropped an undecodable packet (" + result.status().Message() + ")");
       return;
     }
-    if (result.status != engine::SocketIoDecoder::Status::Packet) return;
-    engine::SocketIoPacket& packet = result.packet;
+    if (!result->has_value()) return;
+    engine::SocketIoPacket& packet = **result;
     using Type = engine::SocketIoPacketType;
     if (packet.type == Type::Connect) {
       if (packet.nsp != "/") {

@@ -13,6 +13,13 @@ using engine::SocketIoDecoder;
 using engine::SocketIoPacketType;
 using engine::SocketIoValue;
 
+// What a frame fed to the decoder completed.
+enum class Fed { Packet, NeedBinary, Error };
+Fed Kind(const SocketIoDecoder::Result& result) {
+  if (!result.ok()) return Fed::Error;
+  return result->has_value() ? Fed::Packet : Fed::NeedBinary;
+}
+
 TEST(SocketIoPacketTest, EncodesEventsAndAcksWithAttachmentsAsPlaceholders) {
   struct Case {
     const char* label;
@@ -69,38 +76,38 @@ TEST(SocketIoPacketTest, DecodesPacketsOfEveryType) {
     SCOPED_TRACE(c.text);
     SocketIoDecoder decoder;
     auto result = decoder.FeedText(c.text);
-    ASSERT_EQ(result.status, SocketIoDecoder::Status::Packet) << result.error;
-    EXPECT_EQ(result.packet.type, c.type);
-    EXPECT_EQ(result.packet.nsp, c.nsp);
-    EXPECT_EQ(result.packet.id, c.id);
-    EXPECT_EQ(result.packet.data, c.data);
+    ASSERT_EQ(Kind(result), Fed::Packet) << result.status().Message();
+    EXPECT_EQ((*result)->type, c.type);
+    EXPECT_EQ((*result)->nsp, c.nsp);
+    EXPECT_EQ((*result)->id, c.id);
+    EXPECT_EQ((*result)->data, c.data);
   }
 }
 
 TEST(SocketIoPacketTest, ReassemblesBinaryPacketsFromFollowingFrames) {
   SocketIoDecoder decoder;
   auto first = decoder.FeedText("52-[\"/push\",\"SName\",{\"_placeholder\":true,\"num\":1},{\"_placeholder\":true,\"num\":0}]");
-  ASSERT_EQ(first.status, SocketIoDecoder::Status::NeedBinary) << first.error;
+  ASSERT_EQ(Kind(first), Fed::NeedBinary) << first.status().Message();
   EXPECT_TRUE(decoder.AwaitingBinary());
-  EXPECT_EQ(decoder.FeedBinary({0xAA}).status, SocketIoDecoder::Status::NeedBinary);
+  EXPECT_EQ(Kind(decoder.FeedBinary({0xAA})), Fed::NeedBinary);
   auto done = decoder.FeedBinary({0xBB, 0xCC});
-  ASSERT_EQ(done.status, SocketIoDecoder::Status::Packet) << done.error;
-  EXPECT_EQ(done.packet.type, SocketIoPacketType::BinaryEvent);
-  EXPECT_EQ(done.packet.data, (SocketIoValue::Array{"/push", "SName", SocketIoBytes{0xBB, 0xCC}, SocketIoBytes{0xAA}}));
+  ASSERT_EQ(Kind(done), Fed::Packet) << done.status().Message();
+  EXPECT_EQ((*done)->type, SocketIoPacketType::BinaryEvent);
+  EXPECT_EQ((*done)->data, (SocketIoValue::Array{"/push", "SName", SocketIoBytes{0xBB, 0xCC}, SocketIoBytes{0xAA}}));
   EXPECT_FALSE(decoder.AwaitingBinary());
 
   // What goes out through the encoder comes back the same through the decoder.
   SocketIoArgs args{SocketIoBytes{1, 2}, false, SocketIoValue::Object{{"k", SocketIoBytes{}}}};
   auto frames = engine::EncodeSocketIoEvent("CName", args, 4);
   auto text = decoder.FeedText(std::string_view(frames.text).substr(1));
-  ASSERT_EQ(text.status, SocketIoDecoder::Status::NeedBinary);
-  decoder.FeedBinary(frames.binaries[0]);
+  ASSERT_EQ(Kind(text), Fed::NeedBinary);
+  ASSERT_EQ(Kind(decoder.FeedBinary(frames.binaries[0])), Fed::NeedBinary);
   auto back = decoder.FeedBinary(frames.binaries[1]);
-  ASSERT_EQ(back.status, SocketIoDecoder::Status::Packet);
-  EXPECT_EQ(back.packet.id, 4u);
+  ASSERT_EQ(Kind(back), Fed::Packet);
+  EXPECT_EQ((*back)->id, 4u);
   SocketIoValue::Array expected{"CName"};
   expected.insert(expected.end(), args.begin(), args.end());
-  EXPECT_EQ(back.packet.data, SocketIoValue(expected));
+  EXPECT_EQ((*back)->data, SocketIoValue(expected));
 }
 
 TEST(SocketIoPacketTest, RejectsMalformedPacketsAndKeepsDecoding) {
@@ -127,18 +134,18 @@ TEST(SocketIoPacketTest, RejectsMalformedPacketsAndKeepsDecoding) {
     SCOPED_TRACE(text);
     SocketIoDecoder decoder;
     auto result = decoder.FeedText(text);
-    while (result.status == SocketIoDecoder::Status::NeedBinary) result = decoder.FeedBinary({1});
-    EXPECT_EQ(result.status, SocketIoDecoder::Status::Error);
-    EXPECT_FALSE(result.error.empty());
-    EXPECT_EQ(decoder.FeedText("2[\"next\"]").status, SocketIoDecoder::Status::Packet);
+    while (Kind(result) == Fed::NeedBinary) result = decoder.FeedBinary({1});
+    EXPECT_EQ(Kind(result), Fed::Error);
+    EXPECT_FALSE(result.status().Message().empty());
+    EXPECT_EQ(Kind(decoder.FeedText("2[\"next\"]")), Fed::Packet);
   }
 
   SocketIoDecoder decoder;
-  EXPECT_EQ(decoder.FeedBinary({1}).status, SocketIoDecoder::Status::Error);
+  EXPECT_EQ(Kind(decoder.FeedBinary({1})), Fed::Error);
   // A text packet while attachments are awaited drops the unfinished one.
-  ASSERT_EQ(decoder.FeedText("51-[\"n\",{\"_placeholder\":true,\"num\":0}]").status, SocketIoDecoder::Status::NeedBinary);
-  EXPECT_EQ(decoder.FeedText("2[\"other\"]").status, SocketIoDecoder::Status::Packet);
-  EXPECT_EQ(decoder.FeedBinary({1}).status, SocketIoDecoder::Status::Error);
+  ASSERT_EQ(Kind(decoder.FeedText("51-[\"n\",{\"_placeholder\":true,\"num\":0}]")), Fed::NeedBinary);
+  EXPECT_EQ(Kind(decoder.FeedText("2[\"other\"]")), Fed::Packet);
+  EXPECT_EQ(Kind(decoder.FeedBinary({1})), Fed::Error);
 }
 
 TEST(SocketIoPacketTest, ParsesOpenPacketsWithinBounds) {

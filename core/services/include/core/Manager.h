@@ -6,14 +6,44 @@
 // does.
 #pragma once
 
-#include "core/TypeName.h"
+#include "engine/Component.h"
 #include "engine/Object.h"
-#include "engine/Runtime.h"
-#include "engine/SceneNode.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <type_traits>
+#include <typeinfo>
+
+namespace BrindleCore::internal {
+
+// What the look-up and creation of a singleton need to know of its type, as plain functions,
+// so that they are compiled once (Manager.cpp) instead of in every file that names a Manager.
+struct SingletonType {
+  const std::type_info& type;
+  bool (*isInstance)(engine::Component& component);     // whether `component` is one
+  std::unique_ptr<engine::Component> (*create)();       // a new one, on no node yet
+  engine::Component::Cloner cloner;                     // null for a type without a copy
+  void (*initImmediately)(engine::Component& created);  // its InitImmediately
+};
+
+// Manager<T>::Instance() once no live instance is published: under `lock`, the published
+// instance if it is alive, else the first live one among the loaded scenes and the survivors,
+// else a new one on a node "<full type name> (Singleton)" that survives scene loads, published
+// in `published` before its InitImmediately runs (an exception from it or from the creation
+// hooks reaches the caller, and a published instance stays published).
+// REQUIRES: a runtime exists; a call that creates runs on the main thread.
+engine::Component* FindOrCreateSingleton(const SingletonType& type, std::recursive_mutex& lock,
+                                         std::atomic<std::uint64_t>& published);
+
+// The handle of a published instance, from its packed form (slot in the low half, generation
+// in the high half; 0 is no instance).
+inline engine::internal::ObjectRef UnpackSingletonRef(std::uint64_t packed) {
+  return {static_cast<std::uint32_t>(packed), static_cast<std::uint32_t>(packed >> 32)};
+}
+
+}  // namespace BrindleCore::internal
 
 template <class T>
 class Manager : public engine::Behaviour {
@@ -25,24 +55,12 @@ class Manager : public engine::Behaviour {
   // REQUIRES: a runtime exists; the first call that creates is on the main thread.
   static T* Instance() {
     // Fast path: the published instance is alive. Reading it needs no lock; the lock only
-    // serialises look-up and creation.
-    if (T* live = Published().Get()) return live;
-    std::lock_guard lock(m_Lock);
-    engine::Handle<T> instance = Published();
-    if (!instance) {
-      instance = engine::Handle<T>(engine::Runtime::Current()->FindFirstObjectOfType<T>());
-      Publish(instance);
-    }
-    if (!instance) {
-      engine::SceneNode* node = engine::SceneNode::Create();
-      T* created = node->template AddComponent<T>();
-      instance = engine::Handle<T>(created);
-      Publish(instance);
-      node->SetName(BrindleCore::FullTypeNameOf<T>() + " (Singleton)");
-      node->DontDestroyOnLoad();
-      static_cast<Manager&>(*created).InitImmediately();
-    }
-    return instance.Get();
+    // serialises look-up and creation (BrindleCore::internal::FindOrCreateSingleton). Its
+    // pair in bench/compare is BM_ManagerInstance / BM_CachedPointer.
+    const engine::internal::ObjectRef ref =
+        BrindleCore::internal::UnpackSingletonRef(m_Instance.load(std::memory_order_acquire));
+    if (T* live = engine::Handle<T>::FromRef(ref).Get()) return live;
+    return static_cast<T*>(BrindleCore::internal::FindOrCreateSingleton(Type(), m_Lock, m_Instance));
   }
 
  protected:
@@ -50,18 +68,22 @@ class Manager : public engine::Behaviour {
   virtual void InitImmediately() {}
 
  private:
-  static engine::Handle<T> Published() {
-    return engine::Handle<T>::FromRef(UnpackRef(m_Instance.load(std::memory_order_acquire)));
+  static constexpr engine::Component::Cloner ClonerOf() {
+    if constexpr (std::is_copy_constructible_v<T>) {
+      return &engine::internal::CloneComponent<T>;
+    } else {
+      return nullptr;
+    }
   }
-  static void Publish(engine::Handle<T> handle) {
-    const engine::internal::ObjectRef ref = handle.Ref();
-    m_Instance.store(PackRef(ref), std::memory_order_release);
-  }
-  static std::uint64_t PackRef(engine::internal::ObjectRef ref) {
-    return (static_cast<std::uint64_t>(ref.generation) << 32) | ref.slot;
-  }
-  static engine::internal::ObjectRef UnpackRef(std::uint64_t packed) {
-    return {static_cast<std::uint32_t>(packed), static_cast<std::uint32_t>(packed >> 32)};
+  static const BrindleCore::internal::SingletonType& Type() {
+    static const BrindleCore::internal::SingletonType type{
+        typeid(T),
+        [](engine::Component& component) { return dynamic_cast<T*>(&component) != nullptr; },
+        []() -> std::unique_ptr<engine::Component> { return std::make_unique<T>(); },
+        ClonerOf(),
+        [](engine::Component& created) { static_cast<Manager&>(static_cast<T&>(created)).InitImmediately(); },
+    };
+    return type;
   }
 
   // Guards look-up and creation; a thread that holds it passes straight through.

@@ -5,6 +5,7 @@
 // registration happens at start-up and in tests.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ class Registered {
     std::shared_ptr<Interface> previous;
     std::lock_guard lock(Mutex());
     previous = std::exchange(Slot(), std::move(service));
+    Live().store(Slot().get(), std::memory_order_release);
   }
 
   // The service in effect, kept alive for the caller even if it is replaced meanwhile.
@@ -34,8 +36,12 @@ class Registered {
   }
 
   // The service in effect. The reference stays valid until the service is replaced; use
-  // Shared() to hold it across a call that may replace it.
-  static Interface& Get() { return *Shared(); }
+  // Shared() to hold it across a call that may replace it. Takes no lock, so that a seam
+  // used on every change of a value (the save records' change counters) costs a load.
+  static Interface& Get() {
+    if (Interface* live = Live().load(std::memory_order_acquire)) return *live;
+    return *Fallback();
+  }
 
   // Whether an implementation is registered (the default is not).
   static bool IsSet() {
@@ -51,6 +57,11 @@ class Registered {
   static std::shared_ptr<Interface>& Slot() {  // Guarded by Mutex()
     static std::shared_ptr<Interface> slot;
     return slot;
+  }
+  // Slot()'s pointer, for Get(); written under Mutex().
+  static std::atomic<Interface*>& Live() {
+    static std::atomic<Interface*> live{nullptr};
+    return live;
   }
   static const std::shared_ptr<Interface>& Fallback() {
     static const std::shared_ptr<Interface> fallback = std::make_shared<Default>();

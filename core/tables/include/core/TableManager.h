@@ -105,15 +105,15 @@ class TableManager : public Manager<TableManager> {
     const internal::TableText text = internal::TableDocument(json);
     WrapperList<T> table;
     if (text.objectForm) {
-      if (engine::JsonReadResult result = engine::ReadJson(text.json, table); !result) {
-        internal::ThrowTableReadError(TableName<T>(), result.error);
+      if (engine::Status result = engine::ReadJson(text.json, table); !result) {
+        internal::ThrowTableReadError(TableName<T>(), result.Message());
       }
     } else if (!text.null) {
       // The list form is read straight into the rows (wrapping it would copy the whole
       // text); its errors are named as if read inside the wrapper.
-      if (engine::JsonReadResult result = engine::ReadJson(text.json, table.v); !result) {
+      if (engine::Status result = engine::ReadJson(text.json, table.v); !result) {
         internal::ThrowTableReadError(TableName<T>(),
-                                      (result.error.starts_with('[') ? "v" : "v: ") + result.error);
+                                      (result.Message().starts_with('[') ? "v" : "v: ") + result.Message());
       }
     }
     return std::move(table.v);

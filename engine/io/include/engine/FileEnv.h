@@ -8,6 +8,8 @@
 // thread at a time, but for StartWriteback, which another thread may call meanwhile.
 #pragma once
 
+#include "engine/Status.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,31 +21,8 @@
 namespace engine {
 
 // The outcome of a file operation: success, or the system error with a message that names
-// the operation and the path.
-class FileStatus {
- public:
-  FileStatus() = default;
-  static FileStatus Ok() { return {}; }
-  static FileStatus Error(std::error_code code, std::string message) {
-    return FileStatus(code, std::move(message));
-  }
-  // From errno `error` (ENOSPC, EIO, ...) for `operation` on `path`.
-  static FileStatus FromErrno(int error, std::string_view operation, const std::filesystem::path& path);
-
-  bool ok() const { return !code_; }
-  explicit operator bool() const { return ok(); }
-  std::error_code Code() const { return code_; }
-  // "" on success; otherwise "<operation> <path>: <system message>".
-  const std::string& Message() const { return message_; }
-  // ENOSPC or EDQUOT: no room left on the device or in the user's quota.
-  bool IsDiskFull() const;
-  bool IsNotFound() const { return code_ == std::errc::no_such_file_or_directory; }
-
- private:
-  FileStatus(std::error_code code, std::string message) : code_(code), message_(std::move(message)) {}
-  std::error_code code_;
-  std::string message_;
-};
+// the operation and the path ("<operation> <path>: <system message>", Status::FromErrno).
+using FileStatus = Status;
 
 // A file open for writing: bytes appended in order, Sync to make them durable.
 class WritableFile {

@@ -116,8 +116,8 @@ struct ResourceKind<T> {
   static std::shared_ptr<T> Build(ResourceFile& file) {
     auto asset = std::make_shared<T>();
     asset->SetName(std::string(file.name));
-    if (JsonReadResult result = ReadJson(internal::StripUtf8Bom(file.bytes), *asset); !result) {
-      internal::LogUnreadable(file, "settings", result.error);
+    if (Status result = ReadJson(internal::StripUtf8Bom(file.bytes), *asset); !result) {
+      internal::LogUnreadable(file, "settings", result.Message());
       return nullptr;
     }
     return asset;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/Fields.h"
+#include "engine/Status.h"
 
 #include <span>
 #include <string>
@@ -14,18 +15,6 @@ namespace engine {
 // JSON objects and arrays nest at most this many levels in a document that is read,
 // whether the levels are described or skipped.
 inline constexpr int kJsonMaxDepth = 128;
-
-struct JsonReadResult {
-  bool ok = true;
-  // Empty on success; otherwise one line naming the member path, e.g.
-  // "items[3].count: expected an integer" or "malformed JSON: <parser message>". Names taken
-  // from the document are made printable and cut after 64 bytes (engine::PrintableText), and a
-  // path of more than eight pieces shows its first and last four around "...", so the
-  // line holds no control character and stays short whatever the document holds.
-  std::string error;
-
-  explicit operator bool() const { return ok; }
-};
 
 struct JsonWriteOptions {
   // 0 writes compact JSON; N > 0 writes one member or element per line, indented N spaces
@@ -64,19 +53,23 @@ struct JsonReadOptions {
 // Fails on malformed JSON (the parser's message), on trailing content, on a value of the
 // wrong JSON type or an integer out of its field's range (the message names the member
 // path), on nesting deeper than kJsonMaxDepth, and when `type` is not a record, list or
-// map. On failure the value may be partly filled; callers that must not expose partial
+// map: std::errc::invalid_argument, with one line naming the member path, e.g.
+// "items[3].count: expected an integer" or "malformed JSON: <parser message>". Names taken
+// from the document are made printable and cut after 64 bytes (engine::PrintableText), and a
+// path of more than eight pieces shows its first and last four around "...", so the line
+// holds no control character and stays short whatever the document holds. On failure the value may be partly filled; callers that must not expose partial
 // data read into a temporary and move it into place on success.
 // REQUIRES: `value` points at a live object of the described type.
-[[nodiscard]] JsonReadResult ReadJson(std::string_view text, const ValueType& type, void* value,
+[[nodiscard]] Status ReadJson(std::string_view text, const ValueType& type, void* value,
                                       JsonReadOptions options = {});
 
 // Same, for an object of the record type `type`.
-[[nodiscard]] JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* object,
+[[nodiscard]] Status ReadJson(std::string_view text, const RecordType& type, void* object,
                                       JsonReadOptions options = {});
 
 // Same, for any described C++ value: a record, a list of records (a table), a map.
 template <class T>
-[[nodiscard]] JsonReadResult ReadJson(std::string_view text, T& out, JsonReadOptions options = {}) {
+[[nodiscard]] Status ReadJson(std::string_view text, T& out, JsonReadOptions options = {}) {
   static_assert(TypeOf<T>().kind == ValueKind::Record || TypeOf<T>().kind == ValueKind::List ||
                     TypeOf<T>().kind == ValueKind::Map,
                 "a JSON document is read into a record, a list or a map");
@@ -97,7 +90,7 @@ struct JsonRecordMember {
 // the document does not name are left alone. A null member is skipped. Fails as ReadJson
 // does; the error's path starts with the member's name. The root must be an object.
 // REQUIRES: the names of `members` differ; each object is live and of its type.
-[[nodiscard]] JsonReadResult ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
+[[nodiscard]] Status ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
                                             JsonReadOptions options = {});
 
 // Writes the value at `value` as JSON: record members in declaration order, lists as

@@ -40,8 +40,8 @@ class ComponentTypes {
     if constexpr (std::is_copy_constructible_v<T>) type.cloner = &internal::CloneComponent<T>;
     if constexpr (requires { T::Fields(); }) {
       type.readFields = [](std::string_view json, Component& component) -> std::string {
-        JsonReadResult result = ReadJson(json, static_cast<T&>(component));
-        return result.ok ? std::string() : result.error;
+        Status result = ReadJson(json, static_cast<T&>(component));
+        return result.ok() ? std::string() : result.Message();
       };
     } else if constexpr (requires(T& component, FieldReader& reader) { component.ReadFields(reader); }) {
       type.readFields = [](std::string_view json, Component& component) -> std::string {

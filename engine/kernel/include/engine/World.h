@@ -20,6 +20,7 @@
 namespace engine {
 
 class Behaviour;
+class Component;
 class FrameClock;
 class Resources;
 class SceneNode;
@@ -79,6 +80,9 @@ class World final : private internal::DeferredDestroyer {
   // scenes and the survivors (top-level nodes in order, each subtree pre-order).
   template <class T>
   T* FindFirstObjectOfType() const;
+  // The same for the first live component for which `matches` holds, for code that knows
+  // the type only through such a test (the singletons' look-up).
+  Component* FindFirstComponent(bool (*matches)(Component& component)) const;
 
   // --- instantiation ---
   // A copy of `original` with its subtree and components, named "<name>(Clone)", under
@@ -201,16 +205,7 @@ namespace engine {
 
 template <class T>
 T* World::FindFirstObjectOfType() const {
-  auto search = [](const Scene& scene) -> T* {
-    for (const auto& root : scene.roots_) {
-      if (T* found = root->template GetComponentInChildren<T>(false)) return found;
-    }
-    return nullptr;
-  };
-  for (const auto& scene : scenes_) {
-    if (T* found = search(*scene)) return found;
-  }
-  return search(*survivors_);
+  return dynamic_cast<T*>(FindFirstComponent([](Component& component) { return dynamic_cast<T*>(&component) != nullptr; }));
 }
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 // values; any thread (a decoder belongs to one connection and one thread at a time).
 #pragma once
 
+#include "engine/Status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -151,12 +153,10 @@ struct SocketIoDecodeLimits {
 // placeholders are then replaced by the bytes.
 class SocketIoDecoder {
  public:
-  enum class Status { Packet, NeedBinary, Error };
-  struct Result {
-    Status status = Status::Error;
-    SocketIoPacket packet;  // Status::Packet only
-    std::string error;      // Status::Error only: what was wrong, without the packet text
-  };
+  // What a frame completed: a packet; nullopt while a binary packet waits for more frames;
+  // or a failure (std::errc::invalid_argument) saying what was wrong, without the packet
+  // text.
+  using Result = StatusOr<std::optional<SocketIoPacket>>;
 
   explicit SocketIoDecoder(SocketIoDecodeLimits limits = {}) : limits_(limits) {}
 

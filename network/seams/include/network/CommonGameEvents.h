@@ -4,7 +4,7 @@
 // its parameters (tests install a recorder of the hooks instead). Main thread.
 #pragma once
 
-#include "bi.pb.h"
+#include "protocol/CommonGameEventType.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ namespace BrindleCore::Network::API {
 
 // Queues the common game event `type` with its text parameters (booleans "True" or
 // "False", errors by their text form).
-void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type,
+void SendCommonGameEvent(Protocol::BiEventCommon_CommonGameEventType type,
                          const std::vector<std::string>& params = {});
 
 }  // namespace BrindleCore::Network::API

@@ -7,7 +7,7 @@
 // instead. Main thread.
 #pragma once
 
-#include "bi.pb.h"
+#include "protocol/CommonGameEventType.h"
 
 #include <cstdint>
 #include <exception>
@@ -26,7 +26,7 @@ class IAnalyticsHooks {
   virtual void SendException(const std::exception& error, int depth, std::string_view protocol) = 0;
   // BIManager.SendCommonGameEvent with the parameters `args`, in order (empty for an event
   // without any). Reached through SendCommonGameEvent of network/CommonGameEvents.h.
-  virtual void SendCommonGameEvent(Protocol::BiEventCommon::CommonGameEventType type,
+  virtual void SendCommonGameEvent(Protocol::BiEventCommon_CommonGameEventType type,
                                    const std::vector<std::string>& args) = 0;
   // The attribution plug-in's TrackEvent(name, secondsInUTC, info), when the plug-in hub
   // holds the plug-in.
