@@ -75,8 +75,11 @@ class Reader {
 
   bool Value(ondemand::value& value, const ValueType& type, void* address, int depth);
   bool Record(ondemand::value& value, const RecordType& type, void* object, int depth);
-  // The root object of ReadJsonObject.
-  bool Members(ondemand::value& value, std::span<const JsonRecordMember> members);
+  // The object of ReadJsonObject's records, at `depth` (the root is 1).
+  bool Members(ondemand::value& value, std::span<const JsonRecordMember> members, int depth);
+  // The root object of ReadJsonObject with `within`: the records of its member `within`.
+  bool Within(ondemand::value& value, std::string_view within, std::span<const JsonRecordMember> members,
+              bool* found);
 
   // The failure, after a walk returned false: "path: message".
   JsonReadResult Result() const {
@@ -344,7 +347,7 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
   return true;
 }
 
-bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> members) {
+bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> members, int depth) {
   ondemand::object entries;
   if (const error_code code = value.get_object().get(entries)) return Malformed(code);
   internal::MemberCursor cursor(entries);
@@ -359,9 +362,39 @@ bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> m
         break;
       }
     }
-    const bool read = found != nullptr ? Record(entry.value(), *found->type, found->object, 2)
-                                       : Skip(entry.value(), 2);
-    if (!read) return AtMember(key);
+    if (found == nullptr) {
+      if (!Skip(entry.value(), depth + 1)) return AtMember(key);
+      continue;
+    }
+    // A null member is skipped, and does not count as named.
+    bool isNull = false;
+    if (entry.value().is_null().get(isNull) == simdjson::SUCCESS && isNull) continue;
+    if (!Record(entry.value(), *found->type, found->object, depth + 1)) return AtMember(key);
+    if (found->named != nullptr) *found->named = true;
+  }
+  if (const error_code code = cursor.Error()) return Malformed(code);
+  return true;
+}
+
+bool Reader::Within(ondemand::value& value, std::string_view within, std::span<const JsonRecordMember> members,
+                    bool* found) {
+  ondemand::object entries;
+  if (const error_code code = value.get_object().get(entries)) return Malformed(code);
+  internal::MemberCursor cursor(entries);
+  while (cursor.Next()) {
+    ondemand::field& entry = cursor.Current();
+    std::string_view key;
+    if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
+    ondemand::json_type kind = ondemand::json_type::null;
+    if (key == within) {
+      if (const error_code code = entry.value().type().get(kind)) return Malformed(code);
+    }
+    if (kind != ondemand::json_type::object) {
+      if (!Skip(entry.value(), 2)) return AtMember(key);
+      continue;
+    }
+    *found = true;
+    if (!Members(entry.value(), members, 2)) return AtMember(key);
   }
   if (const error_code code = cursor.Error()) return Malformed(code);
   return true;
@@ -584,12 +617,15 @@ struct Scratch {
 };
 
 // What one read fills: a value through `type`, an object through `record`, or the records
-// of `members` from the members of the root object.
+// of `members` from the members of the root object, or of its member `within` when that is
+// given (`found` says whether it was an object).
 struct Target {
   const ValueType* type = nullptr;
   const RecordType* record = nullptr;
   void* value = nullptr;
-  std::span<const JsonRecordMember> members;
+  std::span<const JsonRecordMember> members{};
+  std::string_view within{};
+  bool* found = nullptr;
 };
 
 JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Target& target, bool fill) {
@@ -632,8 +668,9 @@ JsonReadResult ReadDocument(Scratch& scratch, std::string_view text, const Targe
     return reader.Result();
   }
   const bool ok = target.record != nullptr ? reader.Record(root, *target.record, target.value, 1)
-                  : target.type != nullptr ? reader.Value(root, *type, target.value, 1)
-                                           : reader.Members(root, target.members);
+                  : target.type != nullptr  ? reader.Value(root, *type, target.value, 1)
+                  : target.found != nullptr ? reader.Within(root, target.within, target.members, target.found)
+                                            : reader.Members(root, target.members, 1);
   if (!ok) return reader.Result();
   // The walk stops at the root's closing bracket; anything after it is trailing content.
   const char* rest = nullptr;
@@ -675,7 +712,19 @@ JsonReadResult ReadJson(std::string_view text, const RecordType& type, void* obj
 
 JsonReadResult ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
                               JsonReadOptions options) {
+  for (const JsonRecordMember& member : members) {
+    if (member.named != nullptr) *member.named = false;
+  }
   return Read(text, Target{nullptr, nullptr, nullptr, members}, options.fill);
+}
+
+JsonReadResult ReadJsonObject(std::string_view text, std::string_view within,
+                              std::span<const JsonRecordMember> members, bool* found, JsonReadOptions options) {
+  for (const JsonRecordMember& member : members) {
+    if (member.named != nullptr) *member.named = false;
+  }
+  *found = false;
+  return Read(text, Target{nullptr, nullptr, nullptr, members, within, found}, options.fill);
 }
 
 }  // namespace engine
