@@ -6,114 +6,171 @@
 
 namespace Ferrule {
 
-void PluginsInfoBase::VisitFields(PluginFieldVisitor& visitor) { visitor.Text("pluginName", pluginName); }
-
-void AdsPluginInfoBase::VisitFields(PluginFieldVisitor& visitor) {
-  PluginsInfoBase::VisitFields(visitor);
-  visitor.Int("adsWeight", adsWeight);
-  visitor.Int("interstitialWeight", interstitialWeight);
-  visitor.Pairs("iOSInterstitialPlacementsWithEcpmFloor", iOSInterstitialPlacementsWithEcpmFloor);
-  visitor.Pairs("AndroidInterstitialPlacementsWithEcpmFloor", AndroidInterstitialPlacementsWithEcpmFloor);
-  visitor.Pairs("iOSRewardedPlacementsWithEcpmFloor", iOSRewardedPlacementsWithEcpmFloor);
-  visitor.Pairs("AndroidRewardedPlacementsWithEcpmFloor", AndroidRewardedPlacementsWithEcpmFloor);
-  visitor.Pairs("iOSOfferWallPlacements", iOSOfferWallPlacements);
-  visitor.Pairs("AndroidOfferWallPlacements", AndroidOfferWallPlacements);
-  visitor.Pairs("iOSBannerPlacementsWithEcpmFloor", iOSBannerPlacementsWithEcpmFloor);
-  visitor.Pairs("AndroidBannerPlacementsWithEcpmFloor", AndroidBannerPlacementsWithEcpmFloor);
-  visitor.Pairs("iOSMRECPlacementsWithEcpmFloor", iOSMRECPlacementsWithEcpmFloor);
-  visitor.Pairs("AndroidMRECPlacementsWithEcpmFloor", AndroidMRECPlacementsWithEcpmFloor);
-}
-
-void AdmobConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  AdsPluginInfoBase::VisitFields(visitor);
-  visitor.Text("iOSAppID", iOSAppID);
-  visitor.Text("AndroidAppID", AndroidAppID);
-}
-
-void AdColonyConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  AdsPluginInfoBase::VisitFields(visitor);
-  visitor.Text("iOSAppID", iOSAppID);
-  visitor.Text("iOSZoneID", iOSZoneID);
-  visitor.Text("AndroidAppID", AndroidAppID);
-  visitor.Text("AndroidZoneID", AndroidZoneID);
-}
-
-void ChartboostConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  AdsPluginInfoBase::VisitFields(visitor);
-  visitor.Text("iOSAppID", iOSAppID);
-  visitor.Text("iOSAppSecret", iOSAppSecret);
-  visitor.Text("AndroidAppID", AndroidAppID);
-  visitor.Text("AndroidAppSecret", AndroidAppSecret);
-  visitor.Bool("supportRewardVideo", supportRewardVideo);
-  visitor.Bool("supportInterstitial", supportInterstitial);
-}
-
-void IronSourceConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  AdsPluginInfoBase::VisitFields(visitor);
-  visitor.Text("iOSAppKey", iOSAppKey);
-  visitor.Text("AndroidAppKey", AndroidAppKey);
-  visitor.Bool("ExclusivehMaxiOS", ExclusivehMaxiOS);
-  visitor.Bool("ExclusivehMaxAndroid", ExclusivehMaxAndroid);
-}
-
-EngineAdsConfigInfo::EngineAdsConfigInfo() { pluginName = Constants::EngineAds(); }
-
-void EngineAdsConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  AdsPluginInfoBase::VisitFields(visitor);
-  visitor.Text("iOSAppID", iOSAppID);
-  visitor.Text("AndroidAppID", AndroidAppID);
-}
-
-void AppLovinConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  AdsPluginInfoBase::VisitFields(visitor);
-  visitor.Text("SDKKey", SDKKey);
-}
-
-void MAXConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  AdsPluginInfoBase::VisitFields(visitor);
-  visitor.Text("SDKKey", SDKKey);
-}
-
-void TapjoyConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  AdsPluginInfoBase::VisitFields(visitor);
-  visitor.Text("iOSSDKKey", iOSSDKKey);
-  visitor.Text("AndroidSDKKey", AndroidSDKKey);
-}
-
-void AdjustConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  PluginsInfoBase::VisitFields(visitor);
-  visitor.Text("appToken", appToken);
-  visitor.Pairs("events", events);
-  visitor.Pairs("trackers", trackers);
-}
-
 namespace {
+
+using engine::Field;
+
 std::string FirstValue(const std::vector<KVPair>& pairs, std::string_view key) {
   for (const KVPair& pair : pairs) {
     if (pair.key == key) return pair.value;
   }
   return {};
 }
+
 }  // namespace
+
+// Each record class's fields, its bases' first, under the JSON names of the stored
+// configuration; Type() answers them for a record held as its base.
+
+const engine::RecordType& KVPair::Fields() {
+  static const engine::RecordType type =
+      engine::Record<KVPair>("KVPair", {Field<&KVPair::key>("key"), Field<&KVPair::value>("value")});
+  return type;
+}
+
+const engine::RecordType& PluginsInfoBase::Fields() {
+  static const engine::RecordType type =
+      engine::Record<PluginsInfoBase>("PluginsInfoBase", {Field<&PluginsInfoBase::pluginName>("pluginName")});
+  return type;
+}
+const engine::RecordType& PluginsInfoBase::Type() const { return Fields(); }
+
+const engine::RecordType& AdsPluginInfoBase::Fields() {
+  using C = AdsPluginInfoBase;
+  static const engine::RecordType type = engine::DerivedRecord<C, PluginsInfoBase>(
+      "AdsPluginInfoBase",
+      {Field<&C::adsWeight>("adsWeight"), Field<&C::interstitialWeight>("interstitialWeight"),
+       Field<&C::iOSInterstitialPlacementsWithEcpmFloor>("iOSInterstitialPlacementsWithEcpmFloor"),
+       Field<&C::AndroidInterstitialPlacementsWithEcpmFloor>("AndroidInterstitialPlacementsWithEcpmFloor"),
+       Field<&C::iOSRewardedPlacementsWithEcpmFloor>("iOSRewardedPlacementsWithEcpmFloor"),
+       Field<&C::AndroidRewardedPlacementsWithEcpmFloor>("AndroidRewardedPlacementsWithEcpmFloor"),
+       Field<&C::iOSOfferWallPlacements>("iOSOfferWallPlacements"),
+       Field<&C::AndroidOfferWallPlacements>("AndroidOfferWallPlacements"),
+       Field<&C::iOSBannerPlacementsWithEcpmFloor>("iOSBannerPlacementsWithEcpmFloor"),
+       Field<&C::AndroidBannerPlacementsWithEcpmFloor>("AndroidBannerPlacementsWithEcpmFloor"),
+       Field<&C::iOSMRECPlacementsWithEcpmFloor>("iOSMRECPlacementsWithEcpmFloor"),
+       Field<&C::AndroidMRECPlacementsWithEcpmFloor>("AndroidMRECPlacementsWithEcpmFloor")});
+  return type;
+}
+const engine::RecordType& AdsPluginInfoBase::Type() const { return Fields(); }
+
+const engine::RecordType& AdmobConfigInfo::Fields() {
+  using C = AdmobConfigInfo;
+  static const engine::RecordType type = engine::DerivedRecord<C, AdsPluginInfoBase>(
+      "AdmobConfigInfo", {Field<&C::iOSAppID>("iOSAppID"), Field<&C::AndroidAppID>("AndroidAppID")});
+  return type;
+}
+const engine::RecordType& AdmobConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& AdColonyConfigInfo::Fields() {
+  using C = AdColonyConfigInfo;
+  static const engine::RecordType type = engine::DerivedRecord<C, AdsPluginInfoBase>(
+      "AdColonyConfigInfo", {Field<&C::iOSAppID>("iOSAppID"), Field<&C::iOSZoneID>("iOSZoneID"),
+                             Field<&C::AndroidAppID>("AndroidAppID"), Field<&C::AndroidZoneID>("AndroidZoneID")});
+  return type;
+}
+const engine::RecordType& AdColonyConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& AudienceConfigInfo::Fields() {
+  static const engine::RecordType type =
+      engine::DerivedRecord<AudienceConfigInfo, AdsPluginInfoBase>("AudienceConfigInfo", {});
+  return type;
+}
+const engine::RecordType& AudienceConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& ChartboostConfigInfo::Fields() {
+  using C = ChartboostConfigInfo;
+  static const engine::RecordType type = engine::DerivedRecord<C, AdsPluginInfoBase>(
+      "ChartboostConfigInfo",
+      {Field<&C::iOSAppID>("iOSAppID"), Field<&C::iOSAppSecret>("iOSAppSecret"),
+       Field<&C::AndroidAppID>("AndroidAppID"), Field<&C::AndroidAppSecret>("AndroidAppSecret"),
+       Field<&C::supportRewardVideo>("supportRewardVideo"), Field<&C::supportInterstitial>("supportInterstitial")});
+  return type;
+}
+const engine::RecordType& ChartboostConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& IronSourceConfigInfo::Fields() {
+  using C = IronSourceConfigInfo;
+  static const engine::RecordType type = engine::DerivedRecord<C, AdsPluginInfoBase>(
+      "IronSourceConfigInfo",
+      {Field<&C::iOSAppKey>("iOSAppKey"), Field<&C::AndroidAppKey>("AndroidAppKey"),
+       Field<&C::ExclusivehMaxiOS>("ExclusivehMaxiOS"), Field<&C::ExclusivehMaxAndroid>("ExclusivehMaxAndroid")});
+  return type;
+}
+const engine::RecordType& IronSourceConfigInfo::Type() const { return Fields(); }
+
+EngineAdsConfigInfo::EngineAdsConfigInfo() { pluginName = Constants::EngineAds(); }
+
+const engine::RecordType& EngineAdsConfigInfo::Fields() {
+  using C = EngineAdsConfigInfo;
+  static const engine::RecordType type = engine::DerivedRecord<C, AdsPluginInfoBase>(
+      "EngineAdsConfigInfo", {Field<&C::iOSAppID>("iOSAppID"), Field<&C::AndroidAppID>("AndroidAppID")});
+  return type;
+}
+const engine::RecordType& EngineAdsConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& AppLovinConfigInfo::Fields() {
+  static const engine::RecordType type = engine::DerivedRecord<AppLovinConfigInfo, AdsPluginInfoBase>(
+      "AppLovinConfigInfo", {Field<&AppLovinConfigInfo::SDKKey>("SDKKey")});
+  return type;
+}
+const engine::RecordType& AppLovinConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& MAXConfigInfo::Fields() {
+  static const engine::RecordType type = engine::DerivedRecord<MAXConfigInfo, AdsPluginInfoBase>(
+      "MAXConfigInfo", {Field<&MAXConfigInfo::SDKKey>("SDKKey")});
+  return type;
+}
+const engine::RecordType& MAXConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& TapjoyConfigInfo::Fields() {
+  using C = TapjoyConfigInfo;
+  static const engine::RecordType type = engine::DerivedRecord<C, AdsPluginInfoBase>(
+      "TapjoyConfigInfo", {Field<&C::iOSSDKKey>("iOSSDKKey"), Field<&C::AndroidSDKKey>("AndroidSDKKey")});
+  return type;
+}
+const engine::RecordType& TapjoyConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& AdjustConfigInfo::Fields() {
+  using C = AdjustConfigInfo;
+  static const engine::RecordType type = engine::DerivedRecord<C, PluginsInfoBase>(
+      "AdjustConfigInfo",
+      {Field<&C::appToken>("appToken"), Field<&C::events>("events"), Field<&C::trackers>("trackers")});
+  return type;
+}
+const engine::RecordType& AdjustConfigInfo::Type() const { return Fields(); }
 
 std::string AdjustConfigInfo::GetValue(std::string_view key) const { return FirstValue(events, key); }
 
 std::string AdjustConfigInfo::GetTrackerToken(std::string_view name) const { return FirstValue(trackers, name); }
 
-void OneSignalConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  PluginsInfoBase::VisitFields(visitor);
-  visitor.Text("appID", appID);
+const engine::RecordType& OneSignalConfigInfo::Fields() {
+  static const engine::RecordType type = engine::DerivedRecord<OneSignalConfigInfo, PluginsInfoBase>(
+      "OneSignalConfigInfo", {Field<&OneSignalConfigInfo::appID>("appID")});
+  return type;
 }
+const engine::RecordType& OneSignalConfigInfo::Type() const { return Fields(); }
 
-void FacebookConfigInfo::VisitFields(PluginFieldVisitor& visitor) {
-  PluginsInfoBase::VisitFields(visitor);
-  visitor.Text("AppID", AppID);
+const engine::RecordType& FacebookConfigInfo::Fields() {
+  static const engine::RecordType type = engine::DerivedRecord<FacebookConfigInfo, PluginsInfoBase>(
+      "FacebookConfigInfo", {Field<&FacebookConfigInfo::AppID>("AppID")});
+  return type;
 }
+const engine::RecordType& FacebookConfigInfo::Type() const { return Fields(); }
 
-void APTPluginInfo::VisitFields(PluginFieldVisitor& visitor) {
-  PluginsInfoBase::VisitFields(visitor);
-  visitor.Text("APIKey", APIKey);
+const engine::RecordType& FirebaseConfigInfo::Fields() {
+  static const engine::RecordType type =
+      engine::DerivedRecord<FirebaseConfigInfo, PluginsInfoBase>("FirebaseConfigInfo", {});
+  return type;
 }
+const engine::RecordType& FirebaseConfigInfo::Type() const { return Fields(); }
+
+const engine::RecordType& APTPluginInfo::Fields() {
+  static const engine::RecordType type = engine::DerivedRecord<APTPluginInfo, PluginsInfoBase>(
+      "APTPluginInfo", {Field<&APTPluginInfo::APIKey>("APIKey")});
+  return type;
+}
+const engine::RecordType& APTPluginInfo::Type() const { return Fields(); }
 
 const std::vector<PluginRecordKind>& PluginRecordKinds() {
   const auto make = []<class T>() -> std::unique_ptr<PluginsInfoBase> (*)() {
