@@ -129,6 +129,13 @@ class Reader {
   bool MapKey(std::string_view text, ValueKind kind, void* key);
   // Checks a value that no field takes, so that a skipped member is well formed too.
   bool Skip(ondemand::value& value, int depth);
+  // Calls visit(key, value) for each member of `entries` (by its unescaped key), stopping at
+  // the first that returns false, whose key it adds to the path.
+  template <class Visit>
+  bool EachMember(ondemand::object& entries, Visit&& visit);
+  // The same for the object `value`, which must be one.
+  template <class Visit>
+  bool EachMember(ondemand::value& value, Visit&& visit);
 
   // After a typed read failed with `code`: true when the value is null (which leaves the
   // target unchanged), else the failure: malformed JSON, or `expected` for a wrong type.
@@ -347,57 +354,49 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
   return true;
 }
 
-bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> members, int depth) {
+template <class Visit>
+bool Reader::EachMember(ondemand::value& value, Visit&& visit) {
   ondemand::object entries;
   if (const error_code code = value.get_object().get(entries)) return Malformed(code);
+  return EachMember(entries, visit);
+}
+
+template <class Visit>
+bool Reader::EachMember(ondemand::object& entries, Visit&& visit) {
   internal::MemberCursor cursor(entries);
   while (cursor.Next()) {
     ondemand::field& entry = cursor.Current();
     std::string_view key;
     if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
-    const JsonRecordMember* found = nullptr;
-    for (const JsonRecordMember& member : members) {
-      if (member.name == key) {
-        found = &member;
-        break;
-      }
-    }
-    if (found == nullptr) {
-      if (!Skip(entry.value(), depth + 1)) return AtMember(key);
-      continue;
-    }
-    // A null member is skipped, and does not count as named.
-    bool isNull = false;
-    if (entry.value().is_null().get(isNull) == simdjson::SUCCESS && isNull) continue;
-    if (!Record(entry.value(), *found->type, found->object, depth + 1)) return AtMember(key);
-    if (found->named != nullptr) *found->named = true;
+    if (!visit(key, entry.value())) return AtMember(key);
   }
   if (const error_code code = cursor.Error()) return Malformed(code);
   return true;
 }
 
+bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> members, int depth) {
+  return EachMember(value, [&](std::string_view key, ondemand::value& item) {
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [key](const JsonRecordMember& member) { return member.name == key; });
+    if (found == members.end()) return Skip(item, depth + 1);
+    // A null member is skipped, and does not count as named.
+    bool isNull = false;
+    if (item.is_null().get(isNull) == simdjson::SUCCESS && isNull) return true;
+    if (!Record(item, *found->type, found->object, depth + 1)) return false;
+    if (found->named != nullptr) *found->named = true;
+    return true;
+  });
+}
+
 bool Reader::Within(ondemand::value& value, std::string_view within, std::span<const JsonRecordMember> members,
                     bool* found) {
-  ondemand::object entries;
-  if (const error_code code = value.get_object().get(entries)) return Malformed(code);
-  internal::MemberCursor cursor(entries);
-  while (cursor.Next()) {
-    ondemand::field& entry = cursor.Current();
-    std::string_view key;
-    if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
+  return EachMember(value, [&](std::string_view key, ondemand::value& item) {
     ondemand::json_type kind = ondemand::json_type::null;
-    if (key == within) {
-      if (const error_code code = entry.value().type().get(kind)) return Malformed(code);
-    }
-    if (kind != ondemand::json_type::object) {
-      if (!Skip(entry.value(), 2)) return AtMember(key);
-      continue;
-    }
+    if (key == within) (void)item.type().get(kind);  // a malformed value fails in Skip
+    if (kind != ondemand::json_type::object) return Skip(item, 2);
     *found = true;
-    if (!Members(entry.value(), members, 2)) return AtMember(key);
-  }
-  if (const error_code code = cursor.Error()) return Malformed(code);
-  return true;
+    return Members(item, members, 2);
+  });
 }
 
 // Elements a list makes room for when its first element is read.
@@ -527,23 +526,17 @@ bool Reader::Map(ondemand::value& value, const ValueType& type, void* map, int d
   void* (*const store)(void*, const void*) = fill_ ? ops.replace : ops.insert;
   std::string textKey;
   alignas(std::uint64_t) unsigned char integerKey[sizeof(std::uint64_t)];
-  internal::MemberCursor cursor(entries);
-  while (cursor.Next()) {
-    ondemand::field& entry = cursor.Current();
-    std::string_view key;
-    if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
+  return EachMember(entries, [&](std::string_view key, ondemand::value& item) {
     void* slot = nullptr;
     if (textKeys) {
       textKey.assign(key);
       slot = store(map, &textKey);
     } else {
-      if (!MapKey(key, type.key->kind, integerKey)) return AtMember(key);
+      if (!MapKey(key, type.key->kind, integerKey)) return false;
       slot = store(map, integerKey);
     }
-    if (!Value(entry.value(), *type.element, slot, depth + 1)) return AtMember(key);
-  }
-  if (const error_code code = cursor.Error()) return Malformed(code);
-  return true;
+    return Value(item, *type.element, slot, depth + 1);
+  });
 }
 
 bool Reader::Skip(ondemand::value& value, int depth) {
@@ -552,17 +545,7 @@ bool Reader::Skip(ondemand::value& value, int depth) {
   switch (kind) {
     case ondemand::json_type::object: {
       if (depth > kJsonMaxDepth) return TooDeep();
-      ondemand::object members;
-      if (const error_code code = value.get_object().get(members)) return Malformed(code);
-      internal::MemberCursor cursor(members);
-      while (cursor.Next()) {
-        ondemand::field& member = cursor.Current();
-        std::string_view key;
-        if (const error_code code = member.unescaped_key().get(key)) return Malformed(code);
-        if (!Skip(member.value(), depth + 1)) return AtMember(key);
-      }
-      if (const error_code code = cursor.Error()) return Malformed(code);
-      return true;
+      return EachMember(value, [&](std::string_view, ondemand::value& item) { return Skip(item, depth + 1); });
     }
     case ondemand::json_type::array: {
       if (depth > kJsonMaxDepth) return TooDeep();
