@@ -1,13 +1,13 @@
 #include "tools/PluginsConfigTool.h"
 
 #include "core/EncryptDecrypt.h"
+#include "engine/FileEnv.h"
+#include "engine/Text.h"
 #include "platform/PluginsInfoManager.h"
 #include "platform/SecretText.h"
 
 #include <boost/json.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -16,15 +16,9 @@ namespace {
 
 namespace json = boost::json;
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
-
 // Keys, tokens, secrets and ids are secret; a record's plug-in name is not.
 bool IsSecretName(std::string_view name) {
-  const std::string lower = Lower(name);
+  const std::string lower = engine::LowerAscii(name);
   if (lower == "pluginname") return false;
   return lower.find("key") != std::string::npos || lower.find("token") != std::string::npos ||
          lower.find("secret") != std::string::npos || (lower.size() >= 2 && lower.ends_with("id"));

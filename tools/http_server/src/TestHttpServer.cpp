@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -22,12 +21,6 @@
 
 namespace tools {
 namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), written without the C locale's help.
 std::string HttpDate(std::time_t when) {
@@ -84,7 +77,7 @@ bool MatchesEntityTag(const std::string& ifNoneMatch, const std::string& etag) {
 
 std::string TestHttpRequest::Header(const std::string& name) const {
   for (const auto& header : headers) {
-    if (EqualsIgnoringCase(header.name, name)) return header.value;
+    if (engine::EqualsIgnoringAsciiCase(header.name, name)) return header.value;
   }
   return "";
 }
