@@ -66,20 +66,10 @@ bool EncipherPluginsConfig(const std::filesystem::path& plainJson, const std::fi
     return false;
   }
   const std::optional<std::string> enciphered = BrindleCore::Asset::EncryptDecrypt::Encrypt(text);
-  const std::filesystem::path temporary = resource.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << enciphered.value_or(std::string());
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temporary.string();
-      return false;
-    }
-  }
-  std::error_code fault;
-  std::filesystem::rename(temporary, resource, fault);
-  if (fault) {
-    error = "cannot move the configuration into " + resource.string() + ": " + fault.message();
+  const engine::FileStatus written =
+      engine::WriteFileAtomically(*engine::FileEnv::Default(), resource, enciphered.value_or(std::string()));
+  if (!written) {
+    error = written.Message();
     return false;
   }
   return true;
