@@ -255,32 +255,17 @@ void FacebookManager::GetFBFriendInGame(FriendsCallback action) {
     if (action) action({});
     return;
   }
-  const std::weak_ptr<FacebookManager*> self = self_;
-  RequestFBData([self, action = std::move(action)](int code) {
-    const auto manager = self.lock();
-    if (!manager) return;
-    if (code == 1) {
-      Fire<SDKEvents::ReauthFacebookDataAccessSuccessEvent>();
-      Network::API::SendCommonGameEvent(
-          GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_SUCCESS);
-      code = 100;
-    }
-    if (code == 100) {
-      (*manager)->QueryFriends(kFriendsInGame, true, action);
-      return;
-    }
-    Fire<SDKEvents::ReauthFacebookDataAccessFailureEvent>();
-    Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_FAILURE);
-    (*manager)->EnqueueAction([action] {
-      if (action) action({});
-    });
-  });
+  QueryFriendsWithDataAccess(kFriendsInGame, true, std::move(action));
 }
 
 void FacebookManager::GetFBFriendInvitable(FriendsCallback action) {
   if (!AccountManager::Instance()->HasBindFacebook()) return;
+  QueryFriendsWithDataAccess(kFriendsInvitable, false, std::move(action));
+}
+
+void FacebookManager::QueryFriendsWithDataAccess(const std::string& query, bool viaQueue, FriendsCallback action) {
   const std::weak_ptr<FacebookManager*> self = self_;
-  RequestFBData([self, action = std::move(action)](int code) {
+  RequestFBData([self, query, viaQueue, action = std::move(action)](int code) {
     const auto manager = self.lock();
     if (!manager) return;
     if (code == 1) {
@@ -290,12 +275,18 @@ void FacebookManager::GetFBFriendInvitable(FriendsCallback action) {
       code = 100;
     }
     if (code == 100) {
-      (*manager)->QueryFriends(kFriendsInvitable, false, action);
+      (*manager)->QueryFriends(query, viaQueue, action);
       return;
     }
     Fire<SDKEvents::ReauthFacebookDataAccessFailureEvent>();
     Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_FAILURE);
-    if (action) action({});
+    if (!viaQueue) {
+      if (action) action({});
+      return;
+    }
+    (*manager)->EnqueueAction([action] {
+      if (action) action({});
+    });
   });
 }
 
