@@ -4,6 +4,7 @@
 // of plain structs mirroring every record, with the same cipher and the same preference
 // transaction; Clear of the tree against building a new tree and dropping the old one; and
 // a resource amount's GetValue and SetValue against a tracked int32 property.
+#include "BenchSupport.h"
 #include "core/Base64.h"
 #include "core/RijndaelManager.h"
 #include "engine/Json.h"
@@ -206,25 +207,8 @@ const std::string& SaveJson(std::int64_t bytes) {
 // --- the runtime, the registry and the plain save's storage ---------------------------------
 
 // A runtime on a fresh folder with its preferences in a real SQLite file.
-class BenchRuntime {
- public:
-  BenchRuntime() {
-    std::string pattern = "/tmp/brindle-save-records-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    engine::RuntimeOptions options;
-    options.dataRoot = path_;
-    runtime_ = std::make_unique<engine::Runtime>(std::move(options));
-  }
-  ~BenchRuntime() {
-    runtime_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::unique_ptr<engine::Runtime> runtime_;
+struct BenchRuntime : benchsupport::TempRuntime {
+  BenchRuntime() : TempRuntime("brindle-save-records-bench") {}
 };
 
 // The names of the seven roots, in the registration order.
