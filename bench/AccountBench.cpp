@@ -4,6 +4,7 @@
 // server with 16 in flight against heartbeats on the same client and connections, and
 // heartbeats with the server's session check against heartbeats without it; and a Graph
 // answer of 1,000 friends read into the friend records against a Boost.JSON parse of it.
+#include "BenchSupport.h"
 #include "core/Sha1.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
@@ -22,7 +23,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -112,33 +112,18 @@ class FixedLogin final : public API::ILoginState {
 
 // A local game server (sessions checked or not) and a runtime whose settings point at it,
 // logged in with a session the server issued.
-struct ServerFixture {
-  explicit ServerFixture(bool checkSessions) {
-    root = std::filesystem::temp_directory_path() /
-           ("brindle-login-bench-" + std::to_string(::getpid()) + (checkSessions ? "-checked" : "-open"));
-    std::filesystem::create_directories(root / "resources" / "Settings");
-    engine::RuntimeOptions options;
-    options.dataRoot = root / "data";
-    options.resourcesRoot = root / "resources";
-    options.inMemoryPreferences = true;
-    runtime = std::make_unique<engine::Runtime>(std::move(options));
-    tools::GameServerOptions serverOptions;
-    serverOptions.secret = kSecret;
-    serverOptions.checkSessions = checkSessions;
-    server = std::make_unique<tools::GameServer>(std::move(serverOptions));
-    std::string error;
-    ok = server->Start(error);
-    std::ofstream(root / "resources" / "Settings" / "ConfigurationController.json")
-        << "{\"version\": 1, \"API_Server_URL_Beta\": \"" << server->Url() << "\", \"API_Server_Secret_Beta\": \""
-        << kSecret << "\"}";
+struct ServerFixture : benchsupport::GameServerLoopback {
+  explicit ServerFixture(bool checkSessions)
+      : GameServerLoopback(checkSessions ? "brindle-login-bench-checked" : "brindle-login-bench-open", kSecret,
+                           ServerOptions(checkSessions)) {
     API::SetLoginState(std::make_shared<FixedLogin>(server->IssueSession(7)));
   }
-  ~ServerFixture() {
-    API::SetLoginState(nullptr);
-    runtime.reset();
-    server.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+  ~ServerFixture() { API::SetLoginState(nullptr); }
+
+  static tools::GameServerOptions ServerOptions(bool checkSessions) {
+    tools::GameServerOptions options;
+    options.checkSessions = checkSessions;
+    return options;
   }
 
   // Sends `make(i)` for i = 0..15 and runs frames until every one is answered; false when
@@ -161,11 +146,6 @@ struct ServerFixture {
     }
     return failed == 0;
   }
-
-  std::filesystem::path root;
-  std::unique_ptr<engine::Runtime> runtime;
-  std::unique_ptr<tools::GameServer> server;
-  bool ok = false;
 };
 
 void BM_Logins16_DeviceLogin(benchmark::State& state) {

@@ -10,6 +10,7 @@
 // - the backup of 128, 1024 and 4096 events (snapshot, encoding, Base64, commit), against
 //   the same encoding and Base64 and one direct SQLite write; and the frame that runs the
 //   backup of 4096 events.
+#include "BenchSupport.h"
 #include "core/Base64.h"
 #include "core/DebugUtil.h"
 #include "engine/Preferences.h"
@@ -30,7 +31,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,9 +115,7 @@ struct Analytics {
       std::string error;
       ok = server->Start(error);
     }
-    std::ofstream(dir.path / "resources" / "Settings" / "ConfigurationController.json")
-        << "{\"version\": 1, \"API_Server_URL_Beta\": \"" << (server ? server->Url() : std::string())
-        << "\", \"API_Server_Secret_Beta\": \"" << kSecret << "\"}";
+    benchsupport::WriteServerSettings(dir.path / "resources", server ? server->Url() : std::string(), kSecret);
     engine::RuntimeOptions options;
     options.dataRoot = dir.path / "data";
     options.resourcesRoot = dir.path / "resources";
@@ -256,8 +254,6 @@ BENCHMARK(BM_BIBatch128_RawProtobuf)->Unit(benchmark::kMicrosecond);
 
 constexpr int kBatchesInFlight = 16;
 
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
 // Empties the sink between timed rounds. Its events were allocated on the server's thread
 // and are freed here, on the benchmark's; glibc keeps such small chunks aside in the
 // server thread's arena and sorts them out at that arena's next large allocation. One
@@ -270,7 +266,7 @@ void ClearSink(tools::GameServer& server) {
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, benchsupport::Discard);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_perform(easy);
   curl_easy_cleanup(easy);
@@ -315,49 +311,21 @@ void BM_BIUpload16x128_CurlMulti(benchmark::State& state) {
     analytics.runtime->Step(0.0f);
     std::this_thread::yield();
   }
-  std::vector<std::string> lines;
-  for (const tools::Header& header : analytics.server->LastRequestHeaders("CSendEvents")) {
-    if (header.name == "Host" || header.name == "Accept" || header.name == "Content-Length") continue;
-    lines.push_back(header.name + ": " + header.value);
-  }
+  const std::vector<std::string> lines = benchsupport::RequestHeaderLines(*analytics.server, "CSendEvents");
   analytics.Queue(128);
   P::CSendEvents& batch = *analytics.bi->TakeBatch(arena);
   batch.set_sent_at(1700000200000ULL);
   const Bytes key(kSecret.begin(), kSecret.end());
   const API::EncodedBody body = API::EncodeBody(batch, true, key);
 
-  curl_slist* headers = nullptr;
-  for (const std::string& line : lines) headers = curl_slist_append(headers, line.c_str());
-  const std::string url = analytics.server->Url() + "/bi";
-  CURLM* multi = curl_multi_init();
-  std::vector<CURL*> easies(kBatchesInFlight);
-  for (CURL*& easy : easies) {
-    easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.bytes.data()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.bytes.size()));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  }
+  benchsupport::CurlPosts posts(analytics.server->Url() + "/bi", lines, body.bytes.data(), body.bytes.size(),
+                                kBatchesInFlight);
   for (auto _ : state) {
     state.PauseTiming();
     ClearSink(*analytics.server);
     state.ResumeTiming();
-    for (CURL* easy : easies) curl_multi_add_handle(multi, easy);
-    int running = kBatchesInFlight;
-    while (running > 0) {
-      curl_multi_perform(multi, &running);
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE) curl_multi_remove_handle(multi, message->easy_handle);
-    }
+    posts.Run();
   }
-  for (CURL* easy : easies) curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
-  curl_slist_free_all(headers);
   state.SetItemsProcessed(state.iterations() * kBatchesInFlight);
 }
 BENCHMARK(BM_BIUpload16x128_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // The ciphers against the crypto library doing the same work in the same run: RC4 against
 // the library's RC4 (legacy provider); RijndaelManager's encipher plus Base64 (as the
 // preference writers use it) against AES-256-CBC and Base64 through EVP directly.
+#include "BenchSupport.h"
 #include "core/Base64.h"
 #include "core/RC4.h"
 #include "core/RijndaelManager.h"
@@ -8,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 #include <openssl/rand.h>
 
 #include <cstdint>
@@ -34,16 +34,6 @@ std::unique_ptr<engine::Runtime> MakeRuntime() {
   return std::make_unique<engine::Runtime>(std::move(options));
 }
 
-// The library's RC4 lives in the legacy provider; both providers stay loaded for the run.
-EVP_CIPHER* LegacyRc4() {
-  static EVP_CIPHER* cipher = [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
-    return EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
-  }();
-  return cipher;
-}
-
 // A 16-byte key, the library's default RC4 key length.
 constexpr std::size_t kRc4KeyBytes = 16;
 
@@ -59,7 +49,7 @@ void BM_RC4(benchmark::State& state) {
 BENCHMARK(BM_RC4)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
 void BM_OpenSslRC4(benchmark::State& state) {
-  EVP_CIPHER* cipher = LegacyRc4();
+  EVP_CIPHER* cipher = benchsupport::LegacyRc4();
   if (cipher == nullptr) {
     state.SkipWithError("the legacy provider's RC4 is not available");
     return;

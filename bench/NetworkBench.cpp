@@ -3,6 +3,7 @@
 // libprotobuf + zlib + the crypto library's RC4 (legacy provider), and round trips to the
 // local game server with 16 requests in flight against libcurl's multi interface sending
 // the same POSTs.
+#include "BenchSupport.h"
 #include "engine/Http.h"
 #include "engine/Runtime.h"
 #include "network/APIManager.h"
@@ -12,16 +13,12 @@
 #include "others.pb.h"
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -57,15 +54,6 @@ CGetConfig RequestOfSize(std::size_t size) {
   CGetConfig request;
   request.set_route(JsonLikeText(size > 4 ? size - 4 : size));
   return request;
-}
-
-EVP_CIPHER* LegacyRc4() {
-  static EVP_CIPHER* cipher = [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
-    return EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
-  }();
-  return cipher;
 }
 
 void BM_BodyPipeline(benchmark::State& state) {
@@ -126,7 +114,7 @@ std::string RawGunzip(const std::string& data) {
 }
 
 void BM_RawBodyPipeline(benchmark::State& state) {
-  EVP_CIPHER* cipher = LegacyRc4();
+  EVP_CIPHER* cipher = benchsupport::LegacyRc4();
   if (cipher == nullptr) {
     state.SkipWithError("the legacy provider's RC4 is not available");
     return;
@@ -152,35 +140,8 @@ BENCHMARK(BM_RawBodyPipeline)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
 constexpr int kInFlight = 16;
 
 // A local game server and a runtime whose settings point the client at it.
-struct Loopback {
-  Loopback() {
-    root = std::filesystem::temp_directory_path() / ("brindle-network-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root / "resources" / "Settings");
-    engine::RuntimeOptions options;
-    options.dataRoot = root / "data";
-    options.resourcesRoot = root / "resources";
-    options.inMemoryPreferences = true;
-    runtime = std::make_unique<engine::Runtime>(std::move(options));
-    tools::GameServerOptions serverOptions;
-    serverOptions.secret = kSecret;
-    server = std::make_unique<tools::GameServer>(std::move(serverOptions));
-    std::string error;
-    ok = server->Start(error);
-    std::ofstream(root / "resources" / "Settings" / "ConfigurationController.json")
-        << "{\"version\": 1, \"API_Server_URL_Beta\": \"" << server->Url() << "\", \"API_Server_Secret_Beta\": \""
-        << kSecret << "\"}";
-  }
-  ~Loopback() {
-    runtime.reset();
-    server.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-
-  std::filesystem::path root;
-  std::unique_ptr<engine::Runtime> runtime;
-  std::unique_ptr<tools::GameServer> server;
-  bool ok = false;
+struct Loopback : benchsupport::GameServerLoopback {
+  Loopback() : GameServerLoopback("brindle-network-bench", kSecret) {}
 };
 
 void BM_RoundTrips16_APIManager(benchmark::State& state) {
@@ -209,8 +170,6 @@ void BM_RoundTrips16_APIManager(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundTrips16_APIManager)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
 // The header lines of the API client's request, as the server received them, less those
 // that curl adds itself: the baseline puts the same request on the wire, so that the
 // server and curl have the same bytes to handle on both sides.
@@ -223,12 +182,7 @@ std::vector<std::string> ClientHeaderLines(Loopback& loopback, const CGetConfig&
     loopback.runtime->Step(0.0f);
     std::this_thread::yield();
   }
-  std::vector<std::string> lines;
-  for (const tools::Header& header : loopback.server->LastRequestHeaders("CGetConfig")) {
-    if (header.name == "Host" || header.name == "Accept" || header.name == "Content-Length") continue;
-    lines.push_back(header.name + ": " + header.value);
-  }
-  return lines;
+  return benchsupport::RequestHeaderLines(*loopback.server, "CGetConfig");
 }
 
 // The API client's request as bytes: its URL, its encoded body and its header lines.
@@ -261,36 +215,8 @@ void BM_RoundTrips16_CurlMulti(benchmark::State& state) {
   Loopback loopback;
   WireRequest wire;
   if (!MakeWireRequest(state, loopback, wire)) return;
-  const std::string& url = wire.url;
-  const Bytes& body = wire.body;
-  curl_slist* headers = nullptr;
-  for (const std::string& line : wire.lines) headers = curl_slist_append(headers, line.c_str());
-  CURLM* multi = curl_multi_init();
-  std::vector<CURL*> easies(kInFlight);
-  for (CURL*& easy : easies) {
-    easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.data()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  }
-  for (auto _ : state) {
-    for (CURL* easy : easies) curl_multi_add_handle(multi, easy);
-    int running = kInFlight;
-    while (running > 0) {
-      curl_multi_perform(multi, &running);
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE) curl_multi_remove_handle(multi, message->easy_handle);
-    }
-  }
-  for (CURL* easy : easies) curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
-  curl_slist_free_all(headers);
+  benchsupport::CurlPosts posts(wire.url, wire.lines, wire.body.data(), wire.body.size(), kInFlight);
+  for (auto _ : state) posts.Run();
   state.SetItemsProcessed(state.iterations() * kInFlight);
 }
 BENCHMARK(BM_RoundTrips16_CurlMulti)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 // of plain structs mirroring every record, with the same cipher and the same preference
 // transaction; Clear of the tree against building a new tree and dropping the old one; and
 // a resource amount's GetValue and SetValue against a tracked int32 property.
+#include "BenchSupport.h"
 #include "core/Base64.h"
 #include "core/RijndaelManager.h"
 #include "engine/Json.h"
@@ -15,6 +16,7 @@
 #include "storage/StorageDecoration.h"
 #include "storage/StorageGlobal.h"
 #include "storage/StorageManager.h"
+#include "storage/StorageRecordLists.h"
 #include "storage/StorageModule.h"
 #include "storage/StorageRoots.h"
 #include "storage/StorageWardline.h"
@@ -77,100 +79,7 @@ struct PlainOf<std::shared_ptr<R>> {
     using type = Plain##Class;                                                                  \
   };
 
-// Every record of the seven roots, each after the records it holds.
-#define SAVE_BENCH_RECORDS(X)                                                    \
-  X(StorageMarketing, BRINDLE_STORAGE_MARKETING_FIELDS)                          \
-  X(StorageActiveData, BRINDLE_STORAGE_ACTIVE_DATA_FIELDS)                       \
-  X(StorageConfigHub, BRINDLE_STORAGE_CONFIG_HUB_FIELDS)                         \
-  X(StorageCommon, BRINDLE_STORAGE_COMMON_FIELDS)                                \
-  X(StorageSafeCount, BRINDLE_STORAGE_SAFE_COUNT_FIELDS)                         \
-  X(StorageItemData, BRINDLE_STORAGE_ITEM_DATA_FIELDS)                           \
-  X(StorageAutoClaimItem, BRINDLE_STORAGE_AUTO_CLAIM_ITEM_FIELDS)                \
-  X(StorageCurrency, BRINDLE_STORAGE_CURRENCY_FIELDS)                            \
-  X(StorageWardlineRole, BRINDLE_STORAGE_WARDLINE_ROLE_FIELDS)                   \
-  X(StorageWardlineUpgrade, BRINDLE_STORAGE_WARDLINE_UPGRADE_FIELDS)             \
-  X(StorageWardlineGuide, BRINDLE_STORAGE_WARDLINE_GUIDE_FIELDS)                 \
-  X(StorageMapCopy, BRINDLE_STORAGE_MAP_COPY_FIELDS)                             \
-  X(StorageWardlineMap, BRINDLE_STORAGE_WARDLINE_MAP_FIELDS)                     \
-  X(StorageWardline, BRINDLE_STORAGE_WARDLINE_FIELDS)                            \
-  X(StorageItem, BRINDLE_STORAGE_ITEM_FIELDS)                                    \
-  X(StorageNode, BRINDLE_STORAGE_NODE_FIELDS)                                    \
-  X(StorageStage, BRINDLE_STORAGE_STAGE_FIELDS)                                  \
-  X(StorageArea, BRINDLE_STORAGE_AREA_FIELDS)                                    \
-  X(StorageWorld, BRINDLE_STORAGE_WORLD_FIELDS)                                  \
-  X(StorageItemPremium, BRINDLE_STORAGE_ITEM_PREMIUM_FIELDS)                     \
-  X(StorageDoctor, BRINDLE_STORAGE_DOCTOR_FIELDS)                                \
-  X(StorageDecoGuide, BRINDLE_STORAGE_DECO_GUIDE_FIELDS)                         \
-  X(StorageDecoration, BRINDLE_STORAGE_DECORATION_FIELDS)                        \
-  X(StorageStoreItem, BRINDLE_STORAGE_STORE_ITEM_FIELDS)                         \
-  X(StorageStoreSaleItem, BRINDLE_STORAGE_STORE_SALE_ITEM_FIELDS)                \
-  X(StorageStoreSale, BRINDLE_STORAGE_STORE_SALE_FIELDS)                         \
-  X(StorageStore, BRINDLE_STORAGE_STORE_FIELDS)                                  \
-  X(StorageGiftCommon, BRINDLE_STORAGE_GIFT_COMMON_FIELDS)                       \
-  X(StorageRemoveAds, BRINDLE_STORAGE_REMOVE_ADS_FIELDS)                         \
-  X(StorageBeginnerBundle, BRINDLE_STORAGE_BEGINNER_BUNDLE_FIELDS)               \
-  X(StorageGiftPack, BRINDLE_STORAGE_GIFT_PACK_FIELDS)                           \
-  X(StorageRVShop, BRINDLE_STORAGE_RV_SHOP_FIELDS)                               \
-  X(StorageAdTaskSlot, BRINDLE_STORAGE_AD_TASK_SLOT_FIELDS)                      \
-  X(StorageAdTaskReward, BRINDLE_STORAGE_AD_TASK_REWARD_FIELDS)                  \
-  X(StorageAdTask, BRINDLE_STORAGE_AD_TASK_FIELDS)                               \
-  X(StorageAdBox, BRINDLE_STORAGE_AD_BOX_FIELDS)                                 \
-  X(StorageReviveGift, BRINDLE_STORAGE_REVIVE_GIFT_FIELDS)                       \
-  X(StorageOpeningGift, BRINDLE_STORAGE_OPENING_GIFT_FIELDS)                     \
-  X(StorageGuide, BRINDLE_STORAGE_GUIDE_FIELDS)                                  \
-  X(StorageStory, BRINDLE_STORAGE_STORY_FIELDS)                                  \
-  X(StoragePatients, BRINDLE_STORAGE_PATIENTS_FIELDS)                            \
-  X(StorageMemoryReward, BRINDLE_STORAGE_MEMORY_REWARD_FIELDS)                   \
-  X(StorageMemory, BRINDLE_STORAGE_MEMORY_FIELDS)                                \
-  X(StorageDecoCollect, BRINDLE_STORAGE_DECO_COLLECT_FIELDS)                     \
-  X(StorageAchievement, BRINDLE_STORAGE_ACHIEVEMENT_FIELDS)                      \
-  X(StorageGuestCollect, BRINDLE_STORAGE_GUEST_COLLECT_FIELDS)                   \
-  X(StorageMission, BRINDLE_STORAGE_MISSION_FIELDS)                              \
-  X(StorageMissionGroup, BRINDLE_STORAGE_MISSION_GROUP_FIELDS)                   \
-  X(StoragePlayerInfo, BRINDLE_STORAGE_PLAYER_INFO_FIELDS)                       \
-  X(StorageASMRLevelInfo, BRINDLE_STORAGE_ASMR_LEVEL_INFO_FIELDS)                \
-  X(StorageASMR, BRINDLE_STORAGE_ASMR_FIELDS)                                    \
-  X(StorageSmileCollect, BRINDLE_STORAGE_SMILE_COLLECT_FIELDS)                   \
-  X(StorageSevenDayLogin, BRINDLE_STORAGE_SEVEN_DAY_LOGIN_FIELDS)                \
-  X(StorageTimedCheckIn, BRINDLE_STORAGE_TIMED_CHECK_IN_FIELDS)                  \
-  X(StorageModule, BRINDLE_STORAGE_MODULE_FIELDS)                                \
-  X(StorageAccount, BRINDLE_STORAGE_ACCOUNT_FIELDS)                              \
-  X(StorageAd, BRINDLE_STORAGE_AD_FIELDS)                                        \
-  X(StorageFB, BRINDLE_STORAGE_FB_FIELDS)                                        \
-  X(StorageRateUs, BRINDLE_STORAGE_RATE_US_FIELDS)                               \
-  X(StorageLikeUs, BRINDLE_STORAGE_LIKE_US_FIELDS)                               \
-  X(StorageMail, BRINDLE_STORAGE_MAIL_FIELDS)                                    \
-  X(StorageUpgradeReward, BRINDLE_STORAGE_UPGRADE_REWARD_FIELDS)                 \
-  X(StorageSocialBind, BRINDLE_STORAGE_SOCIAL_BIND_FIELDS)                       \
-  X(StorageDataCenter, BRINDLE_STORAGE_DATA_CENTER_FIELDS)                       \
-  X(StorageNewVersion, BRINDLE_STORAGE_NEW_VERSION_FIELDS)                       \
-  X(StorageSaveDog, BRINDLE_STORAGE_SAVE_DOG_FIELDS)                             \
-  X(StorageGlobal, BRINDLE_STORAGE_GLOBAL_FIELDS)                                \
-  X(StorageBattlePassReward, BRINDLE_STORAGE_BATTLE_PASS_REWARD_FIELDS)          \
-  X(StorageBattlePass2Reward, BRINDLE_STORAGE_BATTLE_PASS_N_REWARD_FIELDS)       \
-  X(StorageBattlePass3Reward, BRINDLE_STORAGE_BATTLE_PASS_N_REWARD_FIELDS)       \
-  X(StorageBattlePass4Reward, BRINDLE_STORAGE_BATTLE_PASS_N_REWARD_FIELDS)       \
-  X(StorageBattlePass5Reward, BRINDLE_STORAGE_BATTLE_PASS_N_REWARD_FIELDS)       \
-  X(StorageBattlePass, BRINDLE_STORAGE_BATTLE_PASS_FIELDS)                       \
-  X(StorageBattlePass2, BRINDLE_STORAGE_BATTLE_PASS2_FIELDS)                     \
-  X(StorageBattlePass3, BRINDLE_STORAGE_BATTLE_PASS3_FIELDS)                     \
-  X(StorageBattlePass4, BRINDLE_STORAGE_BATTLE_PASS4_FIELDS)                     \
-  X(StorageBattlePass5, BRINDLE_STORAGE_BATTLE_PASS5_FIELDS)                     \
-  X(StorageRiverRacingTimeState, BRINDLE_STORAGE_RIVER_RACING_TIME_STATE_FIELDS) \
-  X(StorageRiverRacingRoleInfo, BRINDLE_STORAGE_RIVER_RACING_ROLE_INFO_FIELDS)   \
-  X(StorageRiverRacing, BRINDLE_STORAGE_RIVER_RACING_FIELDS)                     \
-  X(StorageWinStreak, BRINDLE_STORAGE_WIN_STREAK_FIELDS)                         \
-  X(StoragePatienceRanking, BRINDLE_STORAGE_PATIENCE_RANKING_FIELDS)             \
-  X(StorageLaboratory, BRINDLE_STORAGE_LABORATORY_FIELDS)                        \
-  X(StoragePiggyBank, BRINDLE_STORAGE_PIGGY_BANK_FIELDS)                         \
-  X(StorageGashapon, BRINDLE_STORAGE_GASHAPON_FIELDS)                            \
-  X(StorageActivityCustomItem, BRINDLE_STORAGE_ACTIVITY_CUSTOM_ITEM_FIELDS)      \
-  X(StorageActivityMain, BRINDLE_STORAGE_ACTIVITY_MAIN_FIELDS)                   \
-  X(StorageActivityCustom, BRINDLE_STORAGE_ACTIVITY_CUSTOM_FIELDS)               \
-  X(StorageActivityCommon, BRINDLE_STORAGE_ACTIVITY_COMMON_FIELDS)               \
-  X(StorageActivity, BRINDLE_STORAGE_ACTIVITY_FIELDS)
-
-SAVE_BENCH_RECORDS(SAVE_BENCH_PLAIN)
+BRINDLE_STORAGE_RECORDS(SAVE_BENCH_PLAIN)
 
 // The registry's document: one member per root, in the registration order.
 struct PlainSave {
@@ -298,25 +207,8 @@ const std::string& SaveJson(std::int64_t bytes) {
 // --- the runtime, the registry and the plain save's storage ---------------------------------
 
 // A runtime on a fresh folder with its preferences in a real SQLite file.
-class BenchRuntime {
- public:
-  BenchRuntime() {
-    std::string pattern = "/tmp/brindle-save-records-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    engine::RuntimeOptions options;
-    options.dataRoot = path_;
-    runtime_ = std::make_unique<engine::Runtime>(std::move(options));
-  }
-  ~BenchRuntime() {
-    runtime_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::unique_ptr<engine::Runtime> runtime_;
+struct BenchRuntime : benchsupport::TempRuntime {
+  BenchRuntime() : TempRuntime("brindle-save-records-bench") {}
 };
 
 // The names of the seven roots, in the registration order.

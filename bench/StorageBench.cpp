@@ -4,6 +4,7 @@
 // RijndaelManager, Base64 and one preference transaction (with the phases of the save
 // apart); ReadFromLocal against the same decoding and engine::ReadJson into the plain
 // structs. The preferences are a real SQLite file, so each commit is durable.
+#include "BenchSupport.h"
 #include "core/Base64.h"
 #include "core/RijndaelManager.h"
 #include "engine/Json.h"
@@ -128,25 +129,8 @@ void FillRecords(StorageBenchRoot& root, std::size_t rows) {
 }
 
 // A runtime on a fresh folder with its preferences in a real SQLite file.
-class BenchRuntime {
- public:
-  BenchRuntime() {
-    std::string pattern = "/tmp/brindle-storage-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    engine::RuntimeOptions options;
-    options.dataRoot = path_;
-    runtime_ = std::make_unique<engine::Runtime>(std::move(options));
-  }
-  ~BenchRuntime() {
-    runtime_.reset();
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
- private:
-  fs::path path_;
-  std::unique_ptr<engine::Runtime> runtime_;
+struct BenchRuntime : benchsupport::TempRuntime {
+  BenchRuntime() : TempRuntime("brindle-storage-bench") {}
 };
 
 // The registry with the bench root, filled to about `bytes` of JSON.

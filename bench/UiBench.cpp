@@ -52,14 +52,6 @@ std::unique_ptr<engine::Runtime> MakeRuntime() {
   return runtime;
 }
 
-engine::SceneNode* MakeCanvas() {
-  engine::SceneNode* node = engine::SceneNode::Create("Canvas");
-  node->AddComponent<engine::RectTransform>();
-  node->AddComponent<engine::Canvas>();
-  node->AddComponent<engine::GraphicRaycaster>();
-  return node;
-}
-
 engine::SceneNode* LoadListView(engine::Runtime& runtime, engine::SceneNode* canvas) {
   auto tmpl = runtime.GetResources().Load<engine::SceneTemplate>("Prefabs/Demo/ListView");
   return tmpl != nullptr ? runtime.Instantiate(*tmpl, canvas) : nullptr;
@@ -79,7 +71,7 @@ struct ListFixture {
   engine::SceneNode* content = nullptr;
 
   explicit ListFixture(int count) {
-    view = LoadListView(*runtime, MakeCanvas());
+    view = LoadListView(*runtime, engine::CreateCanvasNode());
     list = std::make_unique<BenchList>(view, "Viewport/Content/Item", UIListLayout::Vertical, std::any{});
     list->SetDatas(Rows(count));
     runtime->Step(1.0f / 60);
@@ -161,7 +153,7 @@ BENCHMARK(BM_PlainWindowLoop_Scrolling)->RangeMultiplier(10)->Range(100, 100000)
 // SetDatas(n) on a new list and the layout pass that places the n slots.
 void BM_UIList_SetDatasAndLayout(benchmark::State& state) {
   auto runtime = MakeRuntime();
-  engine::SceneNode* canvas = MakeCanvas();
+  engine::SceneNode* canvas = engine::CreateCanvasNode();
   const std::vector<BenchRow> rows = Rows(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
@@ -184,7 +176,7 @@ BENCHMARK(BM_UIList_SetDatasAndLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 // The same n slots instantiated from the same slot template and placed by a plain loop.
 void BM_InstantiateAndPlaceSlots(benchmark::State& state) {
   auto runtime = MakeRuntime();
-  engine::SceneNode* canvas = MakeCanvas();
+  engine::SceneNode* canvas = engine::CreateCanvasNode();
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -222,7 +214,7 @@ struct GraphicsFixture {
   std::vector<engine::Image*> images;
 
   GraphicsFixture() {
-    engine::SceneNode* canvas = MakeCanvas();
+    engine::SceneNode* canvas = engine::CreateCanvasNode();
     engine::SceneNode* panel = engine::SceneNode::Create("Panel");
     panel->SetParent(canvas, false);
     panel->AddComponent<engine::RectTransform>()->SetSizeDelta({800, 500});

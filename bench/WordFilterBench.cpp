@@ -1,6 +1,7 @@
 // The word filter's Check and Format over 1 KB lines with 10,000 stored words, against a
 // naive filter that lower-cases the line and searches it once per word.
 #include "core/MaskWord.h"
+#include "engine/Text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,15 +55,9 @@ const Corpus& SharedCorpus() {
   return corpus;
 }
 
-std::string AsciiLower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // The naive Check: one search of the line per word.
 bool NaiveCheck(const std::vector<std::string>& words, const std::string& text) {
-  const std::string lower = AsciiLower(text);
+  const std::string lower = engine::LowerAscii(text);
   for (const std::string& word : words)
     if (lower.find(word) != std::string::npos) return false;
   return true;
@@ -70,7 +65,7 @@ bool NaiveCheck(const std::vector<std::string>& words, const std::string& text) 
 
 // The naive Format: every occurrence of every word masked, one search pass per word.
 std::string NaiveFormat(const std::vector<std::string>& words, const std::string& text) {
-  const std::string lower = AsciiLower(text);
+  const std::string lower = engine::LowerAscii(text);
   std::string out = text;
   for (const std::string& word : words)
     for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1))

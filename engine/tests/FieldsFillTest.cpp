@@ -349,4 +349,72 @@ TEST(FieldsFillTest, ObjectsOfSeveralRecordsWriteInOrderAndReadByName) {
   }
 }
 
+TEST(FieldsFillTest, RecordsUnderOneMemberReadAndTellWhichTheDocumentNamed) {
+  struct Case {
+    const char* name;
+    const char* json;
+    bool found;
+    bool itemNamed;
+    bool otherNamed;
+    Item item;
+    std::int64_t big;
+  };
+  const Case cases[] = {
+      {"records under the member", R"({"before":[1,{"x":null}],"Records":{"Item":{"count":2},"Other":null,
+          "Unknown":{"y":[true]}},"after":"z"})", true, true, false, {"kept", 2}, 3},
+      {"both named", R"({"Records":{"Other":{"big":9},"Item":{}}})", true, true, true, {"kept", 7}, 9},
+      {"an empty object", R"({"Records":{}})", true, false, false, {"kept", 7}, 3},
+      {"no such member", R"({"Item":{"count":1},"Other":{"big":9}})", false, false, false, {"kept", 7}, 3},
+      {"the member null", R"({"Records":null})", false, false, false, {"kept", 7}, 3},
+      {"the member an array", R"({"Records":[{"Item":{"count":1}}]})", false, false, false, {"kept", 7}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Item item{"kept", 7};
+    Other other{3};
+    bool itemNamed = true;  // set by the read, whatever they held
+    bool otherNamed = true;
+    const engine::JsonRecordMember members[] = {{"Item", &Item::Fields(), &item, &itemNamed},
+                                                {"Other", &Other::Fields(), &other, &otherNamed}};
+    bool found = !c.found;
+    const engine::Status result = engine::ReadJsonObject(c.json, "Records", members, &found);
+    ASSERT_TRUE(result.ok()) << result.Message();
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(itemNamed, c.itemNamed);
+    EXPECT_EQ(otherNamed, c.otherNamed);
+    EXPECT_EQ(item, c.item);
+    EXPECT_EQ(other.big, c.big);
+  }
+
+  // At the root, the same flags.
+  Item item;
+  Other other;
+  bool itemNamed = false;
+  bool otherNamed = true;
+  const engine::JsonRecordMember members[] = {{"Item", &Item::Fields(), &item, &itemNamed},
+                                              {"Other", &Other::Fields(), &other, &otherNamed}};
+  ASSERT_TRUE(engine::ReadJsonObject(R"({"Item":{"count":4},"Other":null})", members).ok());
+  EXPECT_TRUE(itemNamed);
+  EXPECT_FALSE(otherNamed);
+
+  struct Bad {
+    const char* json;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {R"({"Records":{"Other":{"big":"x"}}})", "Records.Other.big: expected an integer"},
+      {R"({"Records":{"Item":3}})", "Records.Item: expected an object"},
+      {R"({"Records":[1,]})", "Records[1]: malformed JSON"},  // not read, still checked
+      {R"({"Other":{"big":[}, "Records":{}})", "Other.big[0]: malformed JSON"},
+      {R"([])", "expected an object"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.json);
+    bool found = false;
+    const engine::Status result = engine::ReadJsonObject(b.json, "Records", members, &found);
+    EXPECT_FALSE(result.ok());
+    EXPECT_THAT(result.Message(), StartsWith(b.error));
+  }
+}
+
 }  // namespace

@@ -492,6 +492,64 @@ TEST(FieldsJsonTest, RecordsRefuseNamesThatCannotBeWrittenOrMatchedAsTheyAre) {
   }
 }
 
+// Three levels of a polymorphic record, each describing only its own members.
+class ShapeBase {
+ public:
+  virtual ~ShapeBase() = default;
+  std::string name = "shape";
+  static const engine::RecordType& Fields() {
+    static const engine::RecordType type =
+        engine::Record<ShapeBase>("ShapeBase", {engine::Field<&ShapeBase::name>("name")});
+    return type;
+  }
+};
+
+class SizedShape : public ShapeBase {
+ public:
+  std::int32_t size = 0;
+  std::vector<Item> parts;
+  static const engine::RecordType& Fields() {
+    static const engine::RecordType type = engine::DerivedRecord<SizedShape, ShapeBase>(
+        "SizedShape", {engine::Field<&SizedShape::size>("size"), engine::Field<&SizedShape::parts>("parts")});
+    return type;
+  }
+};
+
+class LabelledShape : public SizedShape {
+ public:
+  bool shown = false;
+  std::string label;
+  static const engine::RecordType& Fields() {
+    static const engine::RecordType type = engine::DerivedRecord<LabelledShape, SizedShape>(
+        "LabelledShape",
+        {engine::Field<&LabelledShape::shown>("shown"), engine::Field<&LabelledShape::label>("label")});
+    return type;
+  }
+};
+
+TEST(FieldsJsonTest, DerivedRecordsHoldTheirBasesFieldsFirst) {
+  std::vector<std::string> names;
+  for (const engine::FieldInfo& field : LabelledShape::Fields().Fields()) names.push_back(field.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"name", "size", "parts", "shown", "label"}));
+  EXPECT_EQ(LabelledShape::Fields().Name(), "LabelledShape");
+
+  LabelledShape shape;
+  ASSERT_TRUE(engine::ReadJson(R"({"label":"l","size":4,"name":"n","parts":[{"name":"p","count":2}],"shown":true})",
+                               shape)
+                  .ok());
+  EXPECT_EQ(shape.name, "n");
+  EXPECT_EQ(shape.size, 4);
+  EXPECT_EQ(shape.parts, (std::vector<Item>{{"p", 2}}));
+  EXPECT_TRUE(shape.shown);
+  EXPECT_EQ(shape.label, "l");
+  EXPECT_EQ(engine::WriteJson(shape),
+            R"({"name":"n","size":4,"parts":[{"name":"p","count":2}],"shown":true,"label":"l"})");
+
+  LabelledShape copy;
+  engine::CopyFields(LabelledShape::Fields(), &shape, &copy);
+  EXPECT_EQ(engine::WriteJson(copy), engine::WriteJson(shape));
+}
+
 TEST(FieldsJsonTest, GenericCodeWalksValuesThroughTheDescriptors) {
   // What an inspector does: find a field by name, check its kind, write through its address.
   AllKinds value;

@@ -1,21 +1,19 @@
 #include "engine/Preferences.h"
 #include "testsupport/CapturingLogSink.h"
 #include "testsupport/DiskFaults.h"
+#include "testsupport/KilledChild.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <grp.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -351,9 +349,8 @@ std::string CrashValue(int generation, int slot) {
   return value;
 }
 
-// Child process: commits generation 1, 2, ... of all slots, one transaction each. Before
-// each commit it writes one byte to `progressFd`: the previous generation is durable and
-// the next commit starts right away. Never returns.
+// Child process: commits generation 1, 2, ... of all slots, one transaction each, reporting
+// each commit to `progressFd` before it starts. Never returns.
 [[noreturn]] void RunCrashWriter(const fs::path& file, int progressFd) {
   int code = 0;
   try {
@@ -363,56 +360,13 @@ std::string CrashValue(int generation, int slot) {
       for (int slot = 0; slot < kCrashKeys; ++slot) {
         prefs->SetString(CrashKey(slot), CrashValue(generation, slot));
       }
-      const char progress = 1;
-      if (write(progressFd, &progress, 1) != 1) {
-        code = 3;
-      } else if (!transaction.Commit()) {
-        code = 2;
-      }
+      testsupport::ReportStepStarted(progressFd);
+      if (!transaction.Commit()) code = 2;
     }
   } catch (...) {
     code = 4;
   }
   _exit(code);
-}
-
-using Deadline = std::chrono::steady_clock::time_point;
-
-// Waits until `fd` can be read; false once the deadline passed.
-bool WaitReadable(int fd, Deadline deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd poller{fd, POLLIN, 0};
-    if (poll(&poller, 1, static_cast<int>(left.count())) > 0) return true;
-  }
-}
-
-// Reads progress bytes until `wanted` arrived, the pipe closed or the deadline passed.
-int ReadProgress(int fd, int wanted, Deadline deadline) {
-  int received = 0;
-  char byte;
-  while (received < wanted && WaitReadable(fd, deadline) && read(fd, &byte, 1) == 1) ++received;
-  return received;
-}
-
-// Counts writes to the file `name` reported by the inotify descriptor `watch` (non-blocking)
-// until `wanted` were seen or the deadline passed. Unread identical events merge, so this
-// counts bursts of writes rather than single writes. `wanted` 0 only drains the queue.
-int CountWrites(int watch, const std::string& name, int wanted, Deadline deadline) {
-  int seen = 0;
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && name == event->name) ++seen;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-    if (n > 0) continue;
-    if (wanted == 0 || seen >= wanted || !WaitReadable(watch, deadline)) return seen;
-  }
 }
 
 TEST_F(PreferencesTest, KillDuringCommitLeavesEveryKeyAtTheSameGeneration) {
@@ -423,30 +377,8 @@ TEST_F(PreferencesTest, KillDuringCommitLeavesEveryKeyAtTheSameGeneration) {
                  " writes");
     testsupport::TempDir dir;
     const fs::path file = dir / "prefs.db";
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_MODIFY), 0);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      RunCrashWriter(file, fds[1]);
-    }
-    close(fds[1]);
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const int received = ReadProgress(fds[0], started, deadline);
-    CountWrites(watch, "prefs.db-wal", 0, deadline);  // writes of earlier commits
-    const int seen = CountWrites(watch, "prefs.db-wal", walWrites, deadline);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(fds[0]);
-    close(watch);
-    ASSERT_EQ(received, started);
-    ASSERT_GE(seen, walWrites);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited by itself with " << WEXITSTATUS(status);
+    ASSERT_TRUE(testsupport::KillChildAt(dir.Path(), "prefs.db-wal", {started, walWrites},
+                                         [&](int progressFd) { RunCrashWriter(file, progressFd); }));
 
     // Generation 0: the first commit did not make it and no slot exists.
     auto prefs = Preferences::Open(file);

@@ -34,4 +34,25 @@ TEST(PrintableTextTest, EscapesWhatALogLineCannotShowAndCutsAtWholeCharacters) {
   }
 }
 
+TEST(PrintableTextTest, AsciiCaseTouchesTheCapitalsAToZOnly) {
+  struct Case {
+    std::string text;
+    std::string lower;
+  };
+  const Case cases[] = {
+      {"Content-Length: 12", "content-length: 12"},
+      {"@AZ[`az{", "@az[`az{"},                       // the neighbours of both ranges stay
+      {"\xC3\x84rger \xC9", "\xC3\x84rger \xC9"},  // UTF-8 and other bytes stay
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(engine::LowerAscii(c.text), c.lower);
+    EXPECT_TRUE(engine::EqualsIgnoringAsciiCase(c.text, c.lower));
+  }
+  EXPECT_FALSE(engine::EqualsIgnoringAsciiCase("ab", "abc"));
+  EXPECT_FALSE(engine::EqualsIgnoringAsciiCase("\xC3\x84", "\xC3\xA4"));  // Ä and ä differ beyond ASCII
+  EXPECT_FALSE(engine::EqualsIgnoringAsciiCase("[", "{"));
+}
+
 }  // namespace

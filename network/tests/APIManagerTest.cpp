@@ -3,6 +3,7 @@
 #include "engine/Application.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "engine/Text.h"
 #include "protocol/APIConfig.h"
 #include "testsupport/CapturingLogSink.h"
 
@@ -31,16 +32,11 @@ using API::Protocol::SHeartBeat;
 using API::Protocol::SSendEvents;
 using engine::LogType;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // The values of header `name` (any case) in the order received.
 std::vector<std::string> ValuesOf(const std::vector<tools::Header>& headers, const std::string& name) {
   std::vector<std::string> values;
   for (const auto& header : headers) {
-    if (Lower(header.name) == Lower(name)) values.push_back(header.value);
+    if (engine::EqualsIgnoringAsciiCase(header.name, name)) values.push_back(header.value);
   }
   return values;
 }
@@ -82,7 +78,7 @@ TEST_F(APIManagerTest, DeliversTheParsedResponseOnALaterFrameWithTheHeadersInThe
   };
   std::vector<std::pair<std::string, std::string>> ours;
   for (const auto& header : headers) {
-    const std::string name = Lower(header.name);
+    const std::string name = engine::LowerAscii(header.name);
     const bool known = std::any_of(expected.begin(), expected.end(), [&](const auto& e) { return e.first == name; });
     if (known || name == "x-gzip") ours.emplace_back(name, header.value);
   }

@@ -5,7 +5,7 @@
 #include "platform/AccountManager.h"
 
 #include "engine/Runtime.h"
-#include "testsupport/HangGuard.h"
+#include "testsupport/KilledChild.h"
 #include "testsupport/TempDir.h"
 #include "vendor/SimulatedPlatform.h"
 
@@ -13,13 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -53,58 +48,21 @@ BrindleCore::Network::API::Protocol::SLogin LoginOf(int g) {
   return login;
 }
 
-// Child process: stores logins 1, 2, ... Before each it writes one byte to `progressFd`:
-// the login before is durable and the next one starts right away. Never returns.
+// Child process: stores logins 1, 2, ..., reporting each to `progressFd` before it starts.
+// Never returns.
 [[noreturn]] void StoreLogins(const fs::path& dataRoot, int progressFd) {
   int code = 0;
   try {
     auto runtime = OpenRuntime(dataRoot);
     AccountManager& account = *AccountManager::Instance();
     for (int g = 1;; ++g) {
-      const char progress = 1;
-      if (write(progressFd, &progress, 1) != 1) _exit(3);
+      testsupport::ReportStepStarted(progressFd);
       account.OnLoginSuccess(LoginOf(g));
     }
   } catch (...) {
     code = 4;
   }
   _exit(code);
-}
-
-using Deadline = std::chrono::steady_clock::time_point;
-
-bool WaitReadable(int fd, Deadline deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd poller{fd, POLLIN, 0};
-    if (poll(&poller, 1, static_cast<int>(left.count())) > 0) return true;
-  }
-}
-
-int ReadProgress(int fd, int wanted, Deadline deadline) {
-  int received = 0;
-  char byte;
-  while (received < wanted && WaitReadable(fd, deadline) && read(fd, &byte, 1) == 1) ++received;
-  return received;
-}
-
-// Bursts of writes to the file `name` seen by the inotify descriptor `watch`, until `wanted`
-// or the deadline; `wanted` 0 only drains what is queued.
-int CountWrites(int watch, const std::string& name, int wanted, Deadline deadline) {
-  int seen = 0;
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && name == event->name) ++seen;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-    if (n > 0) continue;
-    if (wanted == 0 || seen >= wanted || !WaitReadable(watch, deadline)) return seen;
-  }
 }
 
 TEST(AccountCrashTest, AKilledStoreLeavesTheThreeValuesOfOneLogin) {
@@ -115,30 +73,8 @@ TEST(AccountCrashTest, AKilledStoreLeavesTheThreeValuesOfOneLogin) {
     testsupport::TempDir dir;
     const fs::path persistent = dir / "persistent";
     fs::create_directories(persistent);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, persistent.c_str(), IN_MODIFY), 0);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      StoreLogins(dir.Path(), fds[1]);
-    }
-    close(fds[1]);
-    const Deadline deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
-    const int received = ReadProgress(fds[0], started, deadline);
-    CountWrites(watch, "preferences.db-wal", 0, deadline);  // writes of earlier logins
-    const int seen = walWrites > 0 ? CountWrites(watch, "preferences.db-wal", walWrites, deadline) : 0;
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(fds[0]);
-    close(watch);
-    ASSERT_EQ(received, started);
-    ASSERT_GE(seen, walWrites);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child exited by itself with " << WEXITSTATUS(status);
+    ASSERT_TRUE(testsupport::KillChildAt(persistent, "preferences.db-wal", {started, walWrites},
+                                         [&](int progressFd) { StoreLogins(dir.Path(), progressFd); }));
 
     auto runtime = OpenRuntime(dir.Path());
     const AccountManager& account = *AccountManager::Instance();

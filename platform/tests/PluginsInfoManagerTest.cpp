@@ -3,6 +3,8 @@
 
 #include "core/Base64.h"
 #include "core/EncryptDecrypt.h"
+#include "engine/FileEnv.h"
+#include "platform/Constants.h"
 #include "testsupport/CapturingLogSink.h"
 #include "testsupport/RuntimeTest.h"
 
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -73,11 +76,21 @@ TEST_F(PluginsConfigTest, LoadsEachResourceAsTheTableSays) {
       {"missing", std::nullopt, false, {}, {"FireBase"}, "the PluginConfig.txt file is not exist!!"},
       {"not Base64", std::string("%%% not base64 %%%"), false, {}, {"FireBase"}, "the text is not Base64"},
       {"wrong key", EncipherWithOtherKey(good), false, {}, {"FireBase"}, "PluginsConfig"},
-      {"not JSON", Encipher("{\"m_Map\": {"), false, {}, {"FireBase"}, "the text is not JSON"},
+      {"not JSON", Encipher("{\"m_Map\": {"), false, {}, {"FireBase"}, "malformed JSON"},
+      {"not an object", Encipher(R"(["m_Map"])"), false, {}, {"FireBase"}, "expected an object"},
       {"no m_Map", Encipher(R"({"other":{}})"), true, {}, {"FireBase", "Adjust"}, ""},
+      {"m_Map not an object", Encipher(R"({"m_Map":[{"FireBase":{}}]})"), true, {}, {"FireBase"}, ""},
       {"null member", Encipher(R"({"m_Map":{"FireBase":null,"Adjust":{}}})"), true, {"Adjust"}, {"FireBase"}, ""},
       {"malformed record", Encipher(R"({"m_Map":{"MAX":{"adsWeight":"heavy"}}})"), false, {}, {"MAX"},
        "m_Map.MAX.adsWeight: expected an integer"},
+      {"record not an object", Encipher(R"({"m_Map":{"FireBase":{},"MAX":[]}})"), false, {}, {"FireBase"},
+       "m_Map.MAX: expected an object"},
+      {"weight out of range", Encipher(R"({"m_Map":{"MAX":{"adsWeight":2147483648}}})"), false, {}, {"MAX"},
+       "m_Map.MAX.adsWeight: integer out of range"},
+      {"malformed pair", Encipher(R"({"m_Map":{"Adjust":{"events":[{"key":"a","value":"t"},{"value":1}]}}})"),
+       false, {}, {"Adjust"}, "m_Map.Adjust.events[1].value: expected a string"},
+      {"malformed unknown member", Encipher(R"({"m_Map":{"Other":{"x":[1,}}}})"), false, {}, {"FireBase"},
+       "malformed JSON"},
       {"key case", Encipher(R"({"m_Map":{"Firebase":{},"FireBase":{}}})"), true, {"FireBase"}, {"Firebase"}, ""},
       {"good", Encipher(good), true, {"FireBase", "Adjust"}, {"MAX", "FaceBook"}, ""},
   };
@@ -96,8 +109,9 @@ TEST_F(PluginsConfigTest, LoadsEachResourceAsTheTableSays) {
     if (*c.errorFragment != '\0') {
       EXPECT_TRUE(log.Contains(LogType::Error, c.errorFragment));
     }
-    EXPECT_EQ(log.Contains(LogType::Log, "Load PluginConfig.txt from Resources Complete!"),
-              c.loaded && std::string(c.name) != "no m_Map");
+    // Only a configuration with an "m_Map" object completes.
+    const bool hadMap = c.loaded && std::string(c.name) != "no m_Map" && std::string(c.name) != "m_Map not an object";
+    EXPECT_EQ(log.Contains(LogType::Log, "Load PluginConfig.txt from Resources Complete!"), hadMap);
     // A failure names the resource and the fault, never the text.
     if (c.resource && !c.loaded) {
       for (const auto& line : log.Lines()) EXPECT_EQ(line.message.find(*c.resource), std::string::npos);
@@ -130,6 +144,71 @@ TEST_F(PluginsConfigTest, RecordsKeepTheirDefaultsForMissingMembersAndAreTyped) 
   EXPECT_EQ(manager.GetPluginConfig<FacebookConfigInfo>("FaceBook"), nullptr);
   EXPECT_TRUE(log.Contains(LogType::Error, "Don't contain the plugin config : FaceBook"));
   EXPECT_FALSE(manager.UsePlugin("Unknown"));
+}
+
+TEST_F(PluginsConfigTest, EveryRecordReadsBackWithEachFieldUnderItsStoredName) {
+  // Each record with every field set, its bases' fields first, in the order the records are
+  // written: reading it and writing it again gives the same text.
+  const auto pairs = [](const std::string& name) { return "\"" + name + R"(":[{"key":"k","value":"v"}])"; };
+  std::string ads = R"("adsWeight":3,"interstitialWeight":-4)";
+  for (const char* list : {"iOSInterstitialPlacementsWithEcpmFloor", "AndroidInterstitialPlacementsWithEcpmFloor",
+                           "iOSRewardedPlacementsWithEcpmFloor", "AndroidRewardedPlacementsWithEcpmFloor",
+                           "iOSOfferWallPlacements", "AndroidOfferWallPlacements", "iOSBannerPlacementsWithEcpmFloor",
+                           "AndroidBannerPlacementsWithEcpmFloor", "iOSMRECPlacementsWithEcpmFloor",
+                           "AndroidMRECPlacementsWithEcpmFloor"}) {
+    ads += "," + pairs(list);
+  }
+  std::map<std::string, std::string> records;  // by key, in the order the configuration writes them
+  const auto add = [&](const std::string& key, bool adsBase, const std::string& own) {
+    std::string text = "\"" + key + R"(":{"pluginName":"name-)" + key + "\"";
+    if (adsBase) text += "," + ads;
+    records[key] = text + (own.empty() ? "" : "," + own) + "}";
+  };
+  add("Admob", true, R"("iOSAppID":"a","AndroidAppID":"b")");
+  add("Adjust", false, R"("appToken":"t",)" + pairs("events") + "," + pairs("trackers"));
+  add("AdColony", true, R"("iOSAppID":"a","iOSZoneID":"b","AndroidAppID":"c","AndroidZoneID":"d")");
+  add("AudienceNetWork", true, "");
+  add("FireBase", false, "");
+  add("FaceBook", false, R"("AppID":"f")");
+  add("Chartboost", true,
+      R"("iOSAppID":"a","iOSAppSecret":"b","AndroidAppID":"c","AndroidAppSecret":"d",)"
+      R"("supportRewardVideo":true,"supportInterstitial":true)");
+  add("IronSource", true, R"("iOSAppKey":"a","AndroidAppKey":"b","ExclusivehMaxiOS":true,"ExclusivehMaxAndroid":true)");
+  add(Constants::EngineAds(), true, R"("iOSAppID":"a","AndroidAppID":"b")");
+  add("OneSignal", false, R"("appID":"o")");
+  add("AppLovin", true, R"("SDKKey":"s")");
+  add("MAX", true, R"("SDKKey":"s")");
+  add("Tapjoy", true, R"("iOSSDKKey":"a","AndroidSDKKey":"b")");
+  add("AndroidPerformanceTuner", false, R"("APIKey":"a")");
+  std::string document = R"({"m_Map":{)";
+  for (const auto& [key, text] : records) document += (document.back() == '{' ? "" : ",") + text;
+  document += "}}";
+
+  const std::unique_ptr<PluginConfigInfo> info = PluginsInfoManager::ParseConfig(document);
+  ASSERT_EQ(info->m_Map.size(), 14u);
+  EXPECT_EQ(PluginsInfoManager::ToJson(*info), document);
+  const auto* chartboost = dynamic_cast<const ChartboostConfigInfo*>(info->m_Map.at("Chartboost").get());
+  ASSERT_NE(chartboost, nullptr);
+  EXPECT_EQ(chartboost->interstitialWeight, -4);
+  EXPECT_TRUE(chartboost->supportInterstitial);
+  EXPECT_EQ(chartboost->AndroidMRECPlacementsWithEcpmFloor.at(0).value, "v");
+}
+
+TEST_F(PluginsConfigTest, AFailedSaveKeepsTheResourceThatWasThere) {
+  PluginConfigInfo info;
+  info.m_Map.emplace("FireBase", std::make_unique<FirebaseConfigInfo>());
+  ASSERT_TRUE(PluginsInfoManager::SaveToResourceJson(info));
+  const fs::path saved = Runtime().DataPath() / "Resources" / "PluginsConfig.txt";
+  std::ifstream in(saved, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The temporary file of the write cannot be made.
+  fs::create_directories(engine::AtomicTemporaryPath(saved) / "in the way");
+  info.m_Map.emplace("Adjust", std::make_unique<AdjustConfigInfo>());
+  testsupport::CapturingLogSink log(false);
+  EXPECT_FALSE(PluginsInfoManager::SaveToResourceJson(info));
+  EXPECT_TRUE(log.Contains(LogType::Error, saved.string()));
+  std::ifstream again(saved, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
 TEST_F(PluginsConfigTest, SavedResourceLoadsBackAsTheSameConfiguration) {

@@ -1,5 +1,7 @@
 #include "protocol/EnumText.h"
 
+#include "engine/Text.h"
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -11,7 +13,6 @@ namespace {
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Step 1: the part of `valueName` after the enum's own name and the underscores that follow
@@ -27,7 +28,7 @@ std::string_view WithoutTypePrefix(std::string_view typeName, std::string_view v
     while (v < valueName.size() && valueName[v] == '_') {
       ++v;
     }
-    if (v == valueName.size() || AsciiLower(valueName[v]) != AsciiLower(t)) {
+    if (v == valueName.size() || engine::LowerAscii(valueName[v]) != engine::LowerAscii(t)) {
       return valueName;
     }
     ++v;
@@ -51,7 +52,7 @@ std::string PascalWords(std::string_view name) {
       continue;
     }
     if (IsAsciiLetter(c)) {
-      text += (wordStart || IsAsciiDigit(previous)) ? AsciiUpper(c) : AsciiLower(c);
+      text += (wordStart || IsAsciiDigit(previous)) ? AsciiUpper(c) : engine::LowerAscii(c);
     } else {
       text += c;
     }

@@ -1,6 +1,7 @@
 #include "protocol/TrackingTable.h"
 
 #include "Registration.h"
+#include "engine/Text.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -18,7 +19,7 @@ std::string TrackingTable::NormaliseKey(std::string_view gameEvent) {
   key.reserve(gameEvent.size());
   for (const char c : gameEvent) {
     if (c == '_') continue;
-    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    key.push_back(engine::LowerAscii(c));
   }
   return key;
 }

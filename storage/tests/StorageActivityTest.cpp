@@ -16,7 +16,7 @@ namespace {
 using namespace BrindleCore::Storage;  // NOLINT: the record names
 
 using ActivityRecords =
-    ::testing::Types<BRINDLE_TEST_ACTIVITY_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
+    ::testing::Types<BRINDLE_STORAGE_ACTIVITY_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Activity, SaveRecordsTest, ActivityRecords, RecordName);
 
 class StorageActivityTest : public StorageFixture {};

@@ -19,7 +19,7 @@ namespace {
 using namespace BrindleCore::Storage;  // NOLINT: the record names
 
 using BattlePassRecords =
-    ::testing::Types<BRINDLE_TEST_BATTLE_PASS_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
+    ::testing::Types<BRINDLE_STORAGE_BATTLE_PASS_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
 INSTANTIATE_TYPED_TEST_SUITE_P(BattlePass, SaveRecordsTest, BattlePassRecords, RecordName);
 
 class StorageBattlePassTest : public StorageFixture {};

@@ -25,7 +25,7 @@ namespace {
 using Storage::StorageSafeCount;
 
 using CurrencyRecords =
-    ::testing::Types<BRINDLE_TEST_CURRENCY_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_TYPE) StorageSafeCount>;
+    ::testing::Types<BRINDLE_STORAGE_CURRENCY_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_TYPE) StorageSafeCount>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Currency, SaveRecordsTest, CurrencyRecords, RecordName);
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();

@@ -8,7 +8,7 @@ namespace storagetest {
 namespace {
 
 using DecorationRecords =
-    ::testing::Types<BRINDLE_TEST_DECORATION_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
+    ::testing::Types<BRINDLE_STORAGE_DECORATION_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Decoration, SaveRecordsTest, DecorationRecords, RecordName);
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 using namespace BrindleCore::Storage;  // NOLINT: the record names
 
 using GlobalRecords =
-    ::testing::Types<BRINDLE_TEST_GLOBAL_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
+    ::testing::Types<BRINDLE_STORAGE_GLOBAL_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Global, SaveRecordsTest, GlobalRecords, RecordName);
 
 class StorageGlobalTest : public StorageFixture {};

@@ -12,7 +12,7 @@ namespace {
 using namespace BrindleCore::Storage;  // NOLINT: the record names
 
 using ModuleRecords =
-    ::testing::Types<BRINDLE_TEST_MODULE_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
+    ::testing::Types<BRINDLE_STORAGE_MODULE_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Module, SaveRecordsTest, ModuleRecords, RecordName);
 
 class StorageModuleTest : public StorageFixture {};

@@ -13,7 +13,7 @@ namespace {
 using namespace BrindleCore::Storage;  // NOLINT: the record names
 
 using RiverRacingRecords =
-    ::testing::Types<BRINDLE_TEST_RIVER_RACING_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
+    ::testing::Types<BRINDLE_STORAGE_RIVER_RACING_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
 INSTANTIATE_TYPED_TEST_SUITE_P(RiverRacing, SaveRecordsTest, RiverRacingRecords, RecordName);
 
 class StorageRiverRacingTest : public StorageFixture {};

@@ -17,7 +17,7 @@ namespace {
 using namespace BrindleCore::Storage;  // NOLINT: the record names
 
 using StoreRecords =
-    ::testing::Types<BRINDLE_TEST_STORE_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
+    ::testing::Types<BRINDLE_STORAGE_STORE_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Store, SaveRecordsTest, StoreRecords, RecordName);
 
 class StorageStoreTest : public StorageFixture {};

@@ -14,7 +14,7 @@ namespace {
 using namespace BrindleCore::Storage;  // NOLINT: the record names
 
 using WardlineRecords =
-    ::testing::Types<BRINDLE_TEST_WARDLINE_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
+    ::testing::Types<BRINDLE_STORAGE_WARDLINE_RECORDS(BRINDLE_TEST_AS_TYPE, BRINDLE_TEST_AS_LAST_TYPE)>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Wardline, SaveRecordsTest, WardlineRecords, RecordName);
 
 class StorageWardlineTest : public StorageFixture {};

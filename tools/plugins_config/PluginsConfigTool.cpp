@@ -1,13 +1,13 @@
 #include "tools/PluginsConfigTool.h"
 
 #include "core/EncryptDecrypt.h"
+#include "engine/FileEnv.h"
+#include "engine/Text.h"
 #include "platform/PluginsInfoManager.h"
 #include "platform/SecretText.h"
 
 #include <boost/json.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -16,15 +16,9 @@ namespace {
 
 namespace json = boost::json;
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
-
 // Keys, tokens, secrets and ids are secret; a record's plug-in name is not.
 bool IsSecretName(std::string_view name) {
-  const std::string lower = Lower(name);
+  const std::string lower = engine::LowerAscii(name);
   if (lower == "pluginname") return false;
   return lower.find("key") != std::string::npos || lower.find("token") != std::string::npos ||
          lower.find("secret") != std::string::npos || (lower.size() >= 2 && lower.ends_with("id"));
@@ -72,20 +66,10 @@ bool EncipherPluginsConfig(const std::filesystem::path& plainJson, const std::fi
     return false;
   }
   const std::optional<std::string> enciphered = BrindleCore::Asset::EncryptDecrypt::Encrypt(text);
-  const std::filesystem::path temporary = resource.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << enciphered.value_or(std::string());
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temporary.string();
-      return false;
-    }
-  }
-  std::error_code fault;
-  std::filesystem::rename(temporary, resource, fault);
-  if (fault) {
-    error = "cannot move the configuration into " + resource.string() + ": " + fault.message();
+  const engine::FileStatus written =
+      engine::WriteFileAtomically(*engine::FileEnv::Default(), resource, enciphered.value_or(std::string()));
+  if (!written) {
+    error = written.Message();
     return false;
   }
   return true;

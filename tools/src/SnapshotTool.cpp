@@ -53,14 +53,6 @@ bool ParseInt(std::string_view text, int& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-engine::SceneNode* MakeCanvas() {
-  engine::SceneNode* node = engine::SceneNode::Create("Canvas");
-  node->AddComponent<engine::RectTransform>();
-  node->AddComponent<engine::Canvas>();
-  node->AddComponent<engine::GraphicRaycaster>();
-  return node;
-}
-
 std::shared_ptr<engine::SceneTemplate> LoadTemplate(engine::Runtime& runtime, const std::string& path, std::ostream& err) {
   auto tmpl = runtime.GetResources().Load<engine::SceneTemplate>(path);
   if (tmpl == nullptr) err << "brindle-snapshot: no scene template at '" << path << "'\n";
@@ -71,7 +63,7 @@ std::shared_ptr<engine::SceneTemplate> LoadTemplate(engine::Runtime& runtime, co
 bool RunListDemo(engine::Runtime& runtime, const SnapshotOptions& options, std::ostream& err) {
   auto tmpl = LoadTemplate(runtime, "Prefabs/Demo/ListView", err);
   if (tmpl == nullptr) return false;
-  engine::SceneNode* canvas = MakeCanvas();
+  engine::SceneNode* canvas = engine::CreateCanvasNode();
   engine::SceneNode* view = runtime.Instantiate(*tmpl, canvas);
   engine::RectTransform::Of(view)->SetSizeDelta(
       {static_cast<float>(options.width) * 0.6f, static_cast<float>(options.height) * 0.6f});
@@ -97,7 +89,7 @@ bool RunListDemo(engine::Runtime& runtime, const SnapshotOptions& options, std::
 bool RunPagerDemo(engine::Runtime& runtime, const SnapshotOptions& options, std::ostream& err) {
   auto tmpl = LoadTemplate(runtime, "Prefabs/Demo/PagerView", err);
   if (tmpl == nullptr) return false;
-  engine::SceneNode* view = runtime.Instantiate(*tmpl, MakeCanvas());
+  engine::SceneNode* view = runtime.Instantiate(*tmpl, engine::CreateCanvasNode());
   runtime.Step(1.0f / 60.0f);
   auto* pager = view->GetComponent<UIPageable>();
   pager->Init(view->GetComponent<engine::ScrollRect>(), 5, 0);
@@ -112,7 +104,7 @@ bool RunTemplate(engine::Runtime& runtime, const SnapshotOptions& options, std::
   // A template that is a canvas stands alone; anything else goes under one.
   bool isCanvas = false;
   for (const engine::TemplateComponent& component : tmpl->Root().components) isCanvas |= component.type == "Canvas";
-  runtime.Instantiate(*tmpl, isCanvas ? nullptr : MakeCanvas());
+  runtime.Instantiate(*tmpl, isCanvas ? nullptr : engine::CreateCanvasNode());
   for (int frame = 0; frame < options.frames; ++frame) runtime.Step(1.0f / 60.0f);
   return true;
 }

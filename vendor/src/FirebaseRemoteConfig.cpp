@@ -2,11 +2,11 @@
 #include "vendor/FirebaseRemoteConfig.h"
 
 #include "vendor/CallLog.h"
+#include "engine/Text.h"
 
 #include <boost/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -191,8 +191,7 @@ std::string_view NameOf(FetchFailureReason reason) {
 }
 
 bool ConfigValue::BooleanValue() const {
-  std::string lower = StringValue;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = engine::LowerAscii(StringValue);
   return lower == "1" || lower == "true" || lower == "t" || lower == "yes" || lower == "y" || lower == "on";
 }
 

@@ -12,6 +12,7 @@
 #include "engine/Material.h"
 #include "engine/Runtime.h"
 #include "engine/SceneTemplate.h"
+#include "engine/Text.h"
 #include "engine/Texture.h"
 #include "BundleReadSlots.h"
 
@@ -24,24 +25,12 @@ ResourcesManager::~ResourcesManager() = default;
 
 // ---- keys and names ---------------------------------------------------------------------------
 
-std::string ResourcesManager::ToLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string ResourcesManager::ToLower(std::string_view text) { return engine::LowerAscii(text); }
 
 std::string ResourcesManager::CacheKey(std::string_view path) {
   // ToLower, then NormalizePath, in one pass.
   std::string key(path);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    } else if (c == '\\') {
-      c = '/';
-    }
-  }
+  for (char& c : key) c = c == '\\' ? '/' : engine::LowerAscii(c);
   return key;
 }
 

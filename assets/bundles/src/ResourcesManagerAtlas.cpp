@@ -5,6 +5,7 @@
 #include "assets/ResourcesManager.h"
 #include "core/AtlasConfigController.h"
 #include "engine/SpriteAtlas.h"
+#include "engine/Text.h"
 
 #include <memory>
 
@@ -23,11 +24,7 @@ std::string Prefixed(const std::string& prefix, std::string_view name) {
 // (length of the atlas name + 1) characters.
 std::string VariantBundle(const std::string& path, const std::string& atlasName) {
   const std::size_t cut = atlasName.size() + 1;
-  std::string folder = path.size() >= cut ? path.substr(0, path.size() - cut) : std::string();
-  for (char& c : folder) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folder + ".ab";
+  return engine::LowerAscii(path.size() >= cut ? std::string_view(path).substr(0, path.size() - cut) : "") + ".ab";
 }
 
 }  // namespace

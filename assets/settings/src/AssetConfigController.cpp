@@ -10,14 +10,6 @@
 
 namespace BrindleCore::Asset {
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 void PretreatmentStreamDelegate::ExecutePretreatment() {
   engine::Log::Error("PretreatmentStreamDelegate.ExecutePretreatment");
 }

@@ -1,5 +1,7 @@
 #include "assets/AssetNames.h"
 
+#include "engine/Text.h"
+
 namespace BrindleCore::Asset {
 namespace {
 
@@ -67,12 +69,7 @@ bool AssetNames::IsUrlSegment(std::string_view text) {
 
 bool AssetNames::IsDownloadUrl(std::string_view url) {
   const auto startsWith = [url](std::string_view scheme) {
-    if (url.size() <= scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      const char c = url[i];
-      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
-    }
-    return true;
+    return url.size() > scheme.size() && engine::EqualsIgnoringAsciiCase(url.substr(0, scheme.size()), scheme);
   };
   return startsWith("http://") || startsWith("https://");
 }

@@ -85,11 +85,7 @@ bool AssetUtils::Empty(std::string_view directory) {
 }
 
 bool AssetUtils::SameDigest(std::string_view a, std::string_view b) {
-  a = engine::Trim(a);
-  b = engine::Trim(b);
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return engine::EqualsIgnoringAsciiCase(engine::Trim(a), engine::Trim(b));
 }
 
 }  // namespace BrindleCore::Asset

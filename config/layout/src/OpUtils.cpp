@@ -9,6 +9,7 @@
 #include "engine/SceneNode.h"
 #include "engine/Shader.h"
 #include "engine/SpriteRenderer.h"
+#include "engine/Text.h"
 #include "engine/World.h"
 
 #include <cstdint>
@@ -76,13 +77,7 @@ std::shared_ptr<engine::Material> MeshMaterial(const std::shared_ptr<engine::Tex
 }
 
 // The resources manager keys its objects by lower-cased path.
-void ReleasePath(std::string_view path) {
-  std::string lower(path);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  ResourcesManager::Instance()->ReleaseRes(lower, true);
-}
+void ReleasePath(std::string_view path) { ResourcesManager::Instance()->ReleaseRes(engine::LowerAscii(path), true); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
 #include "engine/SceneNode.h"
+#include "engine/Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,12 +23,7 @@ namespace {
 constexpr std::uintmax_t kMaxLoadTextBytes = 64u << 20;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && engine::EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 int HexValue(char c) {

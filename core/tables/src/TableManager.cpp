@@ -2,8 +2,8 @@
 
 #include "core/TextResourceLoader.h"
 #include "engine/Application.h"
+#include "engine/Text.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,8 +88,7 @@ std::shared_ptr<engine::TextAsset> TableManager::FindText(const std::string& nam
 }
 
 std::string TableManager::TableName(std::string_view fullTypeName) {
-  std::string lower(fullTypeName);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = engine::LowerAscii(fullTypeName);
   constexpr std::string_view kWord = "table";
   std::string name;
   name.reserve(lower.size());

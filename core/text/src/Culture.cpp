@@ -12,26 +12,15 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The named values: NaN and the infinities. nullopt when `text` names none.
 std::optional<double> NamedValue(std::string_view text) {
-  if (EqualsIgnoreCase(text, "NaN")) return std::numeric_limits<double>::quiet_NaN();
+  if (engine::EqualsIgnoringAsciiCase(text, "NaN")) return std::numeric_limits<double>::quiet_NaN();
   double sign = 1;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     sign = text.front() == '-' ? -1 : 1;
     text.remove_prefix(1);
   }
-  if (EqualsIgnoreCase(text, "Infinity") || text == "\u221E")
+  if (engine::EqualsIgnoringAsciiCase(text, "Infinity") || text == "\u221E")
     return sign * std::numeric_limits<double>::infinity();
   return std::nullopt;
 }
@@ -146,8 +135,8 @@ std::optional<float> InvariantCulture::ParseSingle(std::string_view text) {
 
 std::optional<bool> InvariantCulture::ParseBoolean(std::string_view text) {
   text = engine::Trim(text);
-  if (EqualsIgnoreCase(text, "True")) return true;
-  if (EqualsIgnoreCase(text, "False")) return false;
+  if (engine::EqualsIgnoringAsciiCase(text, "True")) return true;
+  if (engine::EqualsIgnoringAsciiCase(text, "False")) return false;
   return std::nullopt;
 }
 

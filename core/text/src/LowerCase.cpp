@@ -1,5 +1,7 @@
 #include "LowerCase.h"
 
+#include "engine/Text.h"
+
 #include <clocale>
 #include <cstdint>
 #include <cwctype>
@@ -12,9 +14,9 @@ namespace {
 // (the C.UTF-8 locale), which keeps every text's length in code units; ASCII only when
 // that locale is missing.
 std::uint32_t LowerCodePoint(std::uint32_t cp) {
+  if (cp < 0x80) return static_cast<std::uint32_t>(engine::LowerAscii(static_cast<char>(cp)));
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  if (utf8 == static_cast<locale_t>(nullptr)) return (cp >= 'A' && cp <= 'Z') ? cp + ('a' - 'A') : cp;
-  if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + ('a' - 'A') : cp;
+  if (utf8 == static_cast<locale_t>(nullptr)) return cp;
   const auto lower = static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
   // A mapping that would change the number of code units is not taken.
   if ((cp >= 0x10000) != (lower >= 0x10000) || (lower >= 0xD800 && lower <= 0xDFFF)) return cp;

@@ -2,14 +2,13 @@
 
 #include "LowerCase.h"
 #include "core/Utf16.h"
+#include "engine/Text.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace BrindleCore {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -25,10 +24,7 @@ std::optional<std::u16string> LowerUtf16(std::string_view text) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  if (std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                 [](char x, char y) { return LowerAscii(x) == LowerAscii(y); })) {
-    return true;
-  }
+  if (engine::EqualsIgnoringAsciiCase(a, b)) return true;
   if (IsAscii(a) && IsAscii(b)) return false;
   const std::optional<std::u16string> lowerA = LowerUtf16(a);
   const std::optional<std::u16string> lowerB = LowerUtf16(b);

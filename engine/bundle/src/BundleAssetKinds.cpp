@@ -6,6 +6,7 @@
 #include "engine/SceneTemplate.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteAtlas.h"
+#include "engine/Text.h"
 #include "engine/Texture.h"
 
 #include "BundleNameIndex.h"
@@ -25,7 +26,7 @@ struct Table {
 };
 
 void AddTo(Table& table, BundleAssetKind kind) {
-  kind.extension = internal::LowerAscii(kind.extension);
+  kind.extension = LowerAscii(kind.extension);
   for (const BundleAssetKind& existing : table.kinds) {
     if (existing.extension == kind.extension && existing.contentKind == kind.contentKind &&
         existing.type == kind.type)
@@ -81,8 +82,7 @@ void Add(BundleAssetKind kind) { AddTo(Kinds(), std::move(kind)); }
 const BundleAssetKind* ByExtension(std::string_view entryName) {
   if (entryName.empty()) return nullptr;
   const BundleAssetKind* best = nullptr;
-  char last = entryName.back();
-  if (last >= 'A' && last <= 'Z') last = static_cast<char>(last - 'A' + 'a');
+  const char last = LowerAscii(entryName.back());
   // Only the kinds whose extension ends in the name's last letter can match.
   for (const BundleAssetKind* kind : Kinds().byLast[static_cast<unsigned char>(last)]) {
     if (best != nullptr && kind->extension.size() <= best->extension.size()) continue;

@@ -2,35 +2,21 @@
 
 #include "NameHash.h"
 
+#include "engine/Text.h"
+
 namespace engine::internal {
-
-std::string LowerAscii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 namespace {
-
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // `text` lower-cased into `out`, reusing its storage.
 void LowerInto(std::string_view text, std::string& out) {
   out.assign(text);
-  for (char& c : out) c = LowerChar(c);
+  for (char& c : out) c = LowerAscii(c);
 }
 
 }  // namespace
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  if (suffix.size() > text.size()) return false;
-  const std::string_view tail = text.substr(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    if (LowerChar(tail[i]) != LowerChar(suffix[i])) return false;
-  }
-  return true;
+  return suffix.size() <= text.size() && EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 namespace {
@@ -56,7 +42,7 @@ namespace {
 bool EqualIgnoringCase(std::string_view entryPart, std::string_view lowered) {
   if (entryPart.size() != lowered.size()) return false;
   for (std::size_t i = 0; i < lowered.size(); ++i) {
-    if (LowerChar(entryPart[i]) != lowered[i]) return false;
+    if (LowerAscii(entryPart[i]) != lowered[i]) return false;
   }
   return true;
 }
@@ -134,7 +120,7 @@ long BundleNameIndex::FindTyped(std::string_view name, std::span<const std::stri
     if (EndsWithIgnoringCase(lowered, extension)) {
       if (const long found = Exact(lowered); found >= 0) return found;
     }
-    for (char c : extension) lowered += LowerChar(c);
+    for (char c : extension) lowered += LowerAscii(c);
     if (const long found = Exact(lowered); found >= 0) return found;
   }
   return -1;

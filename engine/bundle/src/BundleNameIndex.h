@@ -16,7 +16,6 @@
 
 namespace engine::internal {
 
-std::string LowerAscii(std::string_view text);
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
 
 class BundleNameIndex {

@@ -75,8 +75,11 @@ class Reader {
 
   bool Value(ondemand::value& value, const ValueType& type, void* address, int depth);
   bool Record(ondemand::value& value, const RecordType& type, void* object, int depth);
-  // The root object of ReadJsonObject.
-  bool Members(ondemand::value& value, std::span<const JsonRecordMember> members);
+  // The object of ReadJsonObject's records, at `depth` (the root is 1).
+  bool Members(ondemand::value& value, std::span<const JsonRecordMember> members, int depth);
+  // The root object of ReadJsonObject with `within`: the records of its member `within`.
+  bool Within(ondemand::value& value, std::string_view within, std::span<const JsonRecordMember> members,
+              bool* found);
 
   // The failure, after a walk returned false: "path: message".
   Status Result() const {
@@ -126,6 +129,13 @@ class Reader {
   bool MapKey(std::string_view text, ValueKind kind, void* key);
   // Checks a value that no field takes, so that a skipped member is well formed too.
   bool Skip(ondemand::value& value, int depth);
+  // Calls visit(key, value) for each member of `entries` (by its unescaped key), stopping at
+  // the first that returns false, whose key it adds to the path.
+  template <class Visit>
+  bool EachMember(ondemand::object& entries, Visit&& visit);
+  // The same for the object `value`, which must be one.
+  template <class Visit>
+  bool EachMember(ondemand::value& value, Visit&& visit);
 
   // After a typed read failed with `code`: true when the value is null (which leaves the
   // target unchanged), else the failure: malformed JSON, or `expected` for a wrong type.
@@ -344,27 +354,49 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
   return true;
 }
 
-bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> members) {
+template <class Visit>
+bool Reader::EachMember(ondemand::value& value, Visit&& visit) {
   ondemand::object entries;
   if (const error_code code = value.get_object().get(entries)) return Malformed(code);
+  return EachMember(entries, visit);
+}
+
+template <class Visit>
+bool Reader::EachMember(ondemand::object& entries, Visit&& visit) {
   internal::MemberCursor cursor(entries);
   while (cursor.Next()) {
     ondemand::field& entry = cursor.Current();
     std::string_view key;
     if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
-    const JsonRecordMember* found = nullptr;
-    for (const JsonRecordMember& member : members) {
-      if (member.name == key) {
-        found = &member;
-        break;
-      }
-    }
-    const bool read = found != nullptr ? Record(entry.value(), *found->type, found->object, 2)
-                                       : Skip(entry.value(), 2);
-    if (!read) return AtMember(key);
+    if (!visit(key, entry.value())) return AtMember(key);
   }
   if (const error_code code = cursor.Error()) return Malformed(code);
   return true;
+}
+
+bool Reader::Members(ondemand::value& value, std::span<const JsonRecordMember> members, int depth) {
+  return EachMember(value, [&](std::string_view key, ondemand::value& item) {
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [key](const JsonRecordMember& member) { return member.name == key; });
+    if (found == members.end()) return Skip(item, depth + 1);
+    // A null member is skipped, and does not count as named.
+    bool isNull = false;
+    if (item.is_null().get(isNull) == simdjson::SUCCESS && isNull) return true;
+    if (!Record(item, *found->type, found->object, depth + 1)) return false;
+    if (found->named != nullptr) *found->named = true;
+    return true;
+  });
+}
+
+bool Reader::Within(ondemand::value& value, std::string_view within, std::span<const JsonRecordMember> members,
+                    bool* found) {
+  return EachMember(value, [&](std::string_view key, ondemand::value& item) {
+    ondemand::json_type kind = ondemand::json_type::null;
+    if (key == within) (void)item.type().get(kind);  // a malformed value fails in Skip
+    if (kind != ondemand::json_type::object) return Skip(item, 2);
+    *found = true;
+    return Members(item, members, 2);
+  });
 }
 
 // Elements a list makes room for when its first element is read.
@@ -494,23 +526,17 @@ bool Reader::Map(ondemand::value& value, const ValueType& type, void* map, int d
   void* (*const store)(void*, const void*) = fill_ ? ops.replace : ops.insert;
   std::string textKey;
   alignas(std::uint64_t) unsigned char integerKey[sizeof(std::uint64_t)];
-  internal::MemberCursor cursor(entries);
-  while (cursor.Next()) {
-    ondemand::field& entry = cursor.Current();
-    std::string_view key;
-    if (const error_code code = entry.unescaped_key().get(key)) return Malformed(code);
+  return EachMember(entries, [&](std::string_view key, ondemand::value& item) {
     void* slot = nullptr;
     if (textKeys) {
       textKey.assign(key);
       slot = store(map, &textKey);
     } else {
-      if (!MapKey(key, type.key->kind, integerKey)) return AtMember(key);
+      if (!MapKey(key, type.key->kind, integerKey)) return false;
       slot = store(map, integerKey);
     }
-    if (!Value(entry.value(), *type.element, slot, depth + 1)) return AtMember(key);
-  }
-  if (const error_code code = cursor.Error()) return Malformed(code);
-  return true;
+    return Value(item, *type.element, slot, depth + 1);
+  });
 }
 
 bool Reader::Skip(ondemand::value& value, int depth) {
@@ -519,17 +545,7 @@ bool Reader::Skip(ondemand::value& value, int depth) {
   switch (kind) {
     case ondemand::json_type::object: {
       if (depth > kJsonMaxDepth) return TooDeep();
-      ondemand::object members;
-      if (const error_code code = value.get_object().get(members)) return Malformed(code);
-      internal::MemberCursor cursor(members);
-      while (cursor.Next()) {
-        ondemand::field& member = cursor.Current();
-        std::string_view key;
-        if (const error_code code = member.unescaped_key().get(key)) return Malformed(code);
-        if (!Skip(member.value(), depth + 1)) return AtMember(key);
-      }
-      if (const error_code code = cursor.Error()) return Malformed(code);
-      return true;
+      return EachMember(value, [&](std::string_view, ondemand::value& item) { return Skip(item, depth + 1); });
     }
     case ondemand::json_type::array: {
       if (depth > kJsonMaxDepth) return TooDeep();
@@ -584,12 +600,15 @@ struct Scratch {
 };
 
 // What one read fills: a value through `type`, an object through `record`, or the records
-// of `members` from the members of the root object.
+// of `members` from the members of the root object, or of its member `within` when that is
+// given (`found` says whether it was an object).
 struct Target {
   const ValueType* type = nullptr;
   const RecordType* record = nullptr;
   void* value = nullptr;
-  std::span<const JsonRecordMember> members;
+  std::span<const JsonRecordMember> members{};
+  std::string_view within{};
+  bool* found = nullptr;
 };
 
 Status ReadDocument(Scratch& scratch, std::string_view text, const Target& target, bool fill) {
@@ -632,8 +651,9 @@ Status ReadDocument(Scratch& scratch, std::string_view text, const Target& targe
     return reader.Result();
   }
   const bool ok = target.record != nullptr ? reader.Record(root, *target.record, target.value, 1)
-                  : target.type != nullptr ? reader.Value(root, *type, target.value, 1)
-                                           : reader.Members(root, target.members);
+                  : target.type != nullptr  ? reader.Value(root, *type, target.value, 1)
+                  : target.found != nullptr ? reader.Within(root, target.within, target.members, target.found)
+                                            : reader.Members(root, target.members, 1);
   if (!ok) return reader.Result();
   // The walk stops at the root's closing bracket; anything after it is trailing content.
   const char* rest = nullptr;
@@ -675,7 +695,19 @@ Status ReadJson(std::string_view text, const RecordType& type, void* object, Jso
 
 Status ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
                               JsonReadOptions options) {
+  for (const JsonRecordMember& member : members) {
+    if (member.named != nullptr) *member.named = false;
+  }
   return Read(text, Target{nullptr, nullptr, nullptr, members}, options.fill);
+}
+
+Status ReadJsonObject(std::string_view text, std::string_view within,
+                              std::span<const JsonRecordMember> members, bool* found, JsonReadOptions options) {
+  for (const JsonRecordMember& member : members) {
+    if (member.named != nullptr) *member.named = false;
+  }
+  *found = false;
+  return Read(text, Target{nullptr, nullptr, nullptr, members, within, found}, options.fill);
 }
 
 }  // namespace engine

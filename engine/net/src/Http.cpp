@@ -4,9 +4,9 @@
 #include "HttpWorker.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
+#include "engine/Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace engine {
@@ -25,17 +25,6 @@ std::string_view ToString(HttpRequestState state) {
   return "Unknown";
 }
 
-namespace internal {
-
-bool HeaderNameEquals(std::string_view a, std::string_view b) {
-  // ASCII only, as header names are; no locale lookup per character.
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace internal
-
 namespace {
 
 bool IsFinal(HttpRequestState state) {
@@ -44,9 +33,7 @@ bool IsFinal(HttpRequestState state) {
 }
 
 std::string LowerPrefix(const std::string& url, std::size_t length) {
-  std::string prefix = url.substr(0, std::min(length, url.size()));
-  for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return prefix;
+  return LowerAscii(std::string_view(url).substr(0, std::min(length, url.size())));
 }
 
 const char* MethodName(HttpMethod method) {
@@ -64,21 +51,21 @@ const char* MethodName(HttpMethod method) {
 std::vector<std::string> HttpResponse::GetHeaderValues(std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& header : headers_) {
-    if (internal::HeaderNameEquals(header.name, name)) values.push_back(header.value);
+    if (EqualsIgnoringAsciiCase(header.name, name)) values.push_back(header.value);
   }
   return values;
 }
 
 std::optional<std::string> HttpResponse::GetFirstHeaderValue(std::string_view name) const {
   for (const auto& header : headers_) {
-    if (internal::HeaderNameEquals(header.name, name)) return header.value;
+    if (EqualsIgnoringAsciiCase(header.name, name)) return header.value;
   }
   return std::nullopt;
 }
 
 bool HttpResponse::HasHeader(std::string_view name) const {
   return std::any_of(headers_.begin(), headers_.end(),
-                     [name](const HttpHeader& header) { return internal::HeaderNameEquals(header.name, name); });
+                     [name](const HttpHeader& header) { return EqualsIgnoringAsciiCase(header.name, name); });
 }
 
 std::vector<std::vector<std::uint8_t>> HttpResponse::GetStreamedFragments() {
@@ -95,7 +82,7 @@ HttpRequest::HttpRequest(HttpMethod method, std::string url, HttpCompletion onFi
 
 void HttpRequest::SetHeader(std::string name, std::string value) {
   for (auto& header : headers_) {
-    if (internal::HeaderNameEquals(header.name, name)) {
+    if (EqualsIgnoringAsciiCase(header.name, name)) {
       header.value = std::move(value);
       return;
     }
@@ -190,9 +177,9 @@ void HttpRequest::Send() {
   bool callerConditional = false;
   bool callerUserAgent = false;
   for (const HttpHeader& header : headers_) {
-    callerConditional = callerConditional || internal::HeaderNameEquals(header.name, "If-None-Match") ||
-                        internal::HeaderNameEquals(header.name, "If-Modified-Since");
-    callerUserAgent = callerUserAgent || internal::HeaderNameEquals(header.name, "User-Agent");
+    callerConditional = callerConditional || EqualsIgnoringAsciiCase(header.name, "If-None-Match") ||
+                        EqualsIgnoringAsciiCase(header.name, "If-Modified-Since");
+    callerUserAgent = callerUserAgent || EqualsIgnoringAsciiCase(header.name, "User-Agent");
   }
   // The request's own User-Agent goes out in place of the client's.
   if (!callerUserAgent) plan.userAgent = internal::CurrentUserAgent();

@@ -222,7 +222,7 @@ void BuildHeaderList(Transfer& transfer) {
   };
   bool hasExpect = false;
   for (const auto& header : plan.headers) {
-    hasExpect = hasExpect || HeaderNameEquals(header.name, "Expect");
+    hasExpect = hasExpect || EqualsIgnoringAsciiCase(header.name, "Expect");
     add(header.name, header.value);
   }
   if (transfer.cached) {

@@ -4,6 +4,7 @@
 #include "HttpWorker.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "engine/Text.h"
 
 #include <openssl/evp.h>
 
@@ -130,8 +131,8 @@ std::optional<HttpCachedAnswer> LoadCachedAnswer(const fs::path& folder, const s
   answer.body.assign(std::istreambuf_iterator<char>(body), std::istreambuf_iterator<char>());
   if (answer.body.size() != bodySize) return std::nullopt;
   for (const auto& header : answer.headers) {
-    if (HeaderNameEquals(header.name, "ETag") && answer.etag.empty()) answer.etag = header.value;
-    if (HeaderNameEquals(header.name, "Last-Modified") && answer.lastModified.empty()) {
+    if (EqualsIgnoringAsciiCase(header.name, "ETag") && answer.etag.empty()) answer.etag = header.value;
+    if (EqualsIgnoringAsciiCase(header.name, "Last-Modified") && answer.lastModified.empty()) {
       answer.lastModified = header.value;
     }
   }
@@ -142,7 +143,7 @@ std::optional<HttpCachedAnswer> LoadCachedAnswer(const fs::path& folder, const s
 bool StoreCachedAnswer(const fs::path& folder, const std::string& url, const std::vector<HttpHeader>& headers,
                        const std::vector<std::uint8_t>& body) {
   const bool validated = std::any_of(headers.begin(), headers.end(), [](const HttpHeader& header) {
-    return HeaderNameEquals(header.name, "ETag") || HeaderNameEquals(header.name, "Last-Modified");
+    return EqualsIgnoringAsciiCase(header.name, "ETag") || EqualsIgnoringAsciiCase(header.name, "Last-Modified");
   });
   if (!validated) return false;
   std::ostringstream meta;

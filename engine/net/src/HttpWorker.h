@@ -79,9 +79,6 @@ void TouchCachedAnswer(const std::filesystem::path& folder, const std::string& u
 void MaintainCache(const std::filesystem::path& folder, std::chrono::seconds maxAge, std::uint64_t maxBytes);
 std::uint64_t CacheSizeInBytes(const std::filesystem::path& folder);
 
-// Case-insensitive ASCII comparison of header names.
-bool HeaderNameEquals(std::string_view a, std::string_view b);
-
 }  // namespace internal
 
 // The main-thread and worker sides of a request that need its private state.

@@ -1,5 +1,7 @@
 #include "SocketIoUrl.h"
 
+#include "engine/Text.h"
+
 #include <cctype>
 #include <charconv>
 
@@ -7,11 +9,7 @@ namespace engine {
 namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 void AppendEncoded(std::string& out, std::string_view text) {

@@ -11,10 +11,7 @@ void UiTest::SetUp() {
   engine::RegisterUiComponentTypes();
   Runtime().Screen().width = 1080;
   Runtime().Screen().height = 1920;
-  engine::SceneNode* node = engine::SceneNode::Create("Canvas");
-  node->AddComponent<engine::RectTransform>();
-  canvas_ = node->AddComponent<engine::Canvas>();
-  node->AddComponent<engine::GraphicRaycaster>();
+  canvas_ = engine::CreateCanvasNode()->GetComponent<engine::Canvas>();
 }
 
 engine::RectTransform* UiTest::MakeRect(const char* name, engine::Vector2 center, engine::Vector2 size,

@@ -49,4 +49,12 @@ void GraphicRaycaster::OnEnable() { EventSystem::Current().AddRaycaster(this); }
 
 void GraphicRaycaster::OnDisable() { EventSystem::Current().RemoveRaycaster(this); }
 
+SceneNode* CreateCanvasNode() {
+  SceneNode* node = SceneNode::Create("Canvas");
+  node->AddComponent<RectTransform>();
+  node->AddComponent<Canvas>();
+  node->AddComponent<GraphicRaycaster>();
+  return node;
+}
+
 }  // namespace engine

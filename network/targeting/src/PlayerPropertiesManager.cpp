@@ -6,6 +6,7 @@
 #include "engine/Application.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
+#include "engine/Text.h"
 #include "network/APIManager.h"
 #include "network/ChangeableConfig.h"
 #include "network/CommonRecord.h"
@@ -29,7 +30,7 @@ namespace Protocol = API::Protocol;
 std::string Squeezed(std::string_view text) {
   std::string out;
   for (const unsigned char c : text) {
-    if (!std::isspace(c)) out.push_back(static_cast<char>(std::tolower(c)));
+    if (!std::isspace(c)) out.push_back(engine::LowerAscii(static_cast<char>(c)));
   }
   return out;
 }

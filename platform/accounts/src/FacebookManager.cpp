@@ -13,13 +13,13 @@
 #include "core/Format.h"
 #include "core/SDKEvents/AccountEvents.h"
 #include "engine/MainThread.h"
+#include "engine/Text.h"
 #include "network/BIManager.h"
 #include "network/CommonGameEvents.h"
 #include "vendor/FacebookSdk.h"
 
 #include <boost/json.hpp>
 
-#include <cctype>
 #include <optional>
 #include <utility>
 
@@ -38,18 +38,10 @@ void Fire() {
   EventManager::Instance().Trigger<Event>().Trigger();
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // The member of `object` named `key` without regard to case (the first such), or null.
 const json::value* Member(const json::object& object, std::string_view key) {
   for (const auto& member : object) {
-    if (SameLetters(member.key(), key)) return &member.value();
+    if (engine::EqualsIgnoringAsciiCase(member.key(), key)) return &member.value();
   }
   return nullptr;
 }
@@ -263,32 +255,17 @@ void FacebookManager::GetFBFriendInGame(FriendsCallback action) {
     if (action) action({});
     return;
   }
-  const std::weak_ptr<FacebookManager*> self = self_;
-  RequestFBData([self, action = std::move(action)](int code) {
-    const auto manager = self.lock();
-    if (!manager) return;
-    if (code == 1) {
-      Fire<SDKEvents::ReauthFacebookDataAccessSuccessEvent>();
-      Network::API::SendCommonGameEvent(
-          GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_SUCCESS);
-      code = 100;
-    }
-    if (code == 100) {
-      (*manager)->QueryFriends(kFriendsInGame, true, action);
-      return;
-    }
-    Fire<SDKEvents::ReauthFacebookDataAccessFailureEvent>();
-    Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_FAILURE);
-    (*manager)->EnqueueAction([action] {
-      if (action) action({});
-    });
-  });
+  QueryFriendsWithDataAccess(kFriendsInGame, true, std::move(action));
 }
 
 void FacebookManager::GetFBFriendInvitable(FriendsCallback action) {
   if (!AccountManager::Instance()->HasBindFacebook()) return;
+  QueryFriendsWithDataAccess(kFriendsInvitable, false, std::move(action));
+}
+
+void FacebookManager::QueryFriendsWithDataAccess(const std::string& query, bool viaQueue, FriendsCallback action) {
   const std::weak_ptr<FacebookManager*> self = self_;
-  RequestFBData([self, action = std::move(action)](int code) {
+  RequestFBData([self, query, viaQueue, action = std::move(action)](int code) {
     const auto manager = self.lock();
     if (!manager) return;
     if (code == 1) {
@@ -298,12 +275,18 @@ void FacebookManager::GetFBFriendInvitable(FriendsCallback action) {
       code = 100;
     }
     if (code == 100) {
-      (*manager)->QueryFriends(kFriendsInvitable, false, action);
+      (*manager)->QueryFriends(query, viaQueue, action);
       return;
     }
     Fire<SDKEvents::ReauthFacebookDataAccessFailureEvent>();
     Network::API::SendCommonGameEvent(GameEvent::COMMON_GAME_EVENT_TYPE_REAUTH_FACEBOOK_DATA_ACCESS_FAILURE);
-    if (action) action({});
+    if (!viaQueue) {
+      if (action) action({});
+      return;
+    }
+    (*manager)->EnqueueAction([action] {
+      if (action) action({});
+    });
   });
 }
 
@@ -410,8 +393,7 @@ void FacebookManager::CheckGraphAPIError(const vendor::FacebookResult& result) {
   const json::value* found = body.if_contains("error");
   if (found == nullptr || !found->is_object()) return;
   const json::object& details = found->get_object();
-  std::string type = AsText(details.if_contains("type"));
-  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string type = engine::LowerAscii(AsText(details.if_contains("type")));
   const std::string code = AsText(details.if_contains("code"));
   const std::string subcode = AsText(details.if_contains("error_subcode"));
   if (type != "oauthexception") return;

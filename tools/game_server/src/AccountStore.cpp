@@ -1,15 +1,14 @@
 #include "AccountStore.h"
 
-#include "AtomicFile.h"
+#include "StateFile.h"
 #include "core/Sha1.h"
+#include "engine/FileEnv.h"
 #include "engine/Log.h"
 #include "error_code.pb.h"
 #include "vendor/ProviderTokens.h"
 
 #include <boost/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace tools::internal {
@@ -56,80 +55,57 @@ AccountStore::AccountStore(fs::path file, std::string secret, std::function<std:
 }
 
 void AccountStore::Load() {
-  std::error_code statusError;
-  const fs::file_status status = fs::status(file_, statusError);
-  if (status.type() == fs::file_type::not_found) return;
-  std::string reason;
-  if (statusError) {
-    reason = statusError.message();
-  } else {
-    std::ifstream in(file_, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-      reason = "cannot read it";
-    } else {
-      try {
-        boost::system::error_code parseError;
-        const json::value document = json::parse(text, parseError);
-        if (parseError) throw std::runtime_error("not JSON: " + parseError.message());
-        const json::object& top = Object(document, "the file");
-        std::map<std::uint64_t, Player> players;
-        std::map<std::string, std::uint64_t> devices;
-        std::map<std::string, Session> sessions;
-        std::map<std::string, Refresh> refreshTokens;
-        const std::uint64_t nextId = U64(top, "nextPlayerId");
-        for (const auto& [key, entry] : Object(top.at("players"), "players")) {
-          const json::object& fields = Object(entry, "a player");
-          Player player;
-          player.facebookId = Text(fields, "facebookId");
-          player.appleId = Text(fields, "appleId");
-          player.email = Text(fields, "email");
-          player.salt = Text(fields, "salt");
-          player.passwordDigest = Text(fields, "passwordDigest");
-          player.messagingToken = Text(fields, "messagingToken");
-          const std::uint64_t id = std::stoull(std::string(key));
-          const json::value& listed = fields.at("devices");
-          if (!listed.is_array()) throw std::runtime_error("devices is not a list");
-          for (const json::value& device : listed.get_array()) {
-            if (!device.is_string()) throw std::runtime_error("a device id is not text");
-            player.devices.insert(std::string(device.get_string()));
-            devices[std::string(device.get_string())] = id;
-          }
-          players[id] = std::move(player);
+  writeFile_ = LoadStateFile(file_, "accounts", [this](const std::string& text, std::string& reason) {
+    try {
+      boost::system::error_code parseError;
+      const json::value document = json::parse(text, parseError);
+      if (parseError) throw std::runtime_error("not JSON: " + parseError.message());
+      const json::object& top = Object(document, "the file");
+      std::map<std::uint64_t, Player> players;
+      std::map<std::string, std::uint64_t> devices;
+      std::map<std::string, Session> sessions;
+      std::map<std::string, Refresh> refreshTokens;
+      const std::uint64_t nextId = U64(top, "nextPlayerId");
+      for (const auto& [key, entry] : Object(top.at("players"), "players")) {
+        const json::object& fields = Object(entry, "a player");
+        Player player;
+        player.facebookId = Text(fields, "facebookId");
+        player.appleId = Text(fields, "appleId");
+        player.email = Text(fields, "email");
+        player.salt = Text(fields, "salt");
+        player.passwordDigest = Text(fields, "passwordDigest");
+        player.messagingToken = Text(fields, "messagingToken");
+        const std::uint64_t id = std::stoull(std::string(key));
+        const json::value& listed = fields.at("devices");
+        if (!listed.is_array()) throw std::runtime_error("devices is not a list");
+        for (const json::value& device : listed.get_array()) {
+          if (!device.is_string()) throw std::runtime_error("a device id is not text");
+          player.devices.insert(std::string(device.get_string()));
+          devices[std::string(device.get_string())] = id;
         }
-        for (const auto& [key, entry] : Object(top.at("sessions"), "sessions")) {
-          const json::object& fields = Object(entry, "a session");
-          sessions[std::string(key)] = {U64(fields, "player"), Text(fields, "device"), U64(fields, "expiresAt"),
-                                        Flag(fields, "revoked")};
-        }
-        for (const auto& [key, entry] : Object(top.at("refreshTokens"), "refreshTokens")) {
-          const json::object& fields = Object(entry, "a refresh token");
-          refreshTokens[std::string(key)] = {U64(fields, "player"), Text(fields, "device"), false};
-        }
-        std::lock_guard lock(mutex_);
-        nextPlayerId_ = nextId;
-        players_ = std::move(players);
-        devices_ = std::move(devices);
-        sessions_ = std::move(sessions);
-        refreshTokens_ = std::move(refreshTokens);
-        return;
-      } catch (const std::exception& error) {
-        reason = error.what();
+        players[id] = std::move(player);
       }
+      for (const auto& [key, entry] : Object(top.at("sessions"), "sessions")) {
+        const json::object& fields = Object(entry, "a session");
+        sessions[std::string(key)] = {U64(fields, "player"), Text(fields, "device"), U64(fields, "expiresAt"),
+                                      Flag(fields, "revoked")};
+      }
+      for (const auto& [key, entry] : Object(top.at("refreshTokens"), "refreshTokens")) {
+        const json::object& fields = Object(entry, "a refresh token");
+        refreshTokens[std::string(key)] = {U64(fields, "player"), Text(fields, "device"), false};
+      }
+      std::lock_guard lock(mutex_);
+      nextPlayerId_ = nextId;
+      players_ = std::move(players);
+      devices_ = std::move(devices);
+      sessions_ = std::move(sessions);
+      refreshTokens_ = std::move(refreshTokens);
+      return true;
+    } catch (const std::exception& error) {
+      reason = error.what();
+      return false;
     }
-  }
-  const fs::path aside = AsideName(file_);
-  std::error_code renameError;
-  fs::rename(file_, aside, renameError);
-  if (renameError) {
-    writeFile_ = false;
-    engine::Log::Error("game server: the accounts file " + file_.string() + " is unreadable (" + reason +
-                       ") and cannot be moved aside (" + renameError.message() +
-                       "); starting with no accounts, kept in memory only");
-    return;
-  }
-  engine::Log::Error("game server: the accounts file " + file_.string() + " is unreadable (" + reason +
-                     "); kept as " + aside.string() + ", starting with no accounts");
+  });
 }
 
 bool AccountStore::WriteOrLog() const {
@@ -156,9 +132,9 @@ bool AccountStore::WriteOrLog() const {
                                                         {"players", std::move(players)},
                                                         {"sessions", std::move(sessions)},
                                                         {"refreshTokens", std::move(refreshTokens)}});
-  std::string error;
-  if (WriteReplacing(file_, text, error)) return true;
-  engine::Log::Error("game server: accounts kept in memory only: " + error);
+  const engine::FileStatus written = engine::WriteFileAtomically(*engine::FileEnv::Default(), file_, text);
+  if (written) return true;
+  engine::Log::Error("game server: accounts kept in memory only: " + written.Message());
   return false;
 }
 

@@ -10,7 +10,6 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -21,11 +20,6 @@ namespace tools {
 namespace {
 
 constexpr std::string_view kProgram = "brindle-game-server";
-
-bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value) {
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return status == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
-}
 
 }  // namespace
 
@@ -60,12 +54,8 @@ std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServ
     const std::string_view flag = args[i];
     const bool hasValue = i + 1 < args.size();
     std::int64_t number = 0;
-    if (flag == "--help" || flag == "-h") {
-      options.help = true;
-    } else if (flag == "--port") {
-      if (!hasValue || !ParseNumber(args[++i], 0, 65535, number))
-        return "--port needs a number from 0 to 65535";
-      options.port = static_cast<std::uint16_t>(number);
+    if (std::optional<std::string> usage = ParseServerFlag(args, i, options)) {
+      if (!usage->empty()) return *usage;
     } else if (PassesSecretOnCommandLine(flag)) {
       // Refused before its value is read, which is never echoed.
       return "--secret is not accepted: other local users can read the command line. Put the secret in a "
@@ -86,20 +76,12 @@ std::string ParseGameServerArgs(std::span<const std::string_view> args, GameServ
       if (!hasValue || args[i + 1].empty()) return "--accounts needs a file";
       options.accountsFile = std::filesystem::path(args[++i]);
     } else if (flag == "--session-lifetime") {
-      if (!hasValue || !ParseNumber(args[++i], 1, 86400 * 365, number))
+      if (!hasValue || !ParseFlagNumber(args[++i], 1, 86400 * 365, number))
         return "--session-lifetime needs seconds from 1 to 31536000";
       options.sessionLifetime = std::chrono::seconds(number);
     } else if (flag == "--fixtures") {
       if (!hasValue || args[i + 1].empty()) return "--fixtures needs a file";
       options.fixturesFile = std::filesystem::path(args[++i]);
-    } else if (flag == "--lifetime") {
-      if (!hasValue || !ParseNumber(args[++i], 1, 86400 * 7, number))
-        return "--lifetime needs seconds from 1 to 604800";
-      options.lifetime = std::chrono::seconds(number);
-    } else if (flag == "--idle") {
-      if (!hasValue || !ParseNumber(args[++i], 0, 86400 * 7, number))
-        return "--idle needs seconds from 0 to 604800";
-      options.idle = std::chrono::seconds(number);
     } else {
       return "unknown argument " + std::string(flag) + " (see --help)";
     }

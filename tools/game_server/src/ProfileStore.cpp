@@ -1,21 +1,15 @@
 #include "ProfileStore.h"
 
-#include "AtomicFile.h"
+#include "StateFile.h"
 
+#include "engine/FileEnv.h"
 #include "engine/Log.h"
 #include "error_code.pb.h"
 
 #include <boost/json.hpp>
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <string_view>
-#include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tools::internal {
 namespace {
@@ -94,40 +88,21 @@ ProfileStore::ProfileStore(fs::path file) : file_(std::move(file)) {
 }
 
 void ProfileStore::Load() {
-  std::error_code statusError;
-  const fs::file_status status = fs::status(file_, statusError);
-  if (status.type() == fs::file_type::not_found) return;
-  std::string reason;
-  if (statusError) {
-    reason = statusError.message();
-  } else {
-    std::ifstream in(file_, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  writeFile_ = LoadStateFile(file_, "profiles", [this](const std::string& text, std::string& reason) {
     Profiles loaded;
-    if (!in.is_open() || in.bad()) {
-      reason = "cannot read it";
-    } else if (Decode(text, loaded, reason)) {
-      std::lock_guard lock(mutex_);
-      profiles_ = std::move(loaded);
-      return;
-    }
-  }
-  const fs::path aside = AsideName(file_);
-  std::error_code renameError;
-  fs::rename(file_, aside, renameError);
-  if (renameError) {
-    writeFile_ = false;
-    engine::Log::Error("game server: the profiles file " + file_.string() + " is unreadable (" + reason +
-                       ") and cannot be moved aside (" + renameError.message() +
-                       "); starting with no profiles, kept in memory only");
-    return;
-  }
-  engine::Log::Error("game server: the profiles file " + file_.string() + " is unreadable (" + reason +
-                     "); kept as " + aside.string() + ", starting with no profiles");
+    if (!Decode(text, loaded, reason)) return false;
+    std::lock_guard lock(mutex_);
+    profiles_ = std::move(loaded);
+    return true;
+  });
 }
 
 bool ProfileStore::Write(std::string& error) const {
-  return !writeFile_ || WriteReplacing(file_, Encode(profiles_), error);
+  if (!writeFile_) return true;
+  const engine::FileStatus written =
+      engine::WriteFileAtomically(*engine::FileEnv::Default(), file_, Encode(profiles_));
+  if (!written) error = written.Message();
+  return written.ok();
 }
 
 void ProfileStore::WriteOrLog() const {

@@ -3,6 +3,7 @@
 // rename, an unreadable one kept aside, a failed write refusing the change), and the test
 // calls beside concurrent requests.
 #include "ProtocolClient.h"
+#include "engine/FileEnv.h"
 #include "profile.pb.h"
 #include "testsupport/CapturingLogSink.h"
 #include "testsupport/TempDir.h"
@@ -187,7 +188,7 @@ TEST(GameServerProfileTest, ProfilesOutliveTheServerInTheirFile) {
 TEST(GameServerProfileTest, AChangeReplacesTheFileWhole) {
   testsupport::TempDir dir;
   const fs::path file = dir / "profiles.json";
-  const fs::path temp = file.string() + ".tmp";
+  const fs::path temp = engine::AtomicTemporaryPath(file);
   {
     auto server = StartServer(WithFile(file));
     server->SetProfile("token-1", R"({"v":1})", 1, false);
@@ -252,7 +253,7 @@ TEST(GameServerProfileTest, AnUnreadableFileIsKeptAsideAndTheServerStartsEmpty) 
 TEST(GameServerProfileTest, AFailedWriteRefusesTheRoutesChange) {
   testsupport::TempDir dir;
   const fs::path file = dir / "profiles.json";
-  const fs::path temp = file.string() + ".tmp";
+  const fs::path temp = engine::AtomicTemporaryPath(file);
   const StoredProfile stored{R"({"coins":3})", 5, false};
   auto server = StartServer(WithFile(file));
   server->SetProfile("token-1", stored.json, stored.version, stored.force);

@@ -2,6 +2,8 @@
 // ETag, the byte range, the faults, and the body streamed from the file.
 #include "ResourceServerImpl.h"
 
+#include <httplib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/sendfile.h>
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 
 namespace tools {
@@ -61,12 +62,6 @@ bool SendStatus(int fd, int status, bool keepAlive, bool head) {
   return SendAll(fd, text) && keepAlive;
 }
 
-bool ParseNumber(std::string_view text, std::uint64_t& value) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
 bool MatchesEntityTag(std::string_view ifNoneMatch, std::string_view etag) {
   while (!ifNoneMatch.empty()) {
     const std::size_t comma = ifNoneMatch.find(',');
@@ -101,53 +96,19 @@ std::filesystem::path MapPath(const std::filesystem::path& root, const std::stri
 }  // namespace
 
 ByteRange ParseByteRange(std::string_view header, std::uint64_t size) {
-  ByteRange whole;
-  constexpr std::string_view kUnit = "bytes=";
-  if (header.rfind(kUnit, 0) != 0) return whole;
-  std::string_view spec = header.substr(kUnit.size());
-  while (!spec.empty() && spec.front() == ' ') spec.remove_prefix(1);
-  while (!spec.empty() && spec.back() == ' ') spec.remove_suffix(1);
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const std::size_t dash = spec.find('-');
-  if (dash == std::string_view::npos) return whole;
-  const std::string_view firstText = spec.substr(0, dash);
-  const std::string_view lastText = spec.substr(dash + 1);
-  ByteRange range;
-  range.kind = ByteRange::Kind::Part;
-  if (firstText.empty()) {  // the last n bytes
-    std::uint64_t suffix = 0;
-    if (!ParseNumber(lastText, suffix)) return whole;
-    if (suffix == 0 || size == 0) return {ByteRange::Kind::Unsatisfiable};
-    range.first = size - std::min(suffix, size);
-    range.last = size - 1;
-    return range;
+  // httplib reads the header's ranges, each bound -1 where the header leaves it out, and
+  // refuses another unit, a malformed range and one that ends before it starts.
+  httplib::Ranges ranges;
+  if (!httplib::detail::parse_range_header(std::string(header), ranges) || ranges.size() != 1) return {};
+  const auto [first, last] = ranges.front();
+  if (first < 0 && last < 0) return {};  // "bytes=-"
+  if ((first < 0 && last == 0) || size == 0) return {ByteRange::Kind::Unsatisfiable};
+  if (first < 0) {  // the last n bytes
+    return {ByteRange::Kind::Part, size - std::min(static_cast<std::uint64_t>(last), size), size - 1};
   }
-  std::uint64_t first = 0;
-  if (!ParseNumber(firstText, first)) return whole;
-  std::uint64_t last = UINT64_MAX;
-  if (!lastText.empty() && !ParseNumber(lastText, last)) return whole;
-  if (last < first) return whole;
-  if (first >= size) return {ByteRange::Kind::Unsatisfiable};
-  range.first = first;
-  range.last = std::min(last, size - 1);
-  return range;
-}
-
-bool DecodePath(std::string_view encoded, std::string& decoded) {
-  decoded.clear();
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] != '%') {
-      decoded += encoded[i];
-      continue;
-    }
-    unsigned value = 0;
-    if (i + 2 >= encoded.size() ||
-        std::from_chars(encoded.data() + i + 1, encoded.data() + i + 3, value, 16).ptr != encoded.data() + i + 3)
-      return false;
-    decoded += static_cast<char>(value);
-    i += 2;
-  }
-  return true;
+  if (static_cast<std::uint64_t>(first) >= size) return {ByteRange::Kind::Unsatisfiable};
+  const std::uint64_t end = last < 0 ? size - 1 : std::min(static_cast<std::uint64_t>(last), size - 1);
+  return {ByteRange::Kind::Part, static_cast<std::uint64_t>(first), end};
 }
 
 bool ResourceServer::Impl::Answer(int fd, const ResourceRequestHead& head) {
@@ -174,11 +135,11 @@ bool ResourceServer::Impl::Answer(int fd, const ResourceRequestHead& head) {
   if (failNow) return answerStatus(fault.failStatus);
   if (fault.status) return answerStatus(*fault.status);
 
-  std::string decoded;
+  const std::string decoded = httplib::detail::decode_url(path, false);
   std::filesystem::path file;
   {
     std::lock_guard lock(mutex);
-    if (DecodePath(path, decoded)) file = MapPath(root, decoded);
+    file = MapPath(root, decoded);
   }
   if (file.empty()) return answerStatus(404);
   const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);

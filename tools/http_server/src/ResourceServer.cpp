@@ -2,6 +2,8 @@
 // connection reading request heads, and the configuration and counters.
 #include "ResourceServerImpl.h"
 
+#include "engine/Text.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,12 +24,6 @@ namespace {
 // Request heads longer than this are refused (and the connection closed).
 constexpr std::size_t kMaxHead = 16 * 1024;
 constexpr std::size_t kMaxRecords = 100000;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -72,15 +68,15 @@ void BlockSigpipe() {
 
 std::string ResourceRequestHead::Header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (EqualsIgnoringCase(key, name)) return value;
+    if (engine::EqualsIgnoringAsciiCase(key, name)) return value;
   }
   return {};
 }
 
 bool ResourceRequestHead::KeepAlive() const {
   const std::string connection = Header("Connection");
-  if (EqualsIgnoringCase(connection, "close")) return false;
-  return version != "HTTP/1.0" || EqualsIgnoringCase(connection, "keep-alive");
+  if (engine::EqualsIgnoringAsciiCase(connection, "close")) return false;
+  return version != "HTTP/1.0" || engine::EqualsIgnoringAsciiCase(connection, "keep-alive");
 }
 
 ResourceServer::ResourceServer(std::filesystem::path root) : impl_(std::make_unique<Impl>(std::move(root))) {}

@@ -34,14 +34,11 @@ struct ByteRange {
   std::uint64_t first = 0;
   std::uint64_t last = 0;  // inclusive
 };
-// "bytes=a-b", "bytes=a-" and "bytes=-n": a range that starts inside the file is a Part
-// with its end clamped to the file; one that starts at or after its end (or any range of
-// an empty file) is Unsatisfiable; anything else (no header, another unit, several ranges,
-// a malformed one) is the Whole file.
+// "bytes=a-b", "bytes=a-" and "bytes=-n", read by httplib: a range that starts inside the
+// file is a Part with its end clamped to the file; one that starts at or after its end (or
+// any range of an empty file) is Unsatisfiable; anything else (no header, another unit,
+// several ranges, a malformed one) is the Whole file.
 ByteRange ParseByteRange(std::string_view header, std::uint64_t size);
-
-// Decodes %XX escapes of a URL path; false for a malformed escape.
-bool DecodePath(std::string_view encoded, std::string& decoded);
 
 struct ResourceServer::Impl {
   explicit Impl(std::filesystem::path root) : root(std::move(root)) {}

@@ -4,7 +4,6 @@
 
 #include <signal.h>
 
-#include <charconv>
 #include <ctime>
 #include <ostream>
 
@@ -12,11 +11,6 @@ namespace tools {
 namespace {
 
 constexpr std::string_view kProgram = "brindle-resource-server";
-
-bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value) {
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return status == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
-}
 
 }  // namespace
 
@@ -34,22 +28,11 @@ std::string ParseResourceServerArgs(std::span<const std::string_view> args, Reso
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view flag = args[i];
     const bool hasValue = i + 1 < args.size();
-    std::int64_t number = 0;
-    if (flag == "--help" || flag == "-h") {
-      options.help = true;
+    if (std::optional<std::string> usage = ParseServerFlag(args, i, options)) {
+      if (!usage->empty()) return *usage;
     } else if (flag == "--root") {
       if (!hasValue || args[i + 1].empty()) return "--root needs a folder";
       options.root = std::string(args[++i]);
-    } else if (flag == "--port") {
-      if (!hasValue || !ParseNumber(args[++i], 0, 65535, number)) return "--port needs a number from 0 to 65535";
-      options.port = static_cast<std::uint16_t>(number);
-    } else if (flag == "--lifetime") {
-      if (!hasValue || !ParseNumber(args[++i], 1, 86400 * 7, number))
-        return "--lifetime needs seconds from 1 to 604800";
-      options.lifetime = std::chrono::seconds(number);
-    } else if (flag == "--idle") {
-      if (!hasValue || !ParseNumber(args[++i], 0, 86400 * 7, number)) return "--idle needs seconds from 0 to 604800";
-      options.idle = std::chrono::seconds(number);
     } else {
       return "unknown argument " + std::string(flag) + " (see --help)";
     }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -22,12 +21,6 @@
 
 namespace tools {
 namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), written without the C locale's help.
 std::string HttpDate(std::time_t when) {
@@ -60,22 +53,14 @@ struct File {
   std::string lastModified;
 };
 
-// A single "bytes=first-last" / "bytes=first-" / "bytes=-suffix" range that lies wholly
-// outside `size` bytes. Anything else (no range, several ranges) is left to httplib.
-bool IsUnsatisfiableRange(const std::string& header, std::size_t size) {
-  const std::string prefix = "bytes=";
-  if (header.rfind(prefix, 0) != 0 || header.find(',') != std::string::npos) return false;
-  const std::string bounds = std::string(engine::Trim(header.substr(prefix.size())));
-  const auto dash = bounds.find('-');
-  if (dash == std::string::npos) return false;
-  const std::string first = bounds.substr(0, dash);
-  const std::string last = bounds.substr(dash + 1);
-  if (first.empty()) return last == "0" || size == 0;
-  try {
-    return std::stoull(first) >= size;
-  } catch (const std::exception&) {
-    return false;
-  }
+// Whether the request's ranges, as httplib read them (each bound -1 where the header leaves
+// it out), are a single "bytes=first-last" / "bytes=first-" / "bytes=-suffix" range that
+// lies wholly outside `size` bytes. Anything else (several ranges) is left to httplib.
+bool IsUnsatisfiableRange(const httplib::Ranges& ranges, std::size_t size) {
+  if (ranges.size() != 1) return false;
+  const auto [first, last] = ranges.front();
+  if (first < 0) return last == 0 || size == 0;
+  return static_cast<std::size_t>(first) >= size;
 }
 
 bool MatchesEntityTag(const std::string& ifNoneMatch, const std::string& etag) {
@@ -92,7 +77,7 @@ bool MatchesEntityTag(const std::string& ifNoneMatch, const std::string& etag) {
 
 std::string TestHttpRequest::Header(const std::string& name) const {
   for (const auto& header : headers) {
-    if (EqualsIgnoringCase(header.name, name)) return header.value;
+    if (engine::EqualsIgnoringAsciiCase(header.name, name)) return header.value;
   }
   return "";
 }
@@ -154,7 +139,7 @@ std::optional<TestHttpResponse> TestHttpServer::Impl::FileAnswer(const httplib::
     }
   }
   if (req.has_header("Range")) {
-    if (IsUnsatisfiableRange(req.get_header_value("Range"), file.bytes.size())) {
+    if (IsUnsatisfiableRange(req.ranges, file.bytes.size())) {
       answer.status = 416;
       answer.contentType.clear();
       answer.headers.push_back({"Content-Range", "bytes */" + std::to_string(file.bytes.size())});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/Http.h"
+#include "engine/Text.h"
 #include "testsupport/RuntimeTest.h"
 #include "tools/ResourceServer.h"
 
@@ -27,10 +28,7 @@ struct Fetched {
 
   std::string Header(std::string_view name) const {
     for (const auto& header : headers) {
-      if (header.name.size() == name.size() &&
-          std::equal(name.begin(), name.end(), header.name.begin(),
-                     [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-        return header.value;
+      if (engine::EqualsIgnoringAsciiCase(header.name, name)) return header.value;
     }
     return "<none>";
   }

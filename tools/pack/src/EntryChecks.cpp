@@ -5,6 +5,7 @@
 #include "engine/Bundle.h"
 #include "engine/BundleAssetKinds.h"
 #include "engine/MediaAssetKinds.h"
+#include "engine/Text.h"
 
 #include <map>
 #include <set>
@@ -12,14 +13,6 @@
 
 namespace tools {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
 
 // The name without the last extension of its file name; the name itself when it has none.
 std::string WithoutLastExtension(const std::string& name) {
@@ -73,7 +66,7 @@ void CheckNames(const std::string& bundleName, const std::vector<std::pair<std::
   };
   const std::vector<const engine::BundleAssetKind*> kinds = engine::BundleAssetKinds::All();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string lowered = Lower(entries[i].first);
+    const std::string lowered = engine::LowerAscii(entries[i].first);
     const std::string fileName = lowered.substr(lowered.rfind('/') + 1);
     const std::string contentKind = engine::internal::BlobKindOf(entries[i].second);
     for (const engine::BundleAssetKind* kind : kinds) {

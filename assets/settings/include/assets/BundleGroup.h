@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Fields.h"
+#include "engine/Text.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,6 @@ class BundleGroup {
 };
 
 // ASCII lower case, as bundle names are made.
-std::string LowerAscii(std::string_view text);
+using engine::LowerAscii;
 
 }  // namespace BrindleCore::Asset

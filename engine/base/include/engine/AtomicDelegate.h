@@ -12,6 +12,8 @@
 // clears or destroys the list it goes at once, unless that thread is firing the list then.
 #pragma once
 
+#include "engine/Delegate.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -34,11 +36,7 @@ class AtomicDelegate<void(Args...)> {
   using Handler = std::function<void(Args...)>;
 
   // Identifies one added handler for removal.
-  struct Token {
-    std::uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
-    friend bool operator==(Token, Token) = default;
-  };
+  using Token = internal::DelegateToken;
 
   AtomicDelegate() : entries_(List::Make()), current_(entries_.get()), slot_(SlotOf(this)) {}
   AtomicDelegate(const AtomicDelegate&) = delete;
@@ -76,7 +74,7 @@ class AtomicDelegate<void(Args...)> {
   template <class T>
   Token Add(T* target, void (T::*method)(Args...)) {
     const Token token{lastId_.fetch_add(1, std::memory_order_relaxed) + 1};
-    Entry entry{token, target, MethodKey(method), &CallMember<T>, {}, nullptr};
+    Entry entry{token, target, internal::MethodKey::Of(method), &CallMember<T>, {}, nullptr};
     Update([&](const List& list) { return List::Copy(list, kNone, &entry); });
     return token;
   }
@@ -94,7 +92,7 @@ class AtomicDelegate<void(Args...)> {
   // Removes the last added (target, method) pair; false when there is none.
   template <class T>
   bool Remove(T* target, void (T::*method)(Args...)) {
-    const Key key = MethodKey(method);
+    const internal::MethodKey key = internal::MethodKey::Of(method);
     return Update([&](const List& list) -> std::shared_ptr<const List> {
       for (std::size_t i = list.count; i-- > 0;) {
         const Entry& entry = list.begin()[i];
@@ -133,18 +131,13 @@ class AtomicDelegate<void(Args...)> {
   void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
 
  private:
-  struct Key {
-    std::uintptr_t words[2] = {0, 0};
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-
   // One handler: `call` runs it with the entry, which holds the callable in `local` (small
   // and trivially copyable), in `owned` (shared by the snapshots that hold the entry), or
   // as the member function `method` of `target`. Copies of an entry call the same handler.
   struct Entry {
     Token token;
     const void* target;
-    Key method;
+    internal::MethodKey method;
     void (*call)(const Entry&, Args...);
     alignas(void*) unsigned char local[2 * sizeof(void*)];
     std::shared_ptr<void> owned;
@@ -294,14 +287,6 @@ class AtomicDelegate<void(Args...)> {
   static Holder& Held() {
     static thread_local Holder holder;
     return holder;
-  }
-
-  template <class M>
-  static Key MethodKey(M method) {
-    static_assert(sizeof(M) <= sizeof(Key));
-    Key key;
-    std::memcpy(key.words, &method, sizeof(M));
-    return key;
   }
 
   std::shared_ptr<const List> Snapshot() const {

@@ -10,6 +10,31 @@
 #include <vector>
 
 namespace engine {
+namespace internal {
+
+// Identifies one handler added to a delegate (Delegate, AtomicDelegate), for its removal.
+struct DelegateToken {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  friend bool operator==(DelegateToken, DelegateToken) = default;
+};
+
+// A member function handler's method, as the bytes of its pointer: with its target it is
+// the handler's identity, which Remove(target, method) finds again.
+struct MethodKey {
+  std::uintptr_t words[2] = {0, 0};
+  friend bool operator==(const MethodKey&, const MethodKey&) = default;
+
+  template <class M>
+  static MethodKey Of(M method) {
+    static_assert(sizeof(M) <= sizeof(words));
+    MethodKey key;
+    std::memcpy(key.words, &method, sizeof(M));
+    return key;
+  }
+};
+
+}  // namespace internal
 
 template <class Signature>
 class Delegate;
@@ -20,11 +45,7 @@ class Delegate<void(Args...)> {
   using Handler = std::function<void(Args...)>;
 
   // Identifies one added handler for removal.
-  struct Token {
-    std::uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
-    friend bool operator==(Token, Token) = default;
-  };
+  using Token = internal::DelegateToken;
 
   // Appends a handler and returns its token; an empty handler is ignored (empty token).
   Token Add(Handler handler) {
@@ -39,7 +60,7 @@ class Delegate<void(Args...)> {
   template <class T>
   Token Add(T* target, void (T::*method)(Args...)) {
     const Token token{++lastId_};
-    entries_.push_back({token, target, MethodKey(method),
+    entries_.push_back({token, target, internal::MethodKey::Of(method),
                         [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); }});
     return token;
   }
@@ -58,7 +79,7 @@ class Delegate<void(Args...)> {
   // Removes the last added (target, method) pair, as removing a method subscription does.
   template <class T>
   bool Remove(T* target, void (T::*method)(Args...)) {
-    const auto key = MethodKey(method);
+    const auto key = internal::MethodKey::Of(method);
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
       if (it->target == target && it->method == key) {
         entries_.erase(std::next(it).base());
@@ -85,25 +106,14 @@ class Delegate<void(Args...)> {
   void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
 
  private:
-  struct Key {
-    std::uintptr_t words[2] = {0, 0};
-    friend bool operator==(const Key&, const Key&) = default;
-  };
 
   struct Entry {
     Token token;
     const void* target;
-    Key method;
+    internal::MethodKey method;
     Handler handler;
   };
 
-  template <class M>
-  static Key MethodKey(M method) {
-    static_assert(sizeof(M) <= sizeof(Key));
-    Key key;
-    std::memcpy(key.words, &method, sizeof(M));
-    return key;
-  }
 
   bool Contains(Token token) const {
     for (const Entry& entry : entries_) {

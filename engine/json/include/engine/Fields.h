@@ -429,7 +429,7 @@ struct TypedField {
 // Describes the data member `Member` (written `&T::member`) under the JSON name `name`,
 // with the layer's own `attributes` (FieldInfo). The member must be declared in T itself:
 // a member inherited from a base class has the base's member-pointer type and is refused
-// by Record<T>.
+// by Record<T> (a derived record takes its base's fields through DerivedRecord).
 template <auto Member>
 TypedField<typename internal::MemberOf<decltype(Member)>::Class> Field(std::string name,
                                                                       std::uint32_t attributes = 0) {
@@ -445,6 +445,23 @@ template <class T>
 RecordType Record(std::string name, std::initializer_list<TypedField<T>> fields) {
   std::vector<FieldInfo> infos;
   infos.reserve(fields.size());
+  for (const TypedField<T>& field : fields) infos.push_back(field.info);
+  return RecordType(std::move(name), std::move(infos));
+}
+
+// Builds the descriptor of T, derived from the described record Base: the fields of
+// Base::Fields() first (its bases' before its own), then T's own fields in the order given.
+// Called once, inside T's static Fields(), as Record is.
+// REQUIRES: Base is T's only base class, so that the Base part lies at the start of every T
+// and the offsets of Base's fields hold for T (checked where the compiler can tell: a
+// polymorphic T over a plain Base would put the vtable pointer first).
+template <class T, class Base>
+RecordType DerivedRecord(std::string name, std::initializer_list<TypedField<T>> fields) {
+  static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>, "Base must be a base class of T");
+  static_assert(std::is_polymorphic_v<Base> || !std::is_polymorphic_v<T>,
+                "a polymorphic record derives from a polymorphic base, which lies at its start");
+  static_assert(internal::DescribedRecord<Base>, "Base must have a static Fields()");
+  std::vector<FieldInfo> infos = Base::Fields().Fields();
   for (const TypedField<T>& field : fields) infos.push_back(field.info);
   return RecordType(std::move(name), std::move(infos));
 }

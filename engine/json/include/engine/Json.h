@@ -82,6 +82,10 @@ struct JsonRecordMember {
   std::string_view name;
   const RecordType* type = nullptr;
   void* object = nullptr;  // written only by ReadJsonObject
+  // When set, ReadJsonObject sets it to whether the document gave this member a value other
+  // than null (and so read its record); false for a member missing or null. WriteJsonObject
+  // does not look at it.
+  bool* named = nullptr;
 };
 
 // Reads the JSON object `text` into several records: each member named like one of
@@ -91,6 +95,16 @@ struct JsonRecordMember {
 // does; the error's path starts with the member's name. The root must be an object.
 // REQUIRES: the names of `members` differ; each object is live and of its type.
 [[nodiscard]] Status ReadJsonObject(std::string_view text, std::span<const JsonRecordMember> members,
+                                            JsonReadOptions options = {});
+
+// Same, for the records held by the object under the root's member `within`
+// ({"within": {"<name>": {record}, ...}, ...}); the root's other members are skipped (still
+// checked to be well formed). When the root has no member `within`, or its value is not an
+// object (null, an array, ...), no record is read and the read succeeds with `*found`
+// false; otherwise `*found` is true. Error paths start with `within`.
+// REQUIRES: as above; `found` is not null.
+[[nodiscard]] Status ReadJsonObject(std::string_view text, std::string_view within,
+                                            std::span<const JsonRecordMember> members, bool* found,
                                             JsonReadOptions options = {});
 
 // Writes the value at `value` as JSON: record members in declaration order, lists as

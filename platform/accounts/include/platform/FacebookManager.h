@@ -122,6 +122,9 @@ class FacebookManager : public Manager<FacebookManager> {
   static void AnswerLater(LoginCallback callback, int err, std::string message);
   void OnOver(const std::string& pluginId, const UserInfo* userInfo, const SDKError* error);
   void QueryFriends(const std::string& query, bool viaQueue, FriendsCallback action);
+  // Asks for the data access (RequestFBData), then runs `query` as QueryFriends does; without
+  // the access `action` gets no friends (through the queue when `viaQueue`).
+  void QueryFriendsWithDataAccess(const std::string& query, bool viaQueue, FriendsCallback action);
 
   LoginCallback m_callback;
   bool registered_ = false;

@@ -1,7 +1,9 @@
 // The records of the plug-in configuration: one class per configured plug-in, each field
-// read from and written to JSON under its own name, and the map that holds them. Plain
-// data; read-only once loaded, main thread.
+// read from and written to JSON under its own name (each class's Fields(), its bases' fields
+// first), and the map that holds them. Plain data; read-only once loaded, main thread.
 #pragma once
+
+#include "engine/Fields.h"
 
 #include <map>
 #include <memory>
@@ -14,29 +16,24 @@ namespace Ferrule {
 struct KVPair {
   std::string key;
   std::string value;
-};
 
-// Walks the fields of a record, bases first, in their declared order.
-class PluginFieldVisitor {
- public:
-  virtual ~PluginFieldVisitor() = default;
-  virtual void Text(std::string_view name, std::string& value) = 0;
-  virtual void Int(std::string_view name, int& value) = 0;
-  virtual void Bool(std::string_view name, bool& value) = 0;
-  virtual void Pairs(std::string_view name, std::vector<KVPair>& value) = 0;
+  static const engine::RecordType& Fields();
 };
 
 class PluginsInfoBase {
  public:
   virtual ~PluginsInfoBase() = default;
-  virtual void VisitFields(PluginFieldVisitor& visitor);
+  // The fields of the record's own class (its Fields()).
+  virtual const engine::RecordType& Type() const;
+  static const engine::RecordType& Fields();
 
   std::string pluginName;
 };
 
 class AdsPluginInfoBase : public PluginsInfoBase {
  public:
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
 
   int adsWeight = 0;
   int interstitialWeight = 0;
@@ -55,7 +52,8 @@ class AdsPluginInfoBase : public PluginsInfoBase {
 class AdmobConfigInfo : public AdsPluginInfoBase {
  public:
   AdmobConfigInfo() { pluginName = "Admob"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string iOSAppID;
   std::string AndroidAppID;
 };
@@ -63,7 +61,8 @@ class AdmobConfigInfo : public AdsPluginInfoBase {
 class AdColonyConfigInfo : public AdsPluginInfoBase {
  public:
   AdColonyConfigInfo() { pluginName = "AdColony"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string iOSAppID;
   std::string iOSZoneID;
   std::string AndroidAppID;
@@ -73,12 +72,15 @@ class AdColonyConfigInfo : public AdsPluginInfoBase {
 class AudienceConfigInfo : public AdsPluginInfoBase {
  public:
   AudienceConfigInfo() { pluginName = "AudienceNetWork"; }
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
 };
 
 class ChartboostConfigInfo : public AdsPluginInfoBase {
  public:
   ChartboostConfigInfo() { pluginName = "Chartboost"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string iOSAppID;
   std::string iOSAppSecret;
   std::string AndroidAppID;
@@ -90,7 +92,8 @@ class ChartboostConfigInfo : public AdsPluginInfoBase {
 class IronSourceConfigInfo : public AdsPluginInfoBase {
  public:
   IronSourceConfigInfo() { pluginName = "IronSource"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string iOSAppKey;
   std::string AndroidAppKey;
   bool ExclusivehMaxiOS = false;
@@ -101,7 +104,8 @@ class IronSourceConfigInfo : public AdsPluginInfoBase {
 class EngineAdsConfigInfo : public AdsPluginInfoBase {
  public:
   EngineAdsConfigInfo();
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string iOSAppID;
   std::string AndroidAppID;
 };
@@ -109,21 +113,24 @@ class EngineAdsConfigInfo : public AdsPluginInfoBase {
 class AppLovinConfigInfo : public AdsPluginInfoBase {
  public:
   AppLovinConfigInfo() { pluginName = "AppLovin"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string SDKKey;
 };
 
 class MAXConfigInfo : public AdsPluginInfoBase {
  public:
   MAXConfigInfo() { pluginName = "MAX"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string SDKKey;
 };
 
 class TapjoyConfigInfo : public AdsPluginInfoBase {
  public:
   TapjoyConfigInfo() { pluginName = "Tapjoy"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string iOSSDKKey;
   std::string AndroidSDKKey;
 };
@@ -131,7 +138,8 @@ class TapjoyConfigInfo : public AdsPluginInfoBase {
 class AdjustConfigInfo : public PluginsInfoBase {
  public:
   AdjustConfigInfo() { pluginName = "Adjust"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
 
   // The value of the first entry of `events` whose key equals `key` exactly; "" for none.
   std::string GetValue(std::string_view key) const;
@@ -146,26 +154,31 @@ class AdjustConfigInfo : public PluginsInfoBase {
 class OneSignalConfigInfo : public PluginsInfoBase {
  public:
   OneSignalConfigInfo() { pluginName = "OneSignal"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string appID;
 };
 
 class FacebookConfigInfo : public PluginsInfoBase {
  public:
   FacebookConfigInfo() { pluginName = "FaceBook"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string AppID;
 };
 
 class FirebaseConfigInfo : public PluginsInfoBase {
  public:
   FirebaseConfigInfo() { pluginName = "FireBase"; }
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
 };
 
 class APTPluginInfo : public PluginsInfoBase {
  public:
   APTPluginInfo() { pluginName = "AndroidPerformanceTuner"; }
-  void VisitFields(PluginFieldVisitor& visitor) override;
+  const engine::RecordType& Type() const override;
+  static const engine::RecordType& Fields();
   std::string APIKey;
 };
 

@@ -15,7 +15,8 @@
 namespace Ferrule {
 
 // A configuration text that is not Base64, does not decipher, is not JSON or holds a
-// malformed record. The message names the failure, never the text.
+// malformed record. The message names the failure, never the text: a malformed member by
+// its path ("m_Map.MAX.adsWeight: expected an integer").
 class PluginConfigError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -57,8 +58,9 @@ class PluginsInfoManager {
   const PluginConfigInfo* ConfigInfo() const { return m_ConfigInfo.get(); }
 
   // Writes `info` as JSON, enciphered, to the data folder + "/Resources/PluginsConfig.txt"
-  // (through a temporary file renamed into place). False, logged with the path, when the
-  // text cannot be enciphered or written.
+  // crash-safely (engine::WriteFileAtomically: a synced temporary beside it, renamed into
+  // place). False, logged with the path, when the text cannot be enciphered or written; the
+  // file is then as it was.
   [[nodiscard]] static bool SaveToResourceJson(const PluginConfigInfo& info);
 
  private:

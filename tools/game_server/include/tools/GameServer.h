@@ -166,8 +166,9 @@ struct GameServerOptions {
   // The Socket.IO endpoint on the same port, at its handshake path ("/socket.io/").
   SocketIoServerOptions socketIo;
   // The file that keeps the profiles across runs; empty: they live in memory only. Read
-  // when the server is constructed, if it exists; rewritten after every change under a
-  // temporary name (the file's name + ".tmp"), flushed to the disk and renamed into place.
+  // when the server is constructed, if it exists; rewritten after every change crash-safely
+  // (engine::WriteFileAtomically: under engine::AtomicTemporaryPath, flushed to the disk and
+  // renamed into place).
   // A file that cannot be read is logged as an error, moved aside to the first free name
   // of "<file>.corrupt", "<file>.corrupt-1", ..., and the server starts with no profiles.
   std::filesystem::path profilesFile;

@@ -3,6 +3,8 @@
 // Main thread.
 #pragma once
 
+#include "tools/ServerFlags.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,8 +17,7 @@
 
 namespace tools {
 
-struct GameServerProgramOptions {
-  std::uint16_t port = 0;
+struct GameServerProgramOptions : ServerFlags {
   // Where the API secret comes from: the file `secretFile`, the environment variable
   // `secretVariable`, or, with neither, the client's own from the settings file under
   // `resources`. Never the command line, which other local users can read.
@@ -32,9 +33,6 @@ struct GameServerProgramOptions {
   std::chrono::seconds sessionLifetime{2 * 60 * 60};
   // The targeting fixtures (GameServer::LoadFixtureFile); empty: DefaultFixtureFile().
   std::filesystem::path fixturesFile;
-  std::chrono::seconds lifetime{3600};
-  std::chrono::seconds idle{0};  // 0: never stops for idleness
-  bool help = false;
 };
 
 // Parses `args` (without the program name). Returns an empty text on success, else the

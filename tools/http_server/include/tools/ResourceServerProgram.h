@@ -2,8 +2,8 @@
 // lifetime or the idle time ends it. Main thread.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
+#include "tools/ServerFlags.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <span>
@@ -12,12 +12,8 @@
 
 namespace tools {
 
-struct ResourceServerProgramOptions {
+struct ResourceServerProgramOptions : ServerFlags {
   std::filesystem::path root = ".";
-  std::uint16_t port = 0;
-  std::chrono::seconds lifetime{3600};
-  std::chrono::seconds idle{0};  // 0: never stops for idleness
-  bool help = false;
 };
 
 // Parses `args` (without the program name). Returns an empty text on success, else the

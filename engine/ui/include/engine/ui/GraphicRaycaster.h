@@ -10,6 +10,7 @@
 namespace engine {
 
 class Canvas;
+class SceneNode;
 
 class GraphicRaycaster : public UIBehaviour, public BaseRaycaster {
  public:
@@ -24,5 +25,9 @@ class GraphicRaycaster : public UIBehaviour, public BaseRaycaster {
   void OnEnable() override;
   void OnDisable() override;
 };
+
+// A new root node "Canvas" with a RectTransform, a Canvas and a GraphicRaycaster: a
+// canvas whose graphics take pointer input. Returns the node.
+SceneNode* CreateCanvasNode();
 
 }  // namespace engine

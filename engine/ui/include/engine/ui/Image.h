@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class Image : public MaskableGraphic, public ILayoutElement {
+class Image : public MaskableGraphic, public ContentLayoutElement {
  public:
   // Sliced and Tiled draw as Simple here.
   enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
@@ -38,16 +38,9 @@ class Image : public MaskableGraphic, public ILayoutElement {
 
   Texture* MainTexture() const override;
 
-  // ILayoutElement: min 0, preferred the sprite's size, no flexibility, priority 0.
-  void CalculateLayoutInputHorizontal() override {}
-  void CalculateLayoutInputVertical() override {}
-  float MinWidth() const override { return 0; }
+  // ILayoutElement (ContentLayoutElement): preferred the sprite's size.
   float PreferredWidth() const override;
-  float FlexibleWidth() const override { return -1; }
-  float MinHeight() const override { return 0; }
   float PreferredHeight() const override;
-  float FlexibleHeight() const override { return -1; }
-  int LayoutPriority() const override { return 0; }
 
   // Template fields: MaskableGraphic's, "sprite" (a sprite resource), "type",
   // "fillMethod", "fillAmount", "fillOrigin", "preserveAspect".

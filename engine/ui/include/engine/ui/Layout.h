@@ -42,6 +42,23 @@ class ILayoutElement {
   ~ILayoutElement() = default;
 };
 
+// A layout element sized by its content alone, as graphics that hold content (an image, a
+// text) are: min 0, the content's preferred size, no flexibility, priority 0, and nothing
+// to compute ahead of the layout.
+class ContentLayoutElement : public ILayoutElement {
+ public:
+  void CalculateLayoutInputHorizontal() override {}
+  void CalculateLayoutInputVertical() override {}
+  float MinWidth() const override { return 0; }
+  float FlexibleWidth() const override { return -1; }
+  float MinHeight() const override { return 0; }
+  float FlexibleHeight() const override { return -1; }
+  int LayoutPriority() const override { return 0; }
+
+ protected:
+  ~ContentLayoutElement() = default;
+};
+
 class ILayoutController {
  public:
   virtual void SetLayoutHorizontal() = 0;

@@ -21,7 +21,7 @@
 
 namespace engine {
 
-class Text : public MaskableGraphic, public ILayoutElement {
+class Text : public MaskableGraphic, public ContentLayoutElement {
  public:
   enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
   enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
@@ -58,16 +58,9 @@ class Text : public MaskableGraphic, public ILayoutElement {
   // makes them, without positions.
   std::vector<Line> BreakLines(float width) const;
 
-  // ILayoutElement: min 0, preferred from the layout above, no flexibility, priority 0.
-  void CalculateLayoutInputHorizontal() override {}
-  void CalculateLayoutInputVertical() override {}
-  float MinWidth() const override { return 0; }
+  // ILayoutElement (ContentLayoutElement): preferred from the layout above.
   float PreferredWidth() const override;
-  float FlexibleWidth() const override { return -1; }
-  float MinHeight() const override { return 0; }
   float PreferredHeight() const override;
-  float FlexibleHeight() const override { return -1; }
-  int LayoutPriority() const override { return 0; }
 
   // Template fields: MaskableGraphic's, "text", "font" (a font resource), "fontSize",
   // "lineSpacing", "alignment", "horizontalOverflow", "verticalOverflow".
