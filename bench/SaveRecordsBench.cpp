@@ -298,7 +298,7 @@ void BM_SaveRecords_ReadFromLocal(benchmark::State& state) {
     state.PauseTiming();
     EmptyRoots(manager);
     state.ResumeTiming();
-    if (!manager.ReadFromLocal().ok) std::abort();
+    if (!manager.ReadFromLocal().ok()) std::abort();
   }
   if (manager.GetStorage<StorageDecoration>()->WorldMap().Count() == 0) std::abort();
   CountBytes(state);

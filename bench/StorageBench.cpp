@@ -308,7 +308,7 @@ void BM_Storage_ReadFromLocal(benchmark::State& state) {
     state.PauseTiming();
     root.Rows().Untracked().clear();
     state.ResumeTiming();
-    if (!manager.ReadFromLocal().ok) std::abort();
+    if (!manager.ReadFromLocal().ok()) std::abort();
   }
   if (root.Rows().Count() != RowsFor(state.range(0))) std::abort();
 }

@@ -63,7 +63,11 @@ class Registered {
     static std::atomic<Interface*> live{nullptr};
     return live;
   }
-  static const std::shared_ptr<Interface>& Fallback() {
+  // Made at first use; a failure to allocate it ends the process (noexcept), so that Get()
+  // inlines to the load, the test and a call that cannot throw: an exception path there
+  // makes g++ 12 see uninitialised members in its callers' temporaries (the save records'
+  // text setters in the Release build).
+  [[gnu::noinline]] static const std::shared_ptr<Interface>& Fallback() noexcept {
     static const std::shared_ptr<Interface> fallback = std::make_shared<Default>();
     return fallback;
   }
