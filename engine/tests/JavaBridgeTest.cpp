@@ -71,6 +71,25 @@ class JavaBridgeTest : public testsupport::RuntimeTest {
   int touches_ = 0;
 };
 
+// A call that must raise a JavaException with exactly `message`.
+struct ThrowCase {
+  const char* name;
+  std::function<void()> call;
+  const char* message;
+};
+
+void ExpectEachThrows(const std::vector<ThrowCase>& cases) {
+  for (const ThrowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.call();
+      ADD_FAILURE() << "no exception";
+    } catch (const JavaException& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
 TEST_F(JavaBridgeTest, StaticCallsPassEveryArgumentKindInOrderAndTypeTheResult) {
   const JavaClass echo(kEcho);
   const JavaObject object = echo.CallStatic<JavaObject>("make", "a");
@@ -98,12 +117,7 @@ TEST_F(JavaBridgeTest, ObjectsCarryTheirStateAndIdentityIntoInstanceCalls) {
 
 TEST_F(JavaBridgeTest, MisuseRaisesAJavaExceptionNamingTheFault) {
   const JavaClass echo(kEcho);
-  struct Case {
-    const char* name;
-    std::function<void()> call;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ThrowCase> cases = {
       {"unknown class", [] { JavaClass("test.bridge.Missing"); }, "java class not found: test.bridge.Missing"},
       {"unknown static method", [&] { echo.CallStatic("nope"); }, "no static method nope in java class test.bridge.Echo"},
       {"unknown instance method", [&] { echo.CallStatic<JavaObject>("make", "a").Call("nope"); },
@@ -126,15 +140,7 @@ TEST_F(JavaBridgeTest, MisuseRaisesAJavaExceptionNamingTheFault) {
       {"simulation answers the wrong type", [&] { (void)echo.CallStatic<std::int32_t>("lies"); },
        "test.bridge.Echo.lies answered String instead of int"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.call();
-      ADD_FAILURE() << "no exception";
-    } catch (const JavaException& error) {
-      EXPECT_EQ(std::string(error.what()), c.message);
-    }
-  }
+  ExpectEachThrows(cases);
 }
 
 TEST_F(JavaBridgeTest, PlayerClassGivesTheActivityWithItsContextAndTestsCanReplaceIt) {
@@ -212,12 +218,7 @@ TEST_F(JavaBridgeTest, OverloadsAreChosenByArgumentTypesAndFoundBySignature) {
                 device, pattern, std::vector<JavaValue>{std::vector<std::int64_t>{0, 20}, std::int32_t{-1}})),
             "pattern [0,20] -1");
   EXPECT_EQ(JavaBridge::GetMethodID("test.bridge.Buzzer", "widen", "(I)J", true).signature, "(I)J");
-  struct Case {
-    const char* name;
-    std::function<void()> call;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ThrowCase> cases = {
       {"unknown signature", [] { JavaBridge::GetMethodID("test.bridge.Buzzer", "vibrate", "(I)V"); },
        "no method vibrate(I)V in java class test.bridge.Buzzer"},
       {"wrong arguments for the id", [&] { JavaBridge::CallMethod(device, length, std::vector<JavaValue>{1}); },
@@ -225,15 +226,7 @@ TEST_F(JavaBridgeTest, OverloadsAreChosenByArgumentTypesAndFoundBySignature) {
       {"null object", [&] { JavaBridge::CallMethod(JavaObject(), length, args); }, "call of vibrate on a null object"},
       {"empty id", [&] { JavaBridge::CallMethod(device, JavaMethodId(), args); }, "call through an empty method id"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.call();
-      ADD_FAILURE() << "no exception";
-    } catch (const JavaException& error) {
-      EXPECT_EQ(std::string(error.what()), c.message);
-    }
-  }
+  ExpectEachThrows(cases);
 
   // Registering an overload again replaces it and keeps the others.
   JavaBridge::AddMethod("test.bridge.Buzzer", "vibrate", {{JavaType::Long}, JavaType::String, answer("replaced")});

@@ -18,6 +18,17 @@ using engine::LogType;
 class iOSATTManagerTest : public testing::PlatformTest {
  protected:
   engine::Preferences& Prefs() { return Runtime().GetPreferences(); }
+
+  // Runs the manager's state request as a routine of its node, until it ends.
+  ::testing::AssertionResult RequestState(iOSATTManager& att) {
+    bool done = false;
+    att.StartRoutine([](iOSATTManager& manager, bool& finished) -> engine::Routine {
+      co_await manager.RequestATTState();
+      finished = true;
+    }(att, done));
+    if (PumpUntil([&] { return done; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the state request did not end";
+  }
 };
 
 TEST_F(iOSATTManagerTest, KeepsTheForbidStateAndTheAnswerWithoutAPrompt) {
@@ -72,12 +83,7 @@ TEST_F(iOSATTManagerTest, TheStateRequestStoresATextAndLogsEveryFailure) {
       server.RemoveFile("/att/version.txt");
     }
     testsupport::CapturingLogSink log(false);
-    bool done = false;
-    att.StartRoutine([](iOSATTManager& manager, bool& finished) -> engine::Routine {
-      co_await manager.RequestATTState();
-      finished = true;
-    }(att, done));
-    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    ASSERT_TRUE(RequestState(att));
     EXPECT_EQ(Prefs().GetString("ATTSTATEVALUE"), c.stored.value_or(""));
     EXPECT_TRUE(log.Contains(c.type, c.logged));
   }
@@ -89,13 +95,7 @@ TEST_F(iOSATTManagerTest, TheStateRequestStoresATextAndLogsEveryFailure) {
 TEST_F(iOSATTManagerTest, AnUnreachableStateServerIsLogged) {
   WriteResource("Settings/PluginSettings.json", R"({"ATT_STATE_URL":"http://127.0.0.1:1/att/version.txt"})");
   testsupport::CapturingLogSink log(false);
-  iOSATTManager& att = *iOSATTManager::Instance();
-  bool done = false;
-  att.StartRoutine([](iOSATTManager& manager, bool& finished) -> engine::Routine {
-    co_await manager.RequestATTState();
-    finished = true;
-  }(att, done));
-  ASSERT_TRUE(PumpUntil([&] { return done; }));
+  ASSERT_TRUE(RequestState(*iOSATTManager::Instance()));
   EXPECT_TRUE(log.Contains(LogType::Error, "[iOSATTManager] Error : "));
   EXPECT_FALSE(Prefs().HasKey("ATTSTATEVALUE"));
 }

@@ -171,39 +171,31 @@ const FacebookManager::UserInfo* FacebookManager::GetUserInfo() {
   return service != nullptr ? service->GetUserInfo() : nullptr;
 }
 
-const FacebookManager::UserInfo* FacebookManager::Login(LoginCallback callback) {
-  EnsureRegistered();
-  if (IsLoggedIn()) return GetUserInfo();
+Ferrule::IUserLogin* FacebookManager::WaitOnService(LoginCallback callback) {
   Ferrule::IUserLogin* service = Ferrule::SDK::GetInstance().loginService();
   if (service == nullptr || !registered_) {
     AnswerLater(std::move(callback), Constants::kErrorNotInitialize, "the Facebook login service is not initialized");
     return nullptr;
   }
   StoreCallback(std::move(callback));
-  service->Login(PermissionList());
+  return service;
+}
+
+const FacebookManager::UserInfo* FacebookManager::Login(LoginCallback callback) {
+  EnsureRegistered();
+  if (IsLoggedIn()) return GetUserInfo();
+  if (Ferrule::IUserLogin* service = WaitOnService(std::move(callback))) service->Login(PermissionList());
   return nullptr;
 }
 
 void FacebookManager::ReauthFacebookToken(LoginCallback callback) {
   EnsureRegistered();
-  Ferrule::IUserLogin* service = Ferrule::SDK::GetInstance().loginService();
-  if (service == nullptr || !registered_) {
-    AnswerLater(std::move(callback), Constants::kErrorNotInitialize, "the Facebook login service is not initialized");
-    return;
-  }
-  StoreCallback(std::move(callback));
-  service->ReauthToken(PermissionList());
+  if (Ferrule::IUserLogin* service = WaitOnService(std::move(callback))) service->ReauthToken(PermissionList());
 }
 
 void FacebookManager::LogOut(LoginCallback callback) {
   EnsureRegistered();
-  Ferrule::IUserLogin* service = Ferrule::SDK::GetInstance().loginService();
-  if (service == nullptr || !registered_) {
-    AnswerLater(std::move(callback), Constants::kErrorNotInitialize, "the Facebook login service is not initialized");
-    return;
-  }
-  StoreCallback(std::move(callback));
-  service->Logout();
+  if (Ferrule::IUserLogin* service = WaitOnService(std::move(callback))) service->Logout();
 }
 
 // ---- the per-frame queue -----------------------------------------------------------------

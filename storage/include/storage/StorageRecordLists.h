@@ -137,17 +137,22 @@
   X(StoragePiggyBank, BRINDLE_STORAGE_PIGGY_BANK_FIELDS)                         \
   LAST(StorageGashapon, BRINDLE_STORAGE_GASHAPON_FIELDS)
 
+// Every record of the game's six roots (all but the common record), each after the records
+// it holds: X(Class, FIELDS) for each. StorageSafeCount is not among them.
+#define BRINDLE_STORAGE_GAME_RECORDS(X)      \
+  BRINDLE_STORAGE_CURRENCY_RECORDS(X, X)     \
+  BRINDLE_STORAGE_WARDLINE_RECORDS(X, X)     \
+  BRINDLE_STORAGE_DECORATION_RECORDS(X, X)   \
+  BRINDLE_STORAGE_STORE_RECORDS(X, X)        \
+  BRINDLE_STORAGE_MODULE_RECORDS(X, X)       \
+  BRINDLE_STORAGE_GLOBAL_RECORDS(X, X)       \
+  BRINDLE_STORAGE_BATTLE_PASS_RECORDS(X, X)  \
+  BRINDLE_STORAGE_RIVER_RACING_RECORDS(X, X) \
+  BRINDLE_STORAGE_ACTIVITY_RECORDS(X, X)
+
 // Every record of the seven roots, StorageSafeCount included, each after the records it
 // holds: X(Class, FIELDS) for each.
 #define BRINDLE_STORAGE_RECORDS(X)                       \
   BRINDLE_STORAGE_COMMON_RECORDS(X, X)                   \
   X(StorageSafeCount, BRINDLE_STORAGE_SAFE_COUNT_FIELDS) \
-  BRINDLE_STORAGE_CURRENCY_RECORDS(X, X)                 \
-  BRINDLE_STORAGE_WARDLINE_RECORDS(X, X)                 \
-  BRINDLE_STORAGE_DECORATION_RECORDS(X, X)               \
-  BRINDLE_STORAGE_STORE_RECORDS(X, X)                    \
-  BRINDLE_STORAGE_MODULE_RECORDS(X, X)                   \
-  BRINDLE_STORAGE_GLOBAL_RECORDS(X, X)                   \
-  BRINDLE_STORAGE_BATTLE_PASS_RECORDS(X, X)              \
-  BRINDLE_STORAGE_RIVER_RACING_RECORDS(X, X)             \
-  BRINDLE_STORAGE_ACTIVITY_RECORDS(X, X)
+  BRINDLE_STORAGE_GAME_RECORDS(X)

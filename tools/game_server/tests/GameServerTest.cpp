@@ -393,6 +393,14 @@ std::optional<std::string> ReadUntilClosed(boost::asio::ip::tcp::socket& socket)
 constexpr std::string_view kServedRequest =
     "POST /client_config HTTP/1.1\r\nHost: x\r\nx-method: GET\r\nContent-Length: 0\r\n\r\n";
 
+// Connects `socket` to `server`; when `later`, one request is served on it first. False
+// when that request was not answered with 200.
+bool Connect(boost::asio::ip::tcp::socket& socket, boost::beast::flat_buffer& buffer, const tools::GameServer& server,
+             bool later) {
+  socket.connect({boost::asio::ip::address_v4::loopback(), server.Port()});
+  return !later || Exchange(socket, buffer, kServedRequest) == 200u;
+}
+
 // A served request whose head is exactly `bytes` long.
 std::string RequestWithHeadOf(std::size_t bytes) {
   const std::string start =
@@ -422,11 +430,8 @@ TEST(GameServerTest, EveryRequestOfAConnectionHasTheSameLimits) {
                    (later ? ", after an answered request" : ", first on its connection"));
       boost::asio::io_context io;
       boost::asio::ip::tcp::socket socket(io);
-      socket.connect({boost::asio::ip::address_v4::loopback(), server->Port()});
       boost::beast::flat_buffer buffer;
-      if (later) {
-        ASSERT_EQ(Exchange(socket, buffer, kServedRequest), 200u);
-      }
+      ASSERT_TRUE(Connect(socket, buffer, *server, later));
       EXPECT_EQ(Exchange(socket, buffer, c.request), c.status);
     }
   }
@@ -441,11 +446,8 @@ TEST(GameServerTest, ClosesAConnectionWhoseRequestHeadIsLate) {
     SCOPED_TRACE(later ? "after an answered request" : "first on its connection");
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
-    socket.connect({boost::asio::ip::address_v4::loopback(), server->Port()});
     boost::beast::flat_buffer buffer;
-    if (later) {
-      ASSERT_EQ(Exchange(socket, buffer, kServedRequest), 200u);
-    }
+    ASSERT_TRUE(Connect(socket, buffer, *server, later));
     boost::asio::write(socket,
                        boost::asio::buffer(std::string_view("POST /client_config HTTP/1.1\r\nHost: x\r\n")));
     EXPECT_EQ(ReadUntilClosed(socket), std::optional<std::string>(""));

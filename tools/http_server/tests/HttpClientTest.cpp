@@ -1,10 +1,9 @@
 #include "LoopbackPeers.h"
+#include "TestServerFixture.h"
 #include "engine/Http.h"
 #include "engine/MainThread.h"
 #include "engine/Routine.h"
 #include "engine/SceneNode.h"
-#include "testsupport/RuntimeTest.h"
-#include "tools/TestHttpServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,18 +39,8 @@ struct Seen {
   std::vector<engine::HttpHeader> headers;
 };
 
-class HttpClientTest : public testsupport::RuntimeTest {
+class HttpClientTest : public TestServerFixture {
  protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    ASSERT_TRUE(server.Start());
-  }
-  void TearDown() override {
-    engine::HttpClient::Instance().Shutdown();
-    RuntimeTest::TearDown();
-  }
-
-  std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
 
   // "/echo" answers GET, POST and PUT with "<method>:<body>".
   void ServeEcho() {
@@ -102,7 +91,6 @@ class HttpClientTest : public testsupport::RuntimeTest {
     return seen;
   }
 
-  tools::TestHttpServer server;
   HttpRequestState lastState = HttpRequestState::Initial;
   std::string lastError;
 };

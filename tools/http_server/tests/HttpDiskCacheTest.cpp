@@ -1,7 +1,6 @@
+#include "TestServerFixture.h"
 #include "engine/Application.h"
 #include "engine/Http.h"
-#include "testsupport/RuntimeTest.h"
-#include "tools/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +20,8 @@ struct Got {
   std::string body;
 };
 
-class HttpDiskCacheTest : public testsupport::RuntimeTest {
+class HttpDiskCacheTest : public TestServerFixture {
  protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    ASSERT_TRUE(server.Start());
-  }
-  void TearDown() override {
-    engine::HttpClient::Instance().Shutdown();
-    RuntimeTest::TearDown();
-  }
 
   engine::HttpDiskCache& Cache() { return engine::HttpClient::Instance().DiskCache(); }
 
@@ -62,7 +53,6 @@ class HttpDiskCacheTest : public testsupport::RuntimeTest {
   // The If-None-Match header of the last request the server received.
   std::string LastValidator() const { return server.Requests().back().Header("If-None-Match"); }
 
-  tools::TestHttpServer server;
 };
 
 TEST_F(HttpDiskCacheTest, LivesUnderTheRuntimesCacheFolderNamedByDigests) {

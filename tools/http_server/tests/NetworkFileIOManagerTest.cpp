@@ -1,10 +1,9 @@
+#include "TestServerFixture.h"
 #include "core/NetworkFileIOManager.h"
 #include "engine/Http.h"
 #include "engine/MainThread.h"
 #include "engine/SceneNode.h"
 #include "testsupport/CapturingLogSink.h"
-#include "testsupport/RuntimeTest.h"
-#include "tools/TestHttpServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,19 +26,12 @@ struct Answer {
   const void* pointer = nullptr;
 };
 
-class NetworkFileIOManagerTest : public testsupport::RuntimeTest {
+class NetworkFileIOManagerTest : public TestServerFixture {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    ASSERT_TRUE(server.Start());
+    TestServerFixture::SetUp();
     manager = NetworkFileIOManager::Instance();
   }
-  void TearDown() override {
-    engine::HttpClient::Instance().Shutdown();
-    RuntimeTest::TearDown();
-  }
-
-  std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
 
   NetworkFileIOManager::ResponseCallback Record(const std::string& who) {
     return [this, who](bool success, NetworkFileIOManager::FileBytes data, int status) {
@@ -53,7 +45,6 @@ class NetworkFileIOManagerTest : public testsupport::RuntimeTest {
     return order;
   }
 
-  tools::TestHttpServer server;
   NetworkFileIOManager* manager = nullptr;
   std::vector<Answer> answers;
 };

@@ -20,6 +20,10 @@ namespace vendor {
 struct FacebookResult;
 }
 
+namespace Ferrule {
+class IUserLogin;
+}
+
 namespace BrindleCore::Account {
 
 class FacebookManager : public Manager<FacebookManager> {
@@ -118,6 +122,9 @@ class FacebookManager : public Manager<FacebookManager> {
   bool HasService() const;
   // Makes `callback` the waiting one; a replaced one is answered with kErrorHasInProgress.
   void StoreCallback(LoginCallback callback);
+  // The login service with `callback` made the waiting one; null, with `callback` answered
+  // kErrorNotInitialize on a later frame, when there is no service or it is not registered.
+  Ferrule::IUserLogin* WaitOnService(LoginCallback callback);
   // Answers `callback` on a later frame with `err`.
   static void AnswerLater(LoginCallback callback, int err, std::string message);
   void OnOver(const std::string& pluginId, const UserInfo* userInfo, const SDKError* error);
