@@ -1,9 +1,9 @@
 // StorageSafeCount's common cases inline: GetValue of a pair that SetValue wrote, and
 // SetValue of an amount from 1 to 2^24 while a draw of the default source is at hand. Their
 // pairs in bench/compare are BM_SafeCount_GetValue / BM_TrackedInt32_Get and
-// BM_SafeCount_SetValue / BM_TrackedInt32_Set (out of line, SetValue took 5 to 7 ns a call
-// instead of 3.6). Included by storage/StorageCurrency.h only. Main thread only, as the
-// records are.
+// BM_SafeCount_SetValue / BM_TrackedInt32_Set (out of line, SetValue took about 5 ns a call
+// instead of 3). Included by storage/StorageCurrency.h only. Main thread only, as the records
+// are.
 #pragma once
 
 #include "storage/StorageCurrency.h"
@@ -61,8 +61,8 @@ inline void StorageSafeCount::SetValue(std::int32_t value) {
   // floor(r * float32(value)) (r * float32(value) is neither negative nor above `value`, so
   // truncating it is its floor), and the rest times k, exact below 2^24. Everything else
   // goes through SetValueInFull. Plain code: the same steps kept in the vector registers
-  // (SSE2) saved about 0.8 ns a call (BM_SafeCount_SetValue 2.7 against 3.6 ns), too little
-  // on a path that runs a handful of times per frame.
+  // (SSE2) saved about 0.2 ns a call (BM_SafeCount_SetValue 2.7 to 2.9 against 3.0 ns, the
+  // fastest of ten runs), too little on a path that runs a handful of times per frame.
   const bool upTo2p24 = static_cast<std::uint32_t>(value) - 1u < static_cast<std::uint32_t>(kExactLimit);
   internal::SafeCountDraws& draws = internal::g_safeCountDraws;
   if (HoldsKnownPair() && upTo2p24 && draws.left != 0) [[likely]] {
