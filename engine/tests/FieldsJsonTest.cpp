@@ -492,6 +492,68 @@ TEST(FieldsJsonTest, RecordsRefuseNamesThatCannotBeWrittenOrMatchedAsTheyAre) {
   }
 }
 
+// A row whose keys are read in any ASCII case; its names run past one eight-byte word.
+struct AnyCaseRow {
+  std::int32_t Id = 0;
+  std::optional<std::string> DisplayName;
+  std::optional<std::vector<std::int32_t>> RewardCounts;
+  static const engine::RecordType& Fields() {
+    static const engine::RecordType type = engine::Record<AnyCaseRow>(
+        "AnyCaseRow",
+        {engine::Field<&AnyCaseRow::Id>("Id"), engine::Field<&AnyCaseRow::DisplayName>("DisplayName"),
+         engine::Field<&AnyCaseRow::RewardCounts>("RewardCounts")},
+        engine::KeyMatch::AsciiNoCase);
+    return type;
+  }
+};
+
+TEST(FieldsJsonTest, RecordsThatIgnoreCaseReadKeysInAnyCaseAndTheLastOneWins) {
+  struct Case {
+    const char* json;
+    std::int32_t id;
+    std::optional<std::string> name;
+    std::optional<std::vector<std::int32_t>> counts;
+  };
+  const Case cases[] = {
+      {R"({"Id":1,"DisplayName":"a","RewardCounts":[1]})", 1, "a", std::vector<std::int32_t>{1}},
+      {R"({"id":2,"displayname":"b","rewardcounts":[]})", 2, "b", std::vector<std::int32_t>{}},
+      {R"({"REWARDCOUNTS":[3],"ID":3,"DISPLAYNAME":null})", 3, std::nullopt, std::vector<std::int32_t>{3}},
+      // Of two spellings of one key the later wins, whichever case either has.
+      {R"({"Id":4,"iD":5,"displayName":"x","DisplayName":"y"})", 5, "y", std::nullopt},
+      {R"({"rewardCounts":[1,2],"RewardCounts":null,"\u0069d":6})", 6, std::nullopt, std::nullopt},
+      // Only ASCII letters fold: "İd" is no spelling of "Id"; a longer or shorter key is none either.
+      {R"({"\u0130d":7,"Idx":8,"I":9,"DisplayNam":"z"})", 0, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    AnyCaseRow row;
+    const engine::Status result = engine::ReadJson(c.json, row);
+    ASSERT_TRUE(result.ok()) << result.Message();
+    EXPECT_EQ(row.Id, c.id);
+    EXPECT_EQ(row.DisplayName, c.name);
+    EXPECT_EQ(row.RewardCounts, c.counts);
+  }
+  // Errors and the writer name the field as declared.
+  AnyCaseRow row;
+  std::vector<AnyCaseRow> rows;
+  EXPECT_EQ(engine::ReadJson(R"([{"id":"1"}])", rows).Message(), "[0].Id: expected an integer");
+  EXPECT_EQ(engine::WriteJson(row), R"({"Id":0,"DisplayName":null,"RewardCounts":null})");
+  // A record of exact keys is unchanged.
+  Item item;
+  ASSERT_TRUE(engine::ReadJson(R"({"Name":"n","COUNT":3})", item).ok());
+  EXPECT_EQ(item, (Item{"", 0}));
+
+  // Names equal but for case cannot both be fields of such a record.
+  struct Pair {
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+  };
+  EXPECT_THROW(engine::Record<Pair>("Pair", {engine::Field<&Pair::a>("Key"), engine::Field<&Pair::b>("kEY")},
+                                    engine::KeyMatch::AsciiNoCase),
+               std::invalid_argument);
+  EXPECT_NO_THROW(engine::Record<Pair>("Pair", {engine::Field<&Pair::a>("Key"), engine::Field<&Pair::b>("kEY")}));
+}
+
 // Three levels of a polymorphic record, each describing only its own members.
 class ShapeBase {
  public:

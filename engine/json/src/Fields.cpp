@@ -55,8 +55,8 @@ void CopyValue(const ValueType& type, const void* from, void* to) {
 
 }  // namespace
 
-RecordType::RecordType(std::string name, std::vector<FieldInfo> fields)
-    : name_(std::move(name)), fields_(std::move(fields)) {
+RecordType::RecordType(std::string name, std::vector<FieldInfo> fields, KeyMatch keys)
+    : name_(std::move(name)), keys_(keys), fields_(std::move(fields)) {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const std::string& field = fields_[i].name;
     const bool plain = !field.empty() && std::none_of(field.begin(), field.end(), [](char c) {
@@ -67,7 +67,7 @@ RecordType::RecordType(std::string name, std::vector<FieldInfo> fields)
                                   PrintableText(field, kMaxNameBytes) + "\" is empty or needs escaping");
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if (fields_[j].name == field) {
+      if (keys_ == KeyMatch::AsciiNoCase ? EqualsIgnoringAsciiCase(fields_[j].name, field) : fields_[j].name == field) {
         throw std::invalid_argument("record " + name_ + ": field \"" + PrintableText(field, kMaxNameBytes) +
                                     "\" given twice");
       }
@@ -90,6 +90,12 @@ RecordType::RecordType(std::string name, std::vector<FieldInfo> fields)
 }
 
 const FieldInfo* RecordType::Find(std::string_view name) const {
+  if (keys_ == KeyMatch::AsciiNoCase) {
+    for (const FieldInfo& field : fields_) {
+      if (EqualsIgnoringAsciiCase(field.name, name)) return &field;
+    }
+    return nullptr;
+  }
   for (const FieldInfo& field : fields_) {
     if (field.name == name) return &field;
   }

@@ -7,6 +7,7 @@
 // any x86-64 machine. It stays in one file with internal linkage: split, it measured slower.
 
 #include "engine/Json.h"
+#include "engine/Text.h"
 
 #include "JsonMemberCursor.h"
 #include "JsonPath.h"
@@ -319,7 +320,9 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
   const std::size_t count = type.Fields().size();
   char* const base = static_cast<char*>(object);
   // Documents usually list members in declaration order, so the field after the last
-  // match is tried before a search.
+  // match is tried before a search: as written first, then (where case is ignored) in any
+  // case.
+  const bool anyCase = type.Keys() == KeyMatch::AsciiNoCase;
   std::size_t next = 0;
   internal::MemberCursor cursor(members);
   while (cursor.Next()) {
@@ -328,7 +331,9 @@ bool Reader::Record(ondemand::value& value, const RecordType& type, void* object
     if (index >= count || !RawKeyIs(member.key(), packed[index], fields[index].name)) [[unlikely]] {
       std::string_view key;
       if (const error_code code = member.unescaped_key().get(key)) return Malformed(code);
-      const FieldInfo* field = type.Find(key);
+      const FieldInfo* field = anyCase && index < count && EqualsIgnoringAsciiCase(key, fields[index].name)
+                                   ? fields + index
+                                   : type.Find(key);
       if (field == nullptr) {
         if (!Skip(member.value(), depth + 1)) return AtMember(key);
         continue;

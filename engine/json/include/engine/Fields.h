@@ -127,25 +127,35 @@ struct PackedField {
   ValueKind kind = ValueKind::Bool;
 };
 
+// How the reader matches the member names of a document to a record's fields. Writing
+// always uses the fields' names as declared.
+enum class KeyMatch : std::uint8_t {
+  Exact,        // byte for byte
+  AsciiNoCase,  // ASCII letters in either case ("id" and "ID" fill the field "Id"); every
+                // other byte exactly. Of several members naming one field, the last wins.
+};
+
 // The fields of one record type, in declaration order.
 class RecordType {
  public:
-  // Throws std::invalid_argument when two fields share a name, or when a name is empty or
-  // holds a character that JSON must escape (quote, backslash, control character): names
-  // are written and matched as they are.
-  RecordType(std::string name, std::vector<FieldInfo> fields);
+  // Throws std::invalid_argument when two fields share a name (under `keys`: "Id" and "ID"
+  // when case is ignored), or when a name is empty or holds a character that JSON must
+  // escape (quote, backslash, control character): names are written and matched as they are.
+  RecordType(std::string name, std::vector<FieldInfo> fields, KeyMatch keys = KeyMatch::Exact);
 
   const std::string& Name() const { return name_; }
+  KeyMatch Keys() const { return keys_; }
   const std::vector<FieldInfo>& Fields() const { return fields_; }
   // Fields() packed, index for index.
   const std::vector<PackedField>& Packed() const { return packed_; }
   // Each field's name as compact JSON opens its member ("\"name\":"), index for index.
   const std::vector<std::string>& JsonHeads() const { return heads_; }
-  // The field with JSON name `name`, or null.
+  // The field with JSON name `name` (matched as Keys() says), or null.
   const FieldInfo* Find(std::string_view name) const;
 
  private:
   std::string name_;
+  KeyMatch keys_;
   std::vector<FieldInfo> fields_;
   std::vector<PackedField> packed_;
   std::vector<std::string> heads_;
@@ -439,14 +449,15 @@ TypedField<typename internal::MemberOf<decltype(Member)>::Class> Field(std::stri
                     attributes}};
 }
 
-// Builds the descriptor of T from its fields, in the order given. Meant to be called once,
-// inside T's static Fields(), so that private members can be described too.
+// Builds the descriptor of T from its fields, in the order given, its keys matched as
+// `keys` says. Meant to be called once, inside T's static Fields(), so that private members
+// can be described too.
 template <class T>
-RecordType Record(std::string name, std::initializer_list<TypedField<T>> fields) {
+RecordType Record(std::string name, std::initializer_list<TypedField<T>> fields, KeyMatch keys = KeyMatch::Exact) {
   std::vector<FieldInfo> infos;
   infos.reserve(fields.size());
   for (const TypedField<T>& field : fields) infos.push_back(field.info);
-  return RecordType(std::move(name), std::move(infos));
+  return RecordType(std::move(name), std::move(infos), keys);
 }
 
 // Builds the descriptor of T, derived from the described record Base: the fields of

@@ -42,7 +42,8 @@ struct JsonReadOptions {
 // The root must be a record (JSON object), list (array) or map (object). What follows is
 // the default reading; `options.fill` changes it as JsonReadOptions says.
 //
-// Records are filled by field name: unknown members are skipped (but still checked to be
+// Records are filled by field name, matched as the record type's Keys() says (a member that
+// names a field already read, in another case, reads it again): unknown members are skipped (but still checked to be
 // well formed), members that are missing keep the object's current values, and `null`
 // leaves a value unchanged except a nullable string or list, which becomes null. A list or a map
 // that is given is replaced by the document's elements or entries. Integers keep all 64
