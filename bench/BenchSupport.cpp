@@ -1,14 +1,27 @@
 #include "BenchSupport.h"
 
 #include <openssl/provider.h>
+#include <simdjson.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 #include <utility>
 
 namespace benchsupport {
+
+void ParseDom(benchmark::State& state, const std::string& json) {
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(json).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+  state.SetLabel(simdjson::get_active_implementation()->name());
+}
 
 void WriteServerSettings(const std::filesystem::path& resourcesRoot, const std::string& serverUrl,
                          const std::string& secret) {

@@ -1,12 +1,13 @@
 // What several benchmarks set up alike: the local game server with a runtime whose settings
 // point the client at it, the raw libcurl baseline of many POSTs in flight, the crypto
-// library's RC4, and a runtime on a fresh folder with real SQLite preferences. The
-// benchmark's own thread.
+// library's RC4, a runtime on a fresh folder with real SQLite preferences, and the DOM parse
+// that the table readers are measured against. The benchmark's own thread.
 #pragma once
 
 #include "engine/Runtime.h"
 #include "tools/GameServer.h"
 
+#include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace benchsupport {
+
+// The body of a baseline benchmark: `json` parsed into simdjson's DOM on each iteration, the
+// parser kept across them, nothing more; the label names the SIMD kernel simdjson picked
+// for this machine, which the table readers run on too.
+void ParseDom(benchmark::State& state, const std::string& json);
 
 // Writes the client's settings under `resourcesRoot` ("Settings/ConfigurationController.json"):
 // the beta server at `serverUrl` with the API secret `secret`.

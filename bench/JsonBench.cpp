@@ -3,6 +3,7 @@
 // and a hand-written writer with std::to_chars. The table loader (TableManager) is also
 // measured against simdjson's DOM parse of the same bytes alone.
 
+#include "BenchSupport.h"
 #include "core/TableManager.h"
 #include "engine/Json.h"
 
@@ -167,17 +168,7 @@ void BM_TableManager_DeSerialize(benchmark::State& state) {
 BENCHMARK(BM_TableManager_DeSerialize)->Unit(benchmark::kMillisecond);
 
 // Parsing the same bytes into simdjson's DOM, nothing more (the parser kept across runs).
-void BM_SimdjsonDom_Parse(benchmark::State& state) {
-  const std::string& json = SampleJson();
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    simdjson::dom::element root;
-    if (parser.parse(json).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(root);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
-  state.SetLabel(simdjson::get_active_implementation()->name());
-}
+void BM_SimdjsonDom_Parse(benchmark::State& state) { benchsupport::ParseDom(state, SampleJson()); }
 BENCHMARK(BM_SimdjsonDom_Parse)->Unit(benchmark::kMillisecond);
 
 // The baseline writer: the same text, written member by member.
