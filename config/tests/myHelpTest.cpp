@@ -8,14 +8,13 @@
 #include "engine/Fields.h"
 #include "engine/SceneNode.h"
 #include "engine/TimeZone.h"
-#include "testsupport/RuntimeTest.h"
+#include "PathsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -42,10 +41,6 @@ class myHelpTest : public testsupport::RuntimeTest {
     engine::RuntimeOptions options = RuntimeTest::MakeOptions();
     options.timeZone = &zone_;
     return options;
-  }
-  void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
   }
 
   engine::FixedTimeZone zone_{"CET", std::chrono::hours(1), {{kSummerStartsUtc, kSummerEndsUtc}}};
@@ -181,9 +176,9 @@ TEST(myHelpJsonTest, SetJsonStrToObjFillsAndNullLeavesMembers) {
 TEST_F(myHelpTest, DelectDirEmptiesTheFolderButNotWhatALinkPointsTo) {
   const fs::path root = Temp().Path() / "work";
   const fs::path outside = Temp().Path() / "outside";
-  Write(root / "a.txt", "a");
-  Write(root / "sub" / "deeper" / "b.txt", "b");
-  Write(outside / "keep.txt", "keep");
+  configtest::WriteFile(root / "a.txt", "a");
+  configtest::WriteFile(root / "sub" / "deeper" / "b.txt", "b");
+  configtest::WriteFile(outside / "keep.txt", "keep");
   fs::create_directory_symlink(outside, root / "linkToFolder");
   fs::create_symlink(outside / "keep.txt", root / "linkToFile");
 
@@ -208,7 +203,7 @@ TEST_F(myHelpTest, CreateFileWritesALineUnderTheLowerCasedNameAndReadTxtJoinsLin
   myHelp::CreateFile(folder.string(), "version.txt", "v2");  // replaces
   EXPECT_EQ(myHelp::ReadTxt((folder / "version.txt").string()), "v2");
 
-  Write(folder / "lines.txt", "\xEF\xBB\xBFone\r\ntwo\nthree\rfour\n");
+  configtest::WriteFile(folder / "lines.txt", "\xEF\xBB\xBFone\r\ntwo\nthree\rfour\n");
   EXPECT_EQ(myHelp::ReadTxt((folder / "lines.txt").string()), "onetwothreefour");
   EXPECT_THROW(myHelp::ReadTxt((folder / "missing.txt").string()), std::system_error);
 }

@@ -9,8 +9,11 @@
 #include "core/Utf16.h"
 #include "engine/Animator.h"
 #include "engine/Application.h"
+#include "engine/Object.h"
+#include "engine/Random.h"
 #include "engine/Text.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 

@@ -54,11 +54,7 @@ std::string UtilsProject::getPathMap(std::int32_t mapId, std::string_view fileNa
 }
 
 std::string UtilsProject::getPathMap(std::string_view mapName, std::string_view fileName) {
-  std::string path = "Games/Game";
-  path += mapName;
-  path += '/';
-  path += fileName;
-  return getPath(path);
+  return getPathConfig("Game" + std::string(mapName), fileName);
 }
 
 std::string UtilsProject::getPathConfig(std::string_view mapName, std::string_view fileName) {

@@ -169,7 +169,9 @@ std::string myHelp::ReadTxt(std::string_view filePath) {
 BrindleCore::DateTime myHelp::UnixTimeToDateTime(std::uint64_t unixTimeStamp) {
   // The offset of the instant itself: the epoch's offset (1970's rules) is off by the
   // daylight-saving hour for half of every year.
-  if (unixTimeStamp > static_cast<std::uint64_t>(BrindleCore::DateTime::MaxTicks / BrindleCore::TimeSpan::TicksPerMillisecond)) {
+  constexpr auto kLastMillisecond = static_cast<std::uint64_t>(
+      (BrindleCore::DateTime::MaxTicks - BrindleCore::DateTime::UnixEpochTicks) / BrindleCore::TimeSpan::TicksPerMillisecond);
+  if (unixTimeStamp > kLastMillisecond) {
     throw std::out_of_range("The time stamp lies beyond the year 9999.");
   }
   const auto instant = static_cast<std::int64_t>(unixTimeStamp);

@@ -7,12 +7,9 @@
 
 #include "config/ConfigErrors.h"
 #include "config/eResType.h"
-#include "engine/Object.h"
-#include "engine/Random.h"
 #include "engine/Routine.h"
 #include "engine/SceneNode.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
