@@ -49,6 +49,7 @@ class myHelpTest : public testsupport::RuntimeTest {
 TEST_F(myHelpTest, SceneTreeOperations) {
   SceneNode* parent = SceneNode::Create("Parent");
   parent->SetPosition({10, 0, 0});
+  EXPECT_NE(parent->AddComponent<myHelp>(), nullptr);  // a node may carry it
   SceneNode* original = SceneNode::Create("Box");
   original->SetLocalPosition({1, 2, 3});
 

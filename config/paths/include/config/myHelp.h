@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/DateTime.h"
+#include "engine/Component.h"
 #include "engine/Json.h"
 #include "engine/Math.h"
 
@@ -22,9 +23,11 @@ namespace engine {
 class SceneNode;
 }
 
-class myHelp {
+// A behaviour without state, so that the game logic may put it on a node; every operation
+// is static.
+class myHelp : public engine::Behaviour {
  public:
-  myHelp() = delete;
+  std::string_view TypeName() const override { return "myHelp"; }
 
   // ---- scene tree ----------------------------------------------------------------------
 
