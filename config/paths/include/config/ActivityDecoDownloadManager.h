@@ -3,6 +3,7 @@
 // bundle's path. Constant tables; any thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
