@@ -8,6 +8,8 @@
 #include "app/SaveSession.h"
 #include "app/ServerConnection.h"
 #include "app/TargetingSession.h"
+#include "config/MainUtils.h"
+#include "core/MainUtilsHook.h"
 #include "core/SystemInfomation.h"
 
 #include "engine/Application.h"
@@ -96,6 +98,8 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   vendor::RegisterSimulatedPlatform();
   RegisterUiFrameworkTypes();
   engine::RegisterMediaAssetKinds();  // bundles load audio clips as any object too
+  // The routine utilities time animations by the game utilities' rule.
+  BrindleCore::MainUtilsHook::SetGetAnimTime(&MainUtils::GetAnimTime);
   BrindleCore::SystemInfomation::OnRuntimeLoad();
   for (const auto& [key, value] : options.preferences) runtime.GetPreferences().SetString(key, value);
 
