@@ -1,3 +1,4 @@
+#include "SampleTextLoader.h"
 #include "config/ActivityBaseConfigManager.h"
 #include "config/ConfigErrors.h"
 #include "core/TableManager.h"
@@ -21,23 +22,6 @@ namespace {
 using BrindleCore::Config::TableReadError;
 using Quillmoor::Config::ActivityBase::ActivityBaseConfigManager;
 
-// The repository's sample files, some paths replaced by a text or made missing; every
-// request recorded.
-class RecordingLoader final : public BrindleCore::ITextResourceLoader {
- public:
-  std::shared_ptr<engine::TextAsset> LoadTextResource(const std::string& path, bool, bool useCache) override {
-    paths.push_back(path);
-    EXPECT_TRUE(useCache) << path;
-    if (const auto found = files.find(path); found != files.end()) {
-      return found->second ? std::make_shared<engine::TextAsset>(path, *found->second) : nullptr;
-    }
-    return engine::Runtime::Current()->GetResources().Load<engine::TextAsset>(path);
-  }
-
-  std::map<std::string, std::optional<std::string>> files;
-  std::vector<std::string> paths;
-};
-
 class ActivityBaseConfigManagerTest : public testsupport::RuntimeTest {
  protected:
   void SetUp() override {
@@ -49,7 +33,7 @@ class ActivityBaseConfigManagerTest : public testsupport::RuntimeTest {
     RuntimeTest::TearDown();
   }
 
-  std::shared_ptr<RecordingLoader> loader_ = std::make_shared<RecordingLoader>();
+  std::shared_ptr<configtest::SampleTextLoader> loader_ = std::make_shared<configtest::SampleTextLoader>();
   testsupport::CapturingLogSink log_{false};
 };
 
@@ -81,6 +65,7 @@ TEST_F(ActivityBaseConfigManagerTest, EachListLoadsOnFirstUseOnlyAndIsTheManager
   EXPECT_EQ(loader_->paths.size(), 4u);
   EXPECT_TRUE(log_.Messages(engine::LogType::Error).empty());
 
+  for (const bool useCache : loader_->cached) EXPECT_TRUE(useCache);
   EXPECT_EQ(&ActivityBaseConfigManager::Instance(), &ActivityBaseConfigManager::Instance());
 }
 

@@ -1,3 +1,4 @@
+#include "SampleTextLoader.h"
 #include "config/BattlePassConfig.h"
 #include "config/GashaponConfig.h"
 #include "config/LaboratoryConfig.h"
@@ -30,24 +31,6 @@ namespace QC = Quillmoor::Config;
 using BrindleCore::Config::Table;
 using BrindleCore::Config::TableReadError;
 
-// The repository's built-in resources (the sample files), with some paths replaced by a
-// text or made missing; every request recorded.
-class OverlayLoader final : public BrindleCore::ITextResourceLoader {
- public:
-  std::shared_ptr<engine::TextAsset> LoadTextResource(const std::string& path, bool, bool useCache) override {
-    paths.push_back(path);
-    cached.push_back(useCache);
-    if (const auto found = files.find(path); found != files.end()) {
-      return found->second ? std::make_shared<engine::TextAsset>(path, *found->second) : nullptr;
-    }
-    return engine::Runtime::Current()->GetResources().Load<engine::TextAsset>(path);
-  }
-
-  std::map<std::string, std::optional<std::string>> files;
-  std::vector<std::string> paths;
-  std::vector<bool> cached;
-};
-
 class LiveEventConfigTest : public testsupport::RuntimeTest {
  protected:
   void SetUp() override {
@@ -67,7 +50,7 @@ class LiveEventConfigTest : public testsupport::RuntimeTest {
     return count;
   }
 
-  std::shared_ptr<OverlayLoader> loader_ = std::make_shared<OverlayLoader>();
+  std::shared_ptr<configtest::SampleTextLoader> loader_ = std::make_shared<configtest::SampleTextLoader>();
   testsupport::CapturingLogSink log_{false};
 };
 
