@@ -22,20 +22,7 @@ namespace {
 using BrindleCore::Config::TableReadError;
 using Quillmoor::Config::ActivityBase::ActivityBaseConfigManager;
 
-class ActivityBaseConfigManagerTest : public testsupport::RuntimeTest {
- protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    BrindleCore::SetTextResourceLoader(loader_);
-  }
-  void TearDown() override {
-    BrindleCore::SetTextResourceLoader(nullptr);
-    RuntimeTest::TearDown();
-  }
-
-  std::shared_ptr<configtest::SampleTextLoader> loader_ = std::make_shared<configtest::SampleTextLoader>();
-  testsupport::CapturingLogSink log_{false};
-};
+class ActivityBaseConfigManagerTest : public configtest::SampleTablesTest {};
 
 TEST_F(ActivityBaseConfigManagerTest, EachListLoadsOnFirstUseOnlyAndIsTheManagersOwn) {
   ActivityBaseConfigManager manager;
@@ -81,11 +68,7 @@ TEST_F(ActivityBaseConfigManagerTest, MissingFilesAreRetriedAndBadOnesRaiseLeavi
   // Missing: none, and one error line per access.
   EXPECT_EQ(manager.AbGroupList(), nullptr);
   EXPECT_EQ(manager.AbGroupList(), nullptr);
-  std::size_t errors = 0;
-  for (const std::string& line : log_.Messages(engine::LogType::Error)) {
-    errors += line.ends_with("Load " + abgroup + " error!") ? 1 : 0;
-  }
-  EXPECT_EQ(errors, 2u);
+  EXPECT_EQ(LoadErrors(abgroup), 2u);
   // "[]" is loaded, once.
   ASSERT_NE(manager.AbConfigList(), nullptr);
   EXPECT_TRUE(manager.AbConfigList()->empty());

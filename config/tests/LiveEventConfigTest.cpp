@@ -31,28 +31,7 @@ namespace QC = Quillmoor::Config;
 using BrindleCore::Config::Table;
 using BrindleCore::Config::TableReadError;
 
-class LiveEventConfigTest : public testsupport::RuntimeTest {
- protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    BrindleCore::SetTextResourceLoader(loader_);
-  }
-  void TearDown() override {
-    BrindleCore::SetTextResourceLoader(nullptr);
-    RuntimeTest::TearDown();
-  }
-
-  std::size_t LoadErrors(const std::string& path) const {
-    std::size_t count = 0;
-    for (const std::string& line : log_.Messages(engine::LogType::Error)) {
-      count += line.ends_with("Load " + path + " error!") ? 1 : 0;
-    }
-    return count;
-  }
-
-  std::shared_ptr<configtest::SampleTextLoader> loader_ = std::make_shared<configtest::SampleTextLoader>();
-  testsupport::CapturingLogSink log_{false};
-};
+class LiveEventConfigTest : public configtest::SampleTablesTest {};
 
 // One manager seen through its lists: a fresh one per case.
 struct Probe {
