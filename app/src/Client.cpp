@@ -2,6 +2,7 @@
 
 #include "app/AccountSession.h"
 #include "app/BundleSession.h"
+#include "app/ConfigReport.h"
 #include "app/DeviceSession.h"
 #include "app/PluginSession.h"
 #include "app/ResourceUpdate.h"
@@ -160,6 +161,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
     assetCheckFailed = !bundles.RunAssetCheck(runtime, out, options.frames);
   } else {
     bundles.Run(runtime, out, options.frames);
+    if (options.configReport) RunConfigReport(out);
   }
 
   // The frames of the first conversation count towards --frames.

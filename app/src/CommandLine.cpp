@@ -43,6 +43,8 @@ std::string HelpText() {
          "                      as one line of JSON at quit\n"
          "  --asset-check       after the resource update, run the asset check against the\n"
          "                      resource server and print its log and verdict\n"
+         "  --config-report     after the loads, print each configuration manager's source, tables,\n"
+         "                      row counts and one row of each table\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
@@ -72,6 +74,8 @@ engine::StatusOr<ClientOptions> ParseCommandLine(int argc, const char* const* ar
       options.assetCheck = true;
     } else if (flag == "--print-save") {
       options.printSave = true;
+    } else if (flag == "--config-report") {
+      options.configReport = true;
     } else if (flag == "--realtime") {
       options.realtime = true;
     } else if (flag == "--frames") {

@@ -66,6 +66,7 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
   EXPECT_TRUE(full->resolveWithServer);
   EXPECT_FALSE(full->printSave);
   EXPECT_TRUE(Parse({"--frames", "1", "--print-save"})->printSave);
+  EXPECT_TRUE(Parse({"--frames", "1", "--config-report"})->configReport);
   const engine::StatusOr<app::ClientOptions> chosen = Parse({"--frames", "1", "--resolve", "local"});
   ASSERT_TRUE(chosen.ok());
   EXPECT_FALSE(chosen->resolveWithServer);
@@ -75,7 +76,7 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {
   const std::string help = app::HelpText();
   for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--snapshot",
-                           "--resolve", "--print-save", "--help"}) {
+                           "--resolve", "--print-save", "--config-report", "--help"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

@@ -179,32 +179,45 @@ struct EventSample {
 
 TEST_F(TableLoadersTest, EventTablesTakeACompleteRemoteTextElseTheBuiltInFileAndNeverHalf) {
   const std::string builtIn = "Configs/Events/BattlePass/eventbattlepass";
-  Files().files[builtIn] = R"({"level":[{"Id":1}]})";
+  const std::string remote = builtIn + " (remote)";
   EventTables<EventSample> tables;
+  EXPECT_FALSE(tables.ConfigFromRemote());
 
   struct Step {
     const char* label;
     std::string remote;
-    std::optional<std::string> file;  // the built-in text from this step on; nullopt: no file
-    const char* raises;               // the exception expected, or null
+    std::optional<std::string> file;  // the built-in text from this step on ("": none)
+    std::string raises;               // the start of the TableReadError's message, "I/O" for the loader's
     std::vector<std::int32_t> levels;
     bool stageAbsent;
     bool fromRemote;
+    bool replaced = true;  // what InitConfig returns when it does not raise
   };
   const Step steps[] = {
-      {"built-in: a table it lacks is absent", "", R"({"level":[{"Id":1}]})", nullptr, {1}, true, false},
-      {"a complete remote text", R"({"level":[{"Id":5}],"stage":[],"extra":1})", std::nullopt, nullptr, {5}, false,
+      {"no built-in file: logged, the flag set first stays", "", "", "", {}, true, true, false},
+      {"built-in: a table it lacks is absent", "", R"({"level":[{"Id":1}]})", "", {1}, true, false},
+      {"a complete remote text", R"({"level":[{"Id":5}],"stage":[],"extra":1})", std::nullopt, "", {5}, false,
        true},
-      {"a remote text lacking a table", R"({"level":[{"Id":9}]})", R"({"level":[{"Id":2}],"stage":[{"Id":3}]})",
-       nullptr, {2}, false, false},
-      {"a remote null", "null", std::nullopt, nullptr, {2}, false, false},
-      {"a remote text in other case", R"({"Level":[],"Stage":[]})", std::nullopt, nullptr, {2}, false, false},
-      {"a remote text that does not read", R"({"level":[{"Id":"x"}],"stage":[]})", std::nullopt, "TableReadError",
+      {"a remote text lacking a table", R"({"level":[{"Id":9}]})", R"({"level":[{"Id":2}],"stage":[{"Id":3}]})", "",
        {2}, false, false},
+      {"a remote text lacking a table, its rows not reading", R"({"level":[{"Id":"x"}],"other":[]})", std::nullopt,
+       "", {2}, false, false},
+      {"a remote null", "null", std::nullopt, "", {2}, false, false},
+      {"a remote text in other case", R"({"Level":[],"Stage":[]})", std::nullopt, "", {2}, false, false},
+      {"a remote text that is no object", R"([{"level":[]}])", std::nullopt, remote + ": expected an object", {2},
+       false, true},
+      {"a malformed remote text", R"({"level":[],"stage":[{"Id":1})", std::nullopt, remote + ": table 'stage'", {2},
+       false, true},
+      // The manager's order, level before stage, names the table, not the text's order.
+      {"a complete remote text failing in both tables", R"({"stage":[{"Id":"s"}],"level":[{},{"Id":"x"}]})",
+       std::nullopt, remote + ": table 'level', row 1, column 'Id'", {2}, false, true},
+      {"a complete remote text failing in its second table", R"({"level":[{"Id":7}],"stage":[{"Time":[]}]})",
+       std::nullopt, remote + ": table 'stage', row 0, column 'Time'", {2}, false, true},
       {"a built-in text bad in its second table", "", R"({"level":[{"Id":8}],"stage":[{"Id":"x"}]})",
-       "TableReadError", {2}, false, false},
-      {"a loader failing on the built-in file", R"({"level":[]})", std::nullopt, "runtime_error", {2}, false, false},
-      {"no built-in file: logged, nothing changes", "", "", nullptr, {2}, false, false},
+       builtIn + ": table 'stage'", {2}, false, false},
+      {"a built-in text that is no object", "", "[]", builtIn + ": expected an object", {2}, false, true},
+      {"a loader failing on the built-in file", R"({"level":[]})", std::nullopt, "I/O", {2}, false, true},
+      {"no built-in file again: logged, nothing changes", "", "", "", {2}, false, true, false},
   };
   Table<Level> first;
   for (const Step& step : steps) {
@@ -216,22 +229,24 @@ TEST_F(TableLoadersTest, EventTablesTakeACompleteRemoteTextElseTheBuiltInFileAnd
         Files().files[builtIn] = *step.file;
       }
     }
-    Files().failing = std::string(step.raises != nullptr && std::string(step.raises) == "runtime_error" ? builtIn : "");
-    if (step.raises == nullptr) {
-      tables.InitConfig(step.remote);
-    } else if (std::string(step.raises) == "TableReadError") {
-      EXPECT_THROW(tables.InitConfig(step.remote), TableReadError);
-    } else {
-      EXPECT_THROW(tables.InitConfig(step.remote), std::runtime_error);
+    Files().failing = step.raises == "I/O" ? builtIn : "";
+    std::string raised;
+    try {
+      EXPECT_EQ(tables.InitConfig(step.remote), step.replaced);
+    } catch (const TableReadError& error) {
+      raised = error.what();
+    } catch (const std::runtime_error&) {
+      raised = "I/O";
     }
+    EXPECT_TRUE(step.raises.empty() ? raised.empty() : raised.starts_with(step.raises)) << raised;
     EXPECT_EQ(Ids(tables.Get<Level>()), step.levels);
     EXPECT_EQ(tables.Get<Stage>() == nullptr, step.stageAbsent);
     EXPECT_EQ(tables.ConfigFromRemote(), step.fromRemote);
     if (first == nullptr) first = tables.Get<Level>();
   }
-  // Lists handed out earlier keep their rows; the missing file was logged once.
+  // Lists handed out earlier keep their rows; the missing file was logged each time.
   EXPECT_EQ(Ids(first), (std::vector<std::int32_t>{1}));
-  EXPECT_EQ(Errors("Load " + builtIn + " error!"), 1u);
+  EXPECT_EQ(Errors("Load " + builtIn + " error!"), 2u);
   for (const RecordingLoader::Call& call : Files().calls) EXPECT_TRUE(call.useCache);
 }
 

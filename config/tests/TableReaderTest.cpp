@@ -166,10 +166,31 @@ TEST(TableReaderTest, MultiTableTextsTakeTheirTablesUnderTheExactTableNames) {
   };
   EXPECT_EQ(errorOf(R"({"samplerow":[],"timeline1":[{},{"Id":"x"}]})"),
             err + ": table 'timeline1', row 1, column 'Id': expected an integer");
+  // Every table is read: the first in the order of the row types is named, not the text's.
+  EXPECT_EQ(errorOf(R"({"timeline1":[{"Id":"y"}],"samplerow":[{"Name":1}]})"),
+            err + ": table 'samplerow', row 0, column 'Name': expected a string or null");
   EXPECT_EQ(errorOf(R"({"samplerow":{}})"), err + ": table 'samplerow': expected an array");
   EXPECT_EQ(errorOf("[]"), err + ": expected an object");
   EXPECT_TRUE(errorOf(R"({"samplerow":[] "timeline1":[]})").starts_with(err + ": malformed JSON: "))
       << errorOf(R"({"samplerow":[] "timeline1":[]})");
+  // Apart, a failing table does not hide which tables the object names.
+  std::optional<TableReadError> failure;
+  const auto apart = BrindleCore::Config::ReadEachTable<SampleRow, Timeline1, Timeline2>(
+      R"({"timeline2":[{"Time":"x"}],"timeline1":[{"Time":2}]})", kPath, failure);
+  ASSERT_TRUE(apart.has_value());
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_STREQ(failure->what(), "Configs/Test/sample: table 'timeline2', row 0, column 'Time': expected an integer");
+  EXPECT_FALSE(apart->Named<SampleRow>());
+  EXPECT_TRUE(apart->Named<Timeline2>());
+  EXPECT_EQ(apart->Get<Timeline2>(), nullptr);
+  EXPECT_EQ(Outcome([&] { return apart->Get<Timeline1>(); }), R"([{"Id":0,"Time":2}])");
+  EXPECT_FALSE(CheckTable(*apart));
+  // A text that is no object, or is malformed inside a failing table, still raises.
+  for (const char* bad : {"[]", R"({"timeline2":[{"Time":"x"}],"timeline1":[)", R"({"timeline2":[{"Time":"x"} 1]})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW((BrindleCore::Config::ReadEachTable<SampleRow, Timeline1, Timeline2>(bad, kPath, failure)),
+                 TableReadError);
+  }
   for (const char* nothing : {"", "  ", "\xEF\xBB\xBF", "null"}) {
     EXPECT_FALSE((ReadTables<SampleRow, Timeline1>(nothing, kPath).has_value())) << nothing;
   }

@@ -30,6 +30,8 @@ struct ClientOptions {
   bool printSave = false;
   // Run the asset check after the resource update, in place of the sample loads.
   bool assetCheck = false;
+  // After the loads, print what every configuration manager loads (ConfigReport.h).
+  bool configReport = false;
   bool help = false;
 };
 

@@ -22,25 +22,41 @@ std::string_view TableBody(std::string_view text) {
 
 bool IsJsonNull(std::string_view body) { return body == "null"; }
 
-void ThrowReadError(std::string_view path, std::initializer_list<std::string_view> tables, bool multi,
-                    const engine::Status& result) {
+namespace {
+
+// The table a multi-table reader message starts with ("bpgift[2].Id: ..." or "bpgift: ..."),
+// as its index in `tables`, or tables.size().
+std::size_t TableOfMessage(std::span<const std::string_view> tables, std::string_view message) {
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::string_view name = tables[i];
+    if (message.starts_with(name) && message.size() > name.size() &&
+        (message[name.size()] == '[' || message[name.size()] == ':')) {
+      return i;
+    }
+  }
+  return tables.size();
+}
+
+}  // namespace
+
+std::size_t FailingTable(std::span<const std::string_view> tables, const engine::Status& result) {
+  return TableOfMessage(tables, result.Message());
+}
+
+TableReadError ReadError(std::string_view path, std::span<const std::string_view> tables, bool multi,
+                         const engine::Status& result) {
   const std::string& message = result.Message();
   std::string_view rest = message;
   std::string_view table;
   if (!multi) {
-    table = *tables.begin();
-  } else {
-    for (const std::string_view name : tables) {
-      if (rest.starts_with(name) && rest.size() > name.size() && (rest[name.size()] == '[' || rest[name.size()] == ':')) {
-        table = name;
-        rest.remove_prefix(name.size());
-        break;
-      }
-    }
+    table = tables.front();
+  } else if (const std::size_t index = TableOfMessage(tables, rest); index < tables.size()) {
+    table = tables[index];
+    rest.remove_prefix(table.size());
   }
   std::string text(path);
   text += ": ";
-  if (table.empty()) throw TableReadError(text + message);
+  if (table.empty()) return TableReadError(text + message);
   text += "table '";
   text += table;
   text += '\'';
@@ -62,7 +78,12 @@ void ThrowReadError(std::string_view path, std::initializer_list<std::string_vie
   if (rest.starts_with(": ")) rest.remove_prefix(2);
   text += ": ";
   text += rest;
-  throw TableReadError(text);
+  return TableReadError(text);
+}
+
+void ThrowReadError(std::string_view path, std::span<const std::string_view> tables, bool multi,
+                    const engine::Status& result) {
+  throw ReadError(path, tables, multi, result);
 }
 
 std::string TableNameOf(std::string_view className) { return engine::LowerAscii(className); }

@@ -5,6 +5,8 @@
 
 #include "config/TableReader.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -23,28 +25,44 @@ class EventTables;
 template <class Manager, ConfigRow... Rows>
 class EventTables<Manager, RowTypes<Rows...>> {
  public:
-  // Loads every table. A non-empty `configJson` that reads as an object naming every
-  // table (CheckTable) gives them all, and ConfigFromRemote() becomes true. Otherwise the
-  // built-in file gives them, a table it does not name being null, and ConfigFromRemote()
-  // becomes false; when that file is missing or blank the failure is reported and nothing
-  // changes. Throws TableReadError when the remote or the built-in text does not read;
-  // nothing changes then either. Tables handed out earlier keep their rows.
-  void InitConfig(std::string_view configJson) {
+  // Loads every table, ConfigFromRemote() becoming true first. A non-empty `configJson`
+  // that reads as an object naming every table (CheckTable) gives them all. Otherwise (no
+  // text, blank, "null", an object lacking a table, whatever its rows hold) the built-in
+  // file gives them, a table it does not name being null, and ConfigFromRemote() becomes
+  // false; when that file is missing or blank the failure is reported and nothing else
+  // changes (ConfigFromRemote() stays true). Throws TableReadError, changing no table,
+  // for a remote text that is no JSON object, for a remote object naming every table
+  // whose rows do not all read, and for a built-in text that does not read (after
+  // ConfigFromRemote() became false if that text is an object); the error names the first
+  // failing table in the manager's order. Tables handed out earlier keep their rows.
+  // Returns whether the tables were replaced.
+  bool InitConfig(std::string_view configJson) {
+    fromRemote_ = true;
+    std::optional<TableReadError> failure;
     if (!configJson.empty()) {
-      std::optional<TableSet<Rows...>> remote = ReadTables<Rows...>(configJson, Manager::Path() + " (remote)");
+      std::optional<TableSet<Rows...>> remote =
+          ReadEachTable<Rows...>(configJson, Manager::Path() + " (remote)", failure);
       if (remote && CheckTable(*remote)) {
+        if (failure) throw std::move(*failure);
         tables_ = std::move(remote->Tables());
-        fromRemote_ = true;
-        return;
+        return true;
       }
     }
-    std::optional<TableSet<Rows...>> builtIn = LoadTables<Rows...>(Manager::Path(), true, &Manager::LogLoadError);
-    if (!builtIn) return;
-    tables_ = std::move(builtIn->Tables());
+    const std::string path = Manager::Path();
+    const std::shared_ptr<engine::TextAsset> text = LoadTableText(path, true);
+    std::optional<TableSet<Rows...>> builtIn =
+        text != nullptr ? ReadEachTable<Rows...>(text->Text(), path, failure) : std::nullopt;
+    if (!builtIn) {
+      Manager::LogLoadError(path);
+      return false;
+    }
     fromRemote_ = false;
+    if (failure) throw std::move(*failure);
+    tables_ = std::move(builtIn->Tables());
+    return true;
   }
 
-  // Whether the tables came from the remote configuration in the last load that gave any.
+  // False before the first InitConfig; then as InitConfig says.
   bool ConfigFromRemote() const { return fromRemote_; }
 
   // The table of row type T (one of the manager's; checked when compiling).

@@ -13,9 +13,9 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
-#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -56,8 +56,15 @@ bool IsJsonNull(std::string_view body);
 // it was read for). The message names the path, the table, the row and the column where
 // the reader's member path says so:
 // "Configs/Fetures/career_level: table 'level', row 2, column 'Id': expected an integer".
-[[noreturn]] void ThrowReadError(std::string_view path, std::initializer_list<std::string_view> tables, bool multi,
+[[noreturn]] void ThrowReadError(std::string_view path, std::span<const std::string_view> tables, bool multi,
                                  const engine::Status& result);
+// The same error, returned.
+TableReadError ReadError(std::string_view path, std::span<const std::string_view> tables, bool multi,
+                         const engine::Status& result);
+// The index in `tables` of the table whose rows the reader's failure `result` of a
+// multi-table text lies in, or tables.size() when it lies in none (the text is no object,
+// or is malformed outside the tables).
+std::size_t FailingTable(std::span<const std::string_view> tables, const engine::Status& result);
 
 // The rows of one table inside a multi-table object, and whether the object named the
 // table (as an array or as null). The reader sees it as a nullable list.
@@ -113,7 +120,8 @@ Table<Row> ReadTable(std::string_view text, std::string_view path) {
   if (body.empty() || internal::IsJsonNull(body)) return nullptr;
   auto rows = std::make_shared<std::vector<Row>>();
   if (const engine::Status result = engine::ReadJson(body, *rows); !result) {
-    internal::ThrowReadError(path, {Row::TableName()}, false, result);
+    const std::string_view name = Row::TableName();
+    internal::ThrowReadError(path, {&name, 1}, false, result);
   }
   return rows;
 }
@@ -142,7 +150,8 @@ class TableSet {
 
  private:
   template <ConfigRow... R>
-  friend std::optional<TableSet<R...>> ReadTables(std::string_view text, std::string_view path);
+  friend std::optional<TableSet<R...>> ReadEachTable(std::string_view text, std::string_view path,
+                                                     std::optional<TableReadError>& failure);
 
   template <class T, std::size_t... I>
   static constexpr std::size_t IndexOf(std::index_sequence<I...>) {
@@ -182,30 +191,76 @@ struct TableSlots {
     }();
     return type;
   }
+
+  // The same without the tables whose `skipped` is set: their members are skipped (still
+  // checked to be well formed) as other members are.
+  static engine::RecordType FieldsWithout(const std::array<bool, sizeof...(Rows)>& skipped) {
+    std::vector<engine::FieldInfo> fields;
+    for (std::size_t i = 0; i < sizeof...(Rows); ++i) {
+      if (!skipped[i]) fields.push_back(Fields().Fields()[i]);
+    }
+    return engine::RecordType("tables", std::move(fields));
+  }
 };
 
 }  // namespace internal
 
 // Reads the text of a multi-table file: a JSON object whose members named like the tables
 // of Rows (their table names, exactly: "bpreward", not "BPReward") are read as ReadTable
-// reads a table, a member holding null giving no table; other members are skipped. A blank
-// text and "null" give nullopt. Throws TableReadError as ReadTable does, and for a text
-// that is no object; nothing is returned then.
+// reads a table, a member holding null giving no table; other members are skipped (still
+// checked to be well formed). A blank text and "null" give nullopt. Tables are read apart:
+// rows of one table that do not read leave that table null and `failure` set to the error
+// of the first such table in the order of Rows (whatever the order in the text), while the
+// set still says which tables the object names and holds every other table; `failure` is
+// reset otherwise. Throws TableReadError for a text that is no JSON object (malformed, or
+// of another type), naming the path; nothing is returned then.
 template <ConfigRow... Rows>
-std::optional<TableSet<Rows...>> ReadTables(std::string_view text, std::string_view path) {
+std::optional<TableSet<Rows...>> ReadEachTable(std::string_view text, std::string_view path,
+                                               std::optional<TableReadError>& failure) {
+  failure.reset();
   const std::string_view body = internal::TableBody(text);
   if (body.empty() || internal::IsJsonNull(body)) return std::nullopt;
+  constexpr std::size_t kCount = sizeof...(Rows);
+  const std::array<std::string_view, kCount> names{std::string_view(Rows::TableName())...};
   internal::TableSlots<Rows...> staged;
-  if (const engine::Status result = engine::ReadJson(body, internal::TableSlots<Rows...>::Fields(), &staged);
-      !result) {
-    internal::ThrowReadError(path, {std::string_view(Rows::TableName())...}, true, result);
+  engine::Status result = engine::ReadJson(body, internal::TableSlots<Rows...>::Fields(), &staged);
+  std::array<bool, kCount> skipped{};
+  if (!result) {
+    // Some table does not read (the common path never comes here): read the text again
+    // without it until the rest reads, so that every failing table is known.
+    std::array<std::optional<TableReadError>, kCount> errors;
+    do {
+      const std::size_t failed = internal::FailingTable(names, result);
+      if (failed == kCount || skipped[failed]) internal::ThrowReadError(path, names, true, result);
+      errors[failed] = internal::ReadError(path, names, true, result);
+      skipped[failed] = true;
+      staged = {};
+      result = engine::ReadJson(body, internal::TableSlots<Rows...>::FieldsWithout(skipped), &staged);
+    } while (!result);
+    for (std::optional<TableReadError>& error : errors) {
+      if (error) {
+        failure = std::move(error);
+        break;
+      }
+    }
   }
   std::optional<TableSet<Rows...>> set(std::in_place);
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((std::get<I>(set->tables_) = internal::Share(std::move(std::get<I>(staged.slots).rows)),
-      set->named_[I] = std::get<I>(staged.slots).named),
+    ((std::get<I>(set->tables_) = skipped[I] ? nullptr : internal::Share(std::move(std::get<I>(staged.slots).rows)),
+      set->named_[I] = skipped[I] || std::get<I>(staged.slots).named),
      ...);
   }(std::index_sequence_for<Rows...>{});
+  return set;
+}
+
+// The same, every table or none: throws the error `failure` would hold (the first table in
+// the order of Rows whose rows do not read), and TableReadError for a text that is no
+// object; nothing is returned then.
+template <ConfigRow... Rows>
+std::optional<TableSet<Rows...>> ReadTables(std::string_view text, std::string_view path) {
+  std::optional<TableReadError> failure;
+  std::optional<TableSet<Rows...>> set = ReadEachTable<Rows...>(text, path, failure);
+  if (failure) throw std::move(*failure);
   return set;
 }
 

@@ -1,0 +1,142 @@
+#include "app/ConfigReport.h"
+
+#include "config/ActivityBaseConfigManager.h"
+#include "config/BattlePassConfig.h"
+#include "config/GashaponConfig.h"
+#include "config/LaboratoryConfig.h"
+#include "config/PatienceRankingConfig.h"
+#include "config/PiggyBankConfig.h"
+#include "config/RiverRacingConfig.h"
+#include "config/TableReader.h"
+#include "config/WinStreakConfig.h"
+#include "engine/Json.h"
+
+#include <exception>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+namespace app {
+namespace {
+
+namespace QC = Quillmoor::Config;
+using BrindleCore::Config::Table;
+
+// What one manager gave: "name count, ..." and the first row of each table.
+struct Lines {
+  std::string counts;
+  std::string rows;
+
+  template <class Row>
+  void Add(const Table<Row>& table) {
+    if (!counts.empty()) counts += ", ";
+    counts +=
+        Row::TableName() + " " + (table != nullptr ? std::to_string(table->size()) : std::string("absent"));
+    if (table != nullptr && !table->empty()) {
+      rows += "brindle-client:   " + Row::TableName() + "[0] " + engine::WriteJson(table->front()) + "\n";
+    }
+  }
+};
+
+// A live event: InitConfig() with no remote text (the game logic has none to pass here).
+template <class M, auto... Lists>
+std::string Event(M& manager) {
+  manager.InitConfig();
+  Lines lines;
+  (lines.Add(manager.*Lists), ...);
+  return std::string(manager.ConfigFromRemote() ? "(remote): " : "(built-in): ") + lines.counts + "\n" +
+         lines.rows;
+}
+
+struct Entry {
+  const char* name;
+  std::function<std::string()> load;  // the line's text after the name; may throw
+};
+
+// The managers, in the order they are reported. Add a manager here.
+const Entry kEntries[] = {
+    {"BattlePass",
+     [] {
+       using M = QC::BattlePass::BattlePassConfigManager;
+       return Event<M, &M::BaseList>(M::Instance());
+     }},
+    {"BattlePass2",
+     [] {
+       using M = QC::BattlePass2::BattlePass2ConfigManager;
+       return Event<M, &M::BPBaseList, &M::BPRewardList, &M::BPGiftList>(M::Instance());
+     }},
+    {"BattlePass3",
+     [] {
+       using M = QC::BattlePass3::BattlePass3ConfigManager;
+       return Event<M, &M::BPBaseList, &M::BPRewardList, &M::BPGiftList, &M::BPTaskList>(M::Instance());
+     }},
+    {"BattlePass4",
+     [] {
+       using M = QC::BattlePass4::BattlePass4ConfigManager;
+       return Event<M, &M::BPBaseList, &M::BPTaskList, &M::BPRewardList, &M::BPGiftList>(M::Instance());
+     }},
+    {"BattlePass5",
+     [] {
+       using M = QC::BattlePass5::BattlePass5ConfigManager;
+       return Event<M, &M::BPBaseList, &M::BPTaskList, &M::BPRewardList, &M::BPGiftList>(*M::Instance());
+     }},
+    {"RiverRacing",
+     [] {
+       using M = QC::RiverRacing::RiverRacingConfigManager;
+       return Event<M, &M::RaceLevelList, &M::WinGroupList, &M::RobotControlList, &M::RobotNameList,
+                    &M::RRGiftList>(M::Instance());
+     }},
+    {"Gashapon",
+     [] {
+       using M = QC::Gashapon::GashaponConfigManager;
+       return Event<M, &M::GABaseConfigList, &M::GAGridConfigList, &M::GASpecialRewardConfigList,
+                    &M::GAGiftConfigList>(*M::Instance());
+     }},
+    {"Laboratory",
+     [] {
+       using M = QC::Laboratory::LaboratoryConfigManager;
+       return Event<M, &M::BaseList, &M::BoxList, &M::PoolList>(M::Instance());
+     }},
+    {"PatienceRanking",
+     [] {
+       using M = QC::PatienceRanking::PatienceRankingConfigManager;
+       return Event<M, &M::PRConfigList, &M::PRRewardList>(*M::Instance());
+     }},
+    {"PiggyBank",
+     [] {
+       using M = QC::PiggyBank::PiggyBankConfigManager;
+       return Event<M, &M::BaseList>(M::Instance());
+     }},
+    {"WinStreak",
+     [] {
+       using M = QC::WinStreak::WinStreakConfigManager;
+       return Event<M, &M::BaseList>(M::Instance());
+     }},
+    {"ActivityBase",
+     [] {
+       auto& manager = QC::ActivityBase::ActivityBaseConfigManager::Instance();
+       Lines lines;
+       lines.Add(manager.AbConfigList());
+       lines.Add(manager.AbDefineList());
+       lines.Add(manager.AbGroupList());
+       lines.Add(manager.AbEntityList());
+       return "(built-in): " + lines.counts + "\n" + lines.rows;
+     }},
+};
+
+}  // namespace
+
+void RunConfigReport(std::ostream& out) {
+  for (const Entry& entry : kEntries) {
+    out << "brindle-client: config " << entry.name << " ";
+    try {
+      out << entry.load();
+    } catch (const std::exception& error) {
+      out << "failed: " << error.what() << "\n";
+    }
+  }
+  out << std::flush;
+}
+
+}  // namespace app
