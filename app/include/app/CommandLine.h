@@ -30,6 +30,8 @@ struct ClientOptions {
   bool printSave = false;
   // Run the asset check after the resource update, in place of the sample loads.
   bool assetCheck = false;
+  // The device's language name ("German"); empty: the runtime's default, "English".
+  std::string deviceLanguage;
   bool help = false;
 };
 
