@@ -3,6 +3,7 @@
 // expansion (cycles, depth and length end), the merged table, the overrides and the tips.
 #include "LocaleFixture.h"
 
+#include "assets/ResourcesManager.h"
 #include "config/ConfigErrors.h"
 #include "core/TableManager.h"
 
@@ -38,6 +39,8 @@ class LocaleConfigManagerTest : public LocaleTest {
 TEST_F(LocaleConfigManagerTest, FallbackTablesLoadOnceAndAnswerBeforeTheMainTable) {
   Tables().LoadBakLocale();
   EXPECT_TRUE(Tables().LoadedFromApp());
+  EXPECT_EQ(Runtime().FindFirstObjectOfType<BrindleCore::Asset::ResourcesManager>(), nullptr)
+      << "start-up reads them before the resources manager wakes (and turns bundle mode on)";
   ASSERT_EQ(Tables().BakLocaleConfigs().size(), LocalizationManager::supportedLocale.size());
   for (const std::string& locale : LocalizationManager::supportedLocale) {
     SCOPED_TRACE(locale);

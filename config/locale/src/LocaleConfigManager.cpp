@@ -1,5 +1,6 @@
 #include "config/LocaleConfigManager.h"
 
+#include "assets/ResourcesManager.h"
 #include "config/ConfigErrors.h"
 #include "config/LocalizationManager.h"
 #include "config/MainUtils.h"
@@ -12,6 +13,7 @@
 #include "engine/Runtime.h"
 #include "network/ChangeableConfig.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -58,11 +60,19 @@ LocaleTable BuildTable(const std::vector<LocaleItemConfig>& rows, bool logKeyles
   return table;
 }
 
-// Releases a table text through the resources manager and the engine when it goes.
+// Releases a table text through the resources manager and the engine when it goes. A
+// resources manager that is not awake yet holds no reference to drop, and waking it here
+// would turn the asset settings to bundles before start-up's resource update has run: then
+// only the asset is unloaded.
 struct ReleaseAfterRead {
   std::string_view path;
   engine::Object* asset;
-  ~ReleaseAfterRead() { OpUtils::ReleaseRes(path, asset); }
+  ~ReleaseAfterRead() {
+    engine::Runtime* runtime = engine::Runtime::Current();
+    const bool managerAwake =
+        runtime != nullptr && runtime->FindFirstObjectOfType<BrindleCore::Asset::ResourcesManager>() != nullptr;
+    OpUtils::ReleaseRes(managerAwake ? path : std::string_view(), asset);
+  }
 };
 
 }  // namespace
