@@ -23,7 +23,7 @@ const std::string kMainEn = "Configs/LocaleConfig/locale_en";
 class LocaleConfigManagerTest : public LocaleTest {
  protected:
   // The main table of "en" from memory, made current and loaded.
-  std::shared_ptr<MemoryTextLoader> LoadEnglish(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::shared_ptr<RecordingLoader> LoadEnglish(const std::vector<std::pair<std::string, std::string>>& rows) {
     auto loader = InstallLoader();
     loader->files[kMainEn] = TableText(rows);
     Tables().InitConfigs();

@@ -5,6 +5,8 @@
 // Test-only; main thread.
 #pragma once
 
+#include "RecordingLoader.h"
+
 #include "config/LocaleConfigManager.h"
 #include "config/LocalizationManager.h"
 #include "config/ReplaceLocalConfigManager.h"
@@ -44,27 +46,6 @@ class ReadyFirebaseHub final : public BrindleCore::Network::API::IPluginHub {
   BrindleCore::Network::API::IAdjustPlugin* adjustPlugin() override { return nullptr; }
 };
 
-// Text resources from memory, every request recorded; other paths read the runtime's
-// built-in resources as the default loader does.
-class MemoryTextLoader final : public BrindleCore::ITextResourceLoader {
- public:
-  struct Call {
-    std::string path;
-    bool forceBundle;
-    bool useCache;
-  };
-
-  std::shared_ptr<engine::TextAsset> LoadTextResource(const std::string& path, bool forceBundle,
-                                                      bool useCache) override {
-    calls.push_back({path, forceBundle, useCache});
-    const auto found = files.find(path);
-    return found != files.end() ? std::make_shared<engine::TextAsset>(path, found->second) : nullptr;
-  }
-
-  std::map<std::string, std::string> files;
-  std::vector<Call> calls;
-};
-
 class LocaleTest : public testsupport::RuntimeTest {
  protected:
   void SetUp() override {
@@ -102,8 +83,8 @@ class LocaleTest : public testsupport::RuntimeTest {
   }
 
   // Makes `loader` core's text loader and returns it.
-  static std::shared_ptr<MemoryTextLoader> InstallLoader() {
-    auto loader = std::make_shared<MemoryTextLoader>();
+  static std::shared_ptr<RecordingLoader> InstallLoader() {
+    auto loader = std::make_shared<RecordingLoader>();
     BrindleCore::SetTextResourceLoader(loader);
     return loader;
   }
