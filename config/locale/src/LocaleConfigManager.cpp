@@ -42,12 +42,12 @@ void ForEachReference(std::string_view text, Visit&& visit) {
   }
 }
 
-// The table of `rows` in order, a later key replacing an earlier one. A row without a
-// key is skipped, and logged with its value when `logKeyless`.
-LocaleTable BuildTable(const std::vector<LocaleItemConfig>& rows, bool logKeyless) {
+// The table of `rows` in order (their texts moved out), a later key replacing an earlier
+// one. A row without a key is skipped, and logged with its value when `logKeyless`.
+LocaleTable BuildTable(std::vector<LocaleItemConfig>& rows, bool logKeyless) {
   LocaleTable table;
   table.reserve(rows.size());
-  for (const LocaleItemConfig& row : rows) {
+  for (LocaleItemConfig& row : rows) {
     if (!row.Key || row.Key->empty()) {
       if (logKeyless) {
         BrindleCore::DebugUtil::LogError("locale row without a key: key '{0}', value '{1}'", row.Key.value_or(""),
@@ -55,9 +55,18 @@ LocaleTable BuildTable(const std::vector<LocaleItemConfig>& rows, bool logKeyles
       }
       continue;
     }
-    table.insert_or_assign(*row.Key, row.Value.value_or(""));
+    // The rows were read for this table alone: their texts move into it.
+    table.insert_or_assign(std::move(*row.Key), row.Value ? std::move(*row.Value) : std::string());
   }
   return table;
+}
+
+// The text stored under `key` in `tables`' table for `locale`, or null.
+const std::string* FindText(const LocaleTables& tables, std::string_view locale, std::string_view key) {
+  const auto table = tables.find(locale);
+  if (table == tables.end()) return nullptr;
+  const auto entry = table->second.find(key);
+  return entry != table->second.end() ? &entry->second : nullptr;
 }
 
 // Releases a table text through the resources manager and the engine when it goes. A
@@ -150,35 +159,26 @@ std::string LocaleConfigManager::GetLocalString(std::string_view key, std::strin
 
 std::string LocaleConfigManager::ReplaceKeyVlaue(const LocaleTables& tables, std::string_view locale,
                                                  std::string_view key) {
+  const std::string* stored = FindText(tables, locale, key);
+  if (stored == nullptr) return {};
   Expansion expansion;
   expansion.active.emplace_back(key);
-  return Expand(tables, locale, key, expansion);
+  return ExpandText(*stored, locale, expansion);
 }
 
 std::string LocaleConfigManager::Resolve(std::string_view key, std::string_view locale, Expansion& expansion) {
-  const auto holds = [&](const LocaleTables& tables) {
-    const auto table = tables.find(locale);
-    return table != tables.end() && table->second.contains(key);
-  };
-  const LocaleTables& overrides = ReplaceLocalConfigManager::Instance()->GetLocaleConfigs();
-  const LocaleTables* layer = holds(overrides)          ? &overrides
-                              : holds(localeConfigs)    ? &localeConfigs
-                              : holds(bakLocaleConfigs) ? &bakLocaleConfigs
-                                                        : nullptr;
-  if (layer == nullptr) return std::string(key);
+  const std::string* stored = FindText(ReplaceLocalConfigManager::Instance()->GetLocaleConfigs(), locale, key);
+  if (stored == nullptr) stored = FindText(localeConfigs, locale, key);
+  if (stored == nullptr) stored = FindText(bakLocaleConfigs, locale, key);
+  if (stored == nullptr) return std::string(key);
+  if (stored->find("%{") == std::string::npos) return *stored;  // no references: nothing to track
   expansion.active.emplace_back(key);
-  std::string text = Expand(*layer, locale, key, expansion);
+  std::string text = ExpandText(*stored, locale, expansion);
   expansion.active.pop_back();
   return text;
 }
 
-std::string LocaleConfigManager::Expand(const LocaleTables& tables, std::string_view locale, std::string_view key,
-                                        Expansion& expansion) {
-  const auto table = tables.find(locale);
-  if (table == tables.end()) return {};
-  const auto entry = table->second.find(key);
-  if (entry == table->second.end()) return {};
-  const std::string& stored = entry->second;
+std::string LocaleConfigManager::ExpandText(const std::string& stored, std::string_view locale, Expansion& expansion) {
   std::string result = stored;
   ForEachReference(stored, [&](std::string_view name) {
     const std::string pattern = "%{" + std::string(name) + "}";

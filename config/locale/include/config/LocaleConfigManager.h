@@ -111,8 +111,8 @@ class LocaleConfigManager {
   // One top-level resolution: the keys being expanded, innermost last.
   struct Expansion;
   std::string Resolve(std::string_view key, std::string_view locale, Expansion& expansion);
-  std::string Expand(const LocaleTables& tables, std::string_view locale, std::string_view key,
-                     Expansion& expansion);
+  // `stored` with its references expanded.
+  std::string ExpandText(const std::string& stored, std::string_view locale, Expansion& expansion);
   void LogCycleOnce(std::string_view locale, std::string_view key, std::string_view why);
 
   LocaleTables localeConfigs;
