@@ -4,11 +4,13 @@
 #include "app/BundleSession.h"
 #include "app/ConfigReport.h"
 #include "app/DeviceSession.h"
+#include "app/LocaleSession.h"
 #include "app/PluginSession.h"
 #include "app/ResourceUpdate.h"
 #include "app/SaveSession.h"
 #include "app/ServerConnection.h"
 #include "app/TargetingSession.h"
+#include "config/LocalizeRegistration.h"
 #include "config/MainUtils.h"
 #include "core/MainUtilsHook.h"
 #include "core/SystemInfomation.h"
@@ -82,6 +84,7 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   // The client plays an Android device, whose operating-system text names its API level
   // ("... / API-33 (...)"): the Java bridge, the device facts and the haptics read it there.
   runtimeOptions.device.operatingSystem = "Android OS 13 / API-33 (" + runtimeOptions.device.operatingSystem + ")";
+  if (!options.deviceLanguage.empty()) runtimeOptions.device.systemLanguage = options.deviceLanguage;
 
   // The data root is this run's alone: a second client on it would lose one run's changes
   // to the other's.
@@ -98,6 +101,8 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   ResourceUpdate::InstallPackage(runtime, package);
   vendor::RegisterSimulatedPlatform();
   RegisterUiFrameworkTypes();
+  RegisterLocalizeTypes();
+  Quillmoor::RegisterLocalizedTextSource();  // the game utilities' texts
   engine::RegisterMediaAssetKinds();  // bundles load audio clips as any object too
   // The routine utilities time animations by the game utilities' rule.
   BrindleCore::MainUtilsHook::SetGetAnimTime(&MainUtils::GetAnimTime);
@@ -134,6 +139,9 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
   // fixtures in place.
   AccountSession account;
   account.Open(out);
+  // The locale and the loading texts, before anything shows a text.
+  LocaleSession locale;
+  locale.Start(out);
   server.LoadTargetingFixtures(out);
   // The plug-in hub, as the game logic starts it once the server is reachable, then the
   // login.
@@ -163,6 +171,8 @@ int RunClient(const ClientOptions& options, std::ostream& out) {
     bundles.Run(runtime, out, options.frames);
     if (options.configReport) RunConfigReport(out);
   }
+  // The full table of the locale, through the text loader the bundles installed.
+  locale.LoadMainTable(out);
 
   // The frames of the first conversation count towards --frames.
   const std::int64_t ran = runtime.Time().frameCount;

@@ -45,6 +45,9 @@ std::string HelpText() {
          "                      resource server and print its log and verdict\n"
          "  --config-report     after the loads, print each configuration manager's source, tables,\n"
          "                      row counts and one row of each table\n"
+         "  --device-language NAME\n"
+         "                      the language the device reports (\"German\", \"Chinese (traditional)\";\n"
+         "                      default English); a fresh install takes it, a saved locale wins\n"
          "  --help              show this text\n"
          "\n"
          "SIGINT and SIGTERM quit the app as the platform would: the quit hooks run and the\n"
@@ -115,6 +118,9 @@ engine::StatusOr<ClientOptions> ParseCommandLine(int argc, const char* const* ar
     } else if (flag == "--package") {
       if (!value(text) || text.empty()) return fail("--package needs a folder");
       options.packageRoot = std::string(text);
+    } else if (flag == "--device-language") {
+      if (!value(text) || text.empty()) return fail("--device-language needs a language name");
+      options.deviceLanguage = std::string(text);
     } else if (flag == "--resolve") {
       if (!value(text) || (text != "server" && text != "local")) return fail("--resolve needs server or local");
       options.resolveWithServer = text == "server";

@@ -325,6 +325,21 @@ TEST(ClientProcessTest, TheLoginAndTheSaveOutlastTheRun) {
   EXPECT_EQ(second.find("LOGIN_LOCKING"), std::string::npos) << second;
 }
 
+// A fresh install takes the device's language and saves it; the next run keeps the saved
+// locale whatever the device says. The loading text comes from the built-in tables.
+TEST(ClientProcessTest, TheDeviceLanguageChoosesTheLocaleOfAFreshInstallOnly) {
+  testsupport::TempDir temp;
+  const std::string first = RunToEnd(temp, {"--device-language", "German"});
+  EXPECT_EQ(LineAfter(first, "brindle-client: locale "), "de (device German, saved de)") << first;
+  EXPECT_EQ(LineAfter(first, "brindle-client: loading text: "),
+            "Wird geladen... 0%; tip: Tippe auf einen Gast, um zu sehen, was er braucht.")
+      << first;
+  const std::string second = RunToEnd(temp, {"--device-language", "Chinese (traditional)"});
+  EXPECT_EQ(LineAfter(second, "brindle-client: locale "), "de (device Chinese (traditional), saved de)") << second;
+  const std::string other = RunToEnd(testsupport::TempDir(), {"--device-language", "Chinese (traditional)"});
+  EXPECT_EQ(LineAfter(other, "brindle-client: loading text: "), "載入中... 0%; tip: 點擊客人，看看他們需要什麼。") << other;
+}
+
 // Without its preferences the client starts as a fresh install beside the server's profile:
 // a conflict, answered as --resolve says.
 TEST(ClientProcessTest, LostPreferencesMeetTheServersProfileAsAConflict) {

@@ -42,6 +42,9 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
       {{"--frames", "1", "--token", "p2"}, "unknown flag --token"},
       {{"--frames", "1", "--resolve", "mine"}, "--resolve"},
       {{"--frames", "1", "--print-save"}, nullptr},
+      {{"--frames", "1", "--device-language", "Chinese (traditional)"}, nullptr},
+      {{"--frames", "1", "--device-language"}, "--device-language"},
+      {{"--frames", "1", "--device-language", ""}, "--device-language"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
@@ -71,12 +74,14 @@ TEST(CommandLineTest, FlagsAreReadAndBadOnesNamed) {
   ASSERT_TRUE(chosen.ok());
   EXPECT_FALSE(chosen->resolveWithServer);
   EXPECT_EQ(Parse({"--frames", "1", "--server", "http://127.0.0.1:8080//"})->serverUrl, "http://127.0.0.1:8080");
+  EXPECT_EQ(full->deviceLanguage, "");
+  EXPECT_EQ(Parse({"--frames", "1", "--device-language", "German"})->deviceLanguage, "German");
 }
 
 TEST(CommandLineTest, HelpDocumentsEveryFlag) {
   const std::string help = app::HelpText();
   for (const char* flag : {"--frames", "--realtime", "--fps", "--resources", "--data-root", "--pref", "--server", "--snapshot",
-                           "--resolve", "--print-save", "--config-report", "--help"}) {
+                           "--resolve", "--print-save", "--config-report", "--device-language", "--help"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

@@ -1,3 +1,5 @@
+#include "RecordingLoader.h"
+
 #include "config/ConfigErrors.h"
 #include "config/ConfigRow.h"
 #include "config/EventTables.h"
@@ -47,34 +49,7 @@ using Quillmoor::Config::LoaderSample::Grouped;
 using Quillmoor::Config::LoaderSample::Level;
 using Quillmoor::Config::LoaderSample::Stage;
 
-// Text resources from memory, every request recorded; a path in `failing` throws as an I/O
-// fault of the real loader would.
-class RecordingLoader final : public BrindleCore::ITextResourceLoader {
- public:
-  struct Call {
-    std::string path;
-    bool forceBundle;
-    bool useCache;
-  };
-
-  std::shared_ptr<engine::TextAsset> LoadTextResource(const std::string& path, bool forceBundle,
-                                                      bool useCache) override {
-    calls.push_back({path, forceBundle, useCache});
-    if (path == failing) throw std::runtime_error("read failed: " + path);
-    const auto found = files.find(path);
-    return found != files.end() ? std::make_shared<engine::TextAsset>(path, found->second) : nullptr;
-  }
-
-  std::vector<std::string> Paths() const {
-    std::vector<std::string> paths;
-    for (const Call& call : calls) paths.push_back(call.path);
-    return paths;
-  }
-
-  std::map<std::string, std::string> files;
-  std::string failing;
-  std::vector<Call> calls;
-};
+using configtest::RecordingLoader;
 
 class TableLoadersTest : public ::testing::Test {
  protected:

@@ -32,6 +32,8 @@ struct ClientOptions {
   bool assetCheck = false;
   // After the loads, print what every configuration manager loads (ConfigReport.h).
   bool configReport = false;
+  // The device's language name ("German"); empty: the runtime's default, "English".
+  std::string deviceLanguage;
   bool help = false;
 };
 
