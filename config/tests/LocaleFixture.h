@@ -1,11 +1,13 @@
 // The fixture of the localisation tests: a deterministic runtime over the repository's
-// resources (the sample locale tables and fonts), the localisation singletons, the remote
+// resources (the fallback locale tables and fonts; the main tables read from the sample
+// content's export folder, as the bundles hold them), the localisation singletons, the remote
 // configuration and the text loader put back before and after each test, the log captured,
 // and helpers for a common save record, remote values and main tables from memory.
 // Test-only; main thread.
 #pragma once
 
 #include "RecordingLoader.h"
+#include "SampleTextLoader.h"
 
 #include "config/LocaleConfigManager.h"
 #include "config/LocalizationManager.h"
@@ -51,6 +53,8 @@ class LocaleTest : public testsupport::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ResetLocalisation();
+    // The main tables come with the app package's bundles, as in the client.
+    BrindleCore::SetTextResourceLoader(std::make_shared<SampleTextLoader>());
   }
   void TearDown() override {
     ResetLocalisation();
