@@ -107,16 +107,7 @@ TEST_F(CareerConfigManagerTest, AnEmptyTableLoadsOnceAndABadOneRaisesLeavingTheL
   EXPECT_EQ(loader_->paths, (std::vector<std::string>{guest, groups, groups, achievments}));
 
   // The run-time entries: a table name outside the manager's, and a row type by its full name.
-  for (const char* name : {"achievements", "Guest", "map", ""}) {
-    SCOPED_TRACE(name);
-    try {
-      manager.tryLoad(name);
-      ADD_FAILURE() << "loaded";
-    } catch (const BrindleCore::Config::ArgumentOutOfRangeError& error) {
-      EXPECT_EQ(error.ParamName(), "subModule");
-      EXPECT_EQ(error.ActualValue(), name);
-    }
-  }
+  configtest::ExpectNotItsTables(manager, {"achievements", "Guest", "map", ""});
   EXPECT_EQ(manager.getConfig("Quillmoor.Config.Career.Guest"), manager.GuestList());
   EXPECT_THROW(manager.getConfig("Quillmoor.Config.SaveDog.Map"), BrindleCore::Config::KeyNotFoundError);
 }

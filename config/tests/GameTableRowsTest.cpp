@@ -1,3 +1,4 @@
+#include "CatalogueRows.h"
 #include "config/ASMRTables.h"
 #include "config/CareerConfigManager.h"
 #include "config/FeatureTables.h"
@@ -5,11 +6,9 @@
 #include "config/GuideTables.h"
 #include "config/SaveDogConfigManager.h"
 #include "config/StoreTables.h"
-#include "config/TableCatalogue.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,8 +20,6 @@
 namespace {
 
 namespace QC = Quillmoor::Config;
-using BrindleCore::Config::TableCatalogue;
-using BrindleCore::Config::TableEntry;
 
 using Text = std::optional<std::string>;
 using TextList = std::optional<std::vector<std::string>>;
@@ -63,13 +60,8 @@ static_assert(!std::is_same_v<QC::GiftPack::Base, QC::SevenDayLogin::Base>);
 static_assert(!std::is_same_v<QC::SmileCollect::Base, QC::TimedCheckIn::Base>);
 static_assert(!std::is_same_v<QC::Store::Base, QC::GiftPack::Base>);
 
-struct Row {
-  std::string fullName;
-  const char* table;
-  std::size_t columns;
-  std::vector<std::string> spelled;  // column names whose spelling is the JSON key's
-  const std::type_info* type;
-};
+using configtest::CatalogueRow;
+using configtest::ColumnNames;
 
 // "Quillmoor.Config." and the type as written, "::" read as ".".
 std::string Dotted(std::string name) {
@@ -78,13 +70,7 @@ std::string Dotted(std::string name) {
 }
 
 #define ROW(Type, table, columns, ...) \
-  Row { Dotted("Quillmoor.Config." #Type), table, columns, __VA_ARGS__, &typeid(QC::Type) }
-
-std::vector<std::string> Names(const engine::RecordType& fields) {
-  std::vector<std::string> names;
-  for (const engine::FieldInfo& field : fields.Fields()) names.push_back(field.name);
-  return names;
-}
+  CatalogueRow { Dotted("Quillmoor.Config." #Type), table, columns, __VA_ARGS__, &typeid(QC::Type) }
 
 TEST(GameTableRowsTest, EveryRowTypeIsInTheCatalogueWithItsTableAndColumns) {
   const std::vector<std::string> guideStep = {
@@ -97,7 +83,7 @@ TEST(GameTableRowsTest, EveryRowTypeIsInTheCatalogueWithItsTableAndColumns) {
     all.insert(all.end(), own.begin(), own.end());
     return all;
   };
-  const Row rows[] = {
+  const CatalogueRow rows[] = {
       // Career and the line-drawing mini-game: 5 types, 40 columns.
       ROW(Career::Achievments, "achievments", 14,
           {"FinishMark", "NotAccumulate", "ConditionData", "RewardIds", "RewardCounts", "RewardIcon"}),
@@ -164,27 +150,14 @@ TEST(GameTableRowsTest, EveryRowTypeIsInTheCatalogueWithItsTableAndColumns) {
       ROW(MissionConfig, "missionconfig", 6, {"Desc", "TaskType", "TaskParam", "RewardCnt", "RandomWeight"}),
   };
   ASSERT_EQ(std::size(rows), 5u + 5u + 8u + 8u + 5u + 21u);
-  std::size_t columns = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.fullName);
-    const TableEntry* entry = TableCatalogue::Find(row.fullName);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(*entry->type, *row.type);
-    EXPECT_EQ(entry->tableName, row.table);
-    const std::vector<std::string> names = Names(*entry->fields);
-    EXPECT_EQ(names.size(), row.columns);
-    columns += names.size();
-    for (const std::string& spelled : row.spelled) {
-      EXPECT_NE(std::find(names.begin(), names.end(), spelled), names.end()) << spelled;
-    }
-  }
+  const std::size_t columns = configtest::ExpectCatalogued(rows);
   EXPECT_EQ(columns, 40u + 38u + 67u + 75u + 37u + 94u);
   // The guide steps: the shared columns first, then the family's own in the listed order.
-  EXPECT_EQ(Names(QC::GameGuide::GuideStep::Fields()),
+  EXPECT_EQ(ColumnNames(QC::GameGuide::GuideStep::Fields()),
             withGuideStep({"StartBI", "EndBI", "ActionBegin", "ActionEnd", "FinishParm"}));
-  EXPECT_EQ(Names(QC::OutsideGuide::GuideStep::Fields()),
+  EXPECT_EQ(ColumnNames(QC::OutsideGuide::GuideStep::Fields()),
             withGuideStep({"ActionType", "ActionParm", "FinishParm", "ArrowParam", "IgnoreAddRaycaster"}));
-  EXPECT_EQ(Names(QC::Career::Achievments::Fields()),
+  EXPECT_EQ(ColumnNames(QC::Career::Achievments::Fields()),
             (std::vector<std::string>{"Id", "Name", "Key", "Group", "FinishMark", "Type", "Count", "NotAccumulate",
                                       "ConditionData", "Condition", "Order", "RewardIds", "RewardCounts",
                                       "RewardIcon"}));
