@@ -1,12 +1,20 @@
 #include "app/ConfigReport.h"
 
 #include "config/ActivityBaseConfigManager.h"
+#include "config/ASMRTables.h"
 #include "config/BattlePassConfig.h"
+#include "config/CareerConfigManager.h"
+#include "config/FeatureTables.h"
+#include "config/GameConfigTables.h"
+#include "config/GameTableFile.h"
 #include "config/GashaponConfig.h"
+#include "config/GuideTables.h"
 #include "config/LaboratoryConfig.h"
 #include "config/PatienceRankingConfig.h"
 #include "config/PiggyBankConfig.h"
 #include "config/RiverRacingConfig.h"
+#include "config/SaveDogConfigManager.h"
+#include "config/StoreTables.h"
 #include "config/TableReader.h"
 #include "config/WinStreakConfig.h"
 #include "engine/Json.h"
@@ -16,6 +24,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 namespace app {
 namespace {
@@ -47,6 +56,24 @@ std::string Event(M& manager) {
   (lines.Add(manager.*Lists), ...);
   return std::string(manager.ConfigFromRemote() ? "(remote): " : "(built-in): ") + lines.counts + "\n" +
          lines.rows;
+}
+
+// A lazy manager: each of its lists read once.
+template <class M, auto... Lists>
+std::string Lazy(M& manager) {
+  Lines lines;
+  (lines.Add((manager.*Lists)()), ...);
+  return "(built-in): " + lines.counts + "\n" + lines.rows;
+}
+
+// A file of the game logic's own tables, "Configs/Tables/<name>", read whole.
+template <class File>
+std::string GameFile() {
+  auto tables = File::Load();
+  if (!tables) return "(built-in): missing\n";
+  Lines lines;
+  std::apply([&](const auto&... table) { (lines.Add(table), ...); }, tables->Tables());
+  return "(built-in): " + lines.counts + "\n" + lines.rows;
 }
 
 struct Entry {
@@ -115,14 +142,35 @@ const Entry kEntries[] = {
      }},
     {"ActivityBase",
      [] {
-       auto& manager = QC::ActivityBase::ActivityBaseConfigManager::Instance();
-       Lines lines;
-       lines.Add(manager.AbConfigList());
-       lines.Add(manager.AbDefineList());
-       lines.Add(manager.AbGroupList());
-       lines.Add(manager.AbEntityList());
-       return "(built-in): " + lines.counts + "\n" + lines.rows;
+       using M = QC::ActivityBase::ActivityBaseConfigManager;
+       return Lazy<M, &M::AbConfigList, &M::AbDefineList, &M::AbGroupList, &M::AbEntityList>(M::Instance());
      }},
+    {"Career",
+     [] {
+       using M = QC::Career::CareerConfigManager;
+       return Lazy<M, &M::AchievmentsList, &M::GuestList, &M::GuestGroupList>(M::Instance());
+     }},
+    {"SaveDog",
+     [] {
+       using M = QC::SaveDog::SaveDogConfigManager;
+       return Lazy<M, &M::MapList, &M::LevelList>(*M::Instance());
+     }},
+    {"Tables/Store", &GameFile<QC::Store::Tables>},
+    {"Tables/Game", &GameFile<QC::Game::Tables>},
+    {"Tables/GameGuide", &GameFile<QC::GameGuide::Tables>},
+    {"Tables/OutsideGuide", &GameFile<QC::OutsideGuide::Tables>},
+    {"Tables/ASMR", &GameFile<QC::ASMR::Tables>},
+    {"Tables/Story", &GameFile<QC::Story::Tables>},
+    {"Tables/TreasureBox", &GameFile<QC::TreasureBox::Tables>},
+    {"Tables/ControlCenter", &GameFile<QC::ControlCenter::Tables>},
+    {"Tables/DataCenter", &GameFile<QC::DataCenter::Tables>},
+    {"Tables/HeadIcon", &GameFile<QC::HeadIcon::Tables>},
+    {"Tables/HeadIconFrame", &GameFile<QC::HeadIconFrame::Tables>},
+    {"Tables/GiftPack", &GameFile<QC::GiftPack::Tables>},
+    {"Tables/SevenDayLogin", &GameFile<QC::SevenDayLogin::Tables>},
+    {"Tables/SmileCollect", &GameFile<QC::SmileCollect::Tables>},
+    {"Tables/TimedCheckIn", &GameFile<QC::TimedCheckIn::Tables>},
+    {"Tables/Mission", &GameFile<QC::MissionTables>},
 };
 
 }  // namespace

@@ -91,16 +91,7 @@ TEST_F(ActivityBaseConfigManagerTest, MissingFilesAreRetriedAndBadOnesRaiseLeavi
   EXPECT_EQ(manager.AbGroupList()->size(), 2u);
 
   // The run-time entries: a table name outside the four, and a row type by its full name.
-  for (const char* name : {"abentities", "AbEntity", ""}) {
-    SCOPED_TRACE(name);
-    try {
-      manager.tryLoad(name);
-      ADD_FAILURE() << "loaded";
-    } catch (const BrindleCore::Config::ArgumentOutOfRangeError& error) {
-      EXPECT_EQ(error.ParamName(), "subModule");
-      EXPECT_EQ(error.ActualValue(), name);
-    }
-  }
+  configtest::ExpectNotItsTables(manager, {"abentities", "AbEntity", ""});
   EXPECT_EQ(manager.getConfig("Quillmoor.Config.ActivityBase.AbGroup"), manager.AbGroupList());
   EXPECT_THROW(manager.getConfig("Quillmoor.Config.Career.Guest"), BrindleCore::Config::KeyNotFoundError);
 }

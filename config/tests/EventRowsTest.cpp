@@ -1,3 +1,4 @@
+#include "CatalogueRows.h"
 #include "config/ActivityBaseConfigManager.h"
 #include "config/BattlePassConfig.h"
 #include "config/GashaponConfig.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,13 +48,7 @@ static_assert(!std::is_same_v<QC::Laboratory::Base, QC::PiggyBank::Base>);
 static_assert(!std::is_same_v<QC::PiggyBank::Base, QC::WinStreak::Base>);
 static_assert(!std::is_same_v<QC::Laboratory::Base, QC::WinStreak::Base>);
 
-struct Row {
-  const char* fullName;
-  const char* table;
-  std::size_t columns;
-  std::vector<std::string> spelled;  // column names whose spelling is the JSON key's
-  const std::type_info* type;
-};
+using Row = configtest::CatalogueRow;
 
 TEST(EventRowsTest, EveryRowTypeIsInTheCatalogueWithItsTableAndColumns) {
   const std::vector<std::string> bpBase2 = {"Id",
@@ -198,21 +192,14 @@ TEST(EventRowsTest, EveryRowTypeIsInTheCatalogueWithItsTableAndColumns) {
        &typeid(QC::ActivityBase::AbEntity)},
   };
   ASSERT_EQ(std::size(rows), 36u);
-  std::size_t columns = 0;
+  const std::size_t columns = configtest::ExpectCatalogued(rows);
   for (const Row& row : rows) {
+    if (std::string(row.table) == "abconfig") continue;
     SCOPED_TRACE(row.fullName);
     const TableEntry* entry = TableCatalogue::Find(row.fullName);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(*entry->type, *row.type);
-    EXPECT_EQ(entry->tableName, row.table);
-    std::vector<std::string> names;
-    for (const engine::FieldInfo& field : entry->fields->Fields()) names.push_back(field.name);
-    EXPECT_EQ(names.size(), row.columns);
-    columns += names.size();
-    for (const std::string& spelled : row.spelled) {
-      EXPECT_NE(std::find(names.begin(), names.end(), spelled), names.end()) << spelled;
-    }
-    if (!names.empty() && std::string(row.table) != "abconfig") {
+    if (entry == nullptr) continue;  // reported above
+    const std::vector<std::string> names = configtest::ColumnNames(*entry->fields);
+    if (!names.empty()) {
       EXPECT_EQ(names.front(), "Id");
     }
   }

@@ -5,6 +5,7 @@
 // the log. Test-only; main thread.
 #pragma once
 
+#include "config/ConfigErrors.h"
 #include "core/TextResourceLoader.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -12,8 +13,10 @@
 #include "testsupport/CapturingLogSink.h"
 #include "testsupport/RuntimeTest.h"
 
-#include <cstddef>
+#include <gtest/gtest.h>
 
+#include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,5 +66,21 @@ class SampleTablesTest : public testsupport::RuntimeTest {
   std::shared_ptr<SampleTextLoader> loader_ = std::make_shared<SampleTextLoader>();
   testsupport::CapturingLogSink log_{false};
 };
+
+// Expects the lazy manager's tryLoad to refuse each name as no table of its own: the
+// argument-out-of-range error naming "subModule" and the name.
+template <class Manager>
+void ExpectNotItsTables(Manager& manager, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    try {
+      manager.tryLoad(name);
+      ADD_FAILURE() << "loaded";
+    } catch (const BrindleCore::Config::ArgumentOutOfRangeError& error) {
+      EXPECT_EQ(error.ParamName(), "subModule");
+      EXPECT_EQ(error.ActualValue(), name);
+    }
+  }
+}
 
 }  // namespace configtest
