@@ -54,7 +54,7 @@ class ModulesTest : public ModuleTest {
         {"no pin", std::nullopt, 0}, {"pinned 3", 1, 3}, {"pinned 3 at version 0", 0, e.minVersion == 0 ? 3 : 0}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      save_->pins.clear();
+      Unpin(e.guid);
       if (c.pinVersion) Pin(e.guid, 3, *c.pinVersion);
       module.InitConfig(std::nullopt, std::nullopt);
       EXPECT_TRUE(module.IsLoaded);

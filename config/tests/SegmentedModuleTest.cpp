@@ -64,7 +64,7 @@ TEST_F(SegmentedModuleTest, RemoteDataIsTakenWholeOrTheBuiltInFileOfTheGroup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    save_->pins.clear();
+    Unpin("config_adbox");
     if (c.pinned) Pin("config_adbox", *c.pinned);
     log_.Clear();
     AdBoxConfigManager module;
@@ -141,11 +141,13 @@ TEST_F(SegmentedModuleTest, WhileNotLoadedEveryGetConfigAsksTheHubAgain) {
 TEST_F(SegmentedModuleTest, GetConfigAppliesTheCacheOperationOnly) {
   AdBoxConfigManager module;
   module.InitConfig(Hub::MetaData{2, 3, 5}, R"({"mapping":[],"adbox":[]})");
+  const std::uint64_t changes = SaveChanges();
   module.GetConfig<Mapping>();
-  EXPECT_EQ(save_->writes, 0u) << "no arguments change no cache";
+  EXPECT_EQ(SaveChanges(), changes) << "no arguments change no cache";
+  EXPECT_FALSE(PinOf("config_adbox").has_value());
   module.GetConfig<Mapping>(Hub::CacheOperate::UseCache);
-  ASSERT_EQ(save_->pins.count("config_adbox"), 1u);
-  const API::ConfigHubPin pin = save_->pins.at("config_adbox");
+  ASSERT_TRUE(PinOf("config_adbox").has_value());
+  const API::ConfigHubPin pin = *PinOf("config_adbox");
   EXPECT_EQ(pin.userGroup, 5);
   EXPECT_EQ(pin.versionAndroid, 3);
   EXPECT_EQ(pin.duration, -1) << "the default duration pins for good";
