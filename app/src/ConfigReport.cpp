@@ -1,5 +1,7 @@
 #include "app/ConfigReport.h"
 
+#include "app/ConfigModules.h"
+
 #include "config/ActivityBaseConfigManager.h"
 #include "config/ASMRTables.h"
 #include "config/BattlePassConfig.h"
@@ -74,6 +76,18 @@ std::string GameFile() {
   Lines lines;
   std::apply([&](const auto&... table) { (lines.Add(table), ...); }, tables->Tables());
   return "(built-in): " + lines.counts + "\n" + lines.rows;
+}
+
+// A segmented module as the hub left it (loaded from the hub's caches when it is not yet):
+// its group and source, and its sub-modules' rows.
+template <class M, auto... Lists>
+std::string Module(M& module) {
+  if (!module.IsLoaded) Quillmoor::ConfigHub::ConfigHubManager::Instance()->LoadConfig(module.Guid());
+  if (!module.IsLoaded) return "(not loaded)\n";
+  Lines lines;
+  (lines.Add(module.*Lists), ...);
+  return "(" + std::string(module.IsRemote ? "remote" : "built-in") + ", group " +
+         std::to_string(module.MetaData->GroupId) + "): " + lines.counts + "\n" + lines.rows;
 }
 
 struct Entry {
@@ -171,6 +185,41 @@ const Entry kEntries[] = {
     {"Tables/SmileCollect", &GameFile<QC::SmileCollect::Tables>},
     {"Tables/TimedCheckIn", &GameFile<QC::TimedCheckIn::Tables>},
     {"Tables/Mission", &GameFile<QC::MissionTables>},
+    {"Ad",
+     [] {
+       using M = Quillmoor::ConfigHub::Ad::AdConfigManager;
+       return Module<M, &M::AdBaseList, &M::MappingList, &M::AdRewardList, &M::AdInterstitialList>(M::Instance());
+     }},
+    {"AdTask",
+     [] {
+       using M = Quillmoor::ConfigHub::AdTask::AdTaskConfigManager;
+       return Module<M, &M::MappingList, &M::AdTaskList, &M::ChestContentList, &M::ItemPackList>(M::Instance());
+     }},
+    {"AdBox",
+     [] {
+       using M = Quillmoor::ConfigHub::AdBox::AdBoxConfigManager;
+       return Module<M, &M::MappingList, &M::AdBoxList>(M::Instance());
+     }},
+    {"RvShop",
+     [] {
+       using M = Quillmoor::ConfigHub::RvShop::RvShopConfigManager;
+       return Module<M, &M::MappingList, &M::CoreList, &M::ShopSlotList, &M::RandomRewardList>(M::Instance());
+     }},
+    {"ReviveGift",
+     [] {
+       using M = Quillmoor::ConfigHub::ReviveGift::ReviveGiftConfigManager;
+       return Module<M, &M::ReviveGiftConfigList, &M::ReviveGiftBaseList>(M::Instance());
+     }},
+    {"PatienceRankingGroup",
+     [] {
+       using M = Quillmoor::ConfigHub::PatienceRankingGroup::PatienceRankingGroupConfigManager;
+       return Module<M, &M::MappingList, &M::RankingGroupList>(M::Instance());
+     }},
+    {"ActivityGroup",
+     [] {
+       using M = Quillmoor::ConfigHub::ActivityGroup::ActivityGroupConfigManager;
+       return Module<M, &M::ActivityGroupList>(M::Instance());
+     }},
 };
 
 }  // namespace

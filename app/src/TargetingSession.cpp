@@ -1,5 +1,6 @@
 #include "app/TargetingSession.h"
 
+#include "app/ConfigModules.h"
 #include "app/ServerConnection.h"
 #include "core/EventManager.h"
 #include "core/SDKEvents/ConfigEvents.h"
@@ -7,10 +8,7 @@
 #include "network/ChangeableConfig.h"
 #include "network/CommonRecord.h"
 #include "network/ConfigHubManager.h"
-#include "network/ConfigManagerBase.h"
 #include "network/PlayerPropertiesManager.h"
-
-#include <boost/json.hpp>
 
 #include <optional>
 #include <ostream>
@@ -24,38 +22,6 @@ namespace Hub = Quillmoor::ConfigHub;
 namespace SDKEvents = BrindleCore::SDKEvents;
 using BrindleCore::Network::PlayerProperties::PlayerPropertiesManager;
 using BrindleCore::Network::PlayerProperties::PlayerPurchaseType;
-
-// A module of the demo: its data is any JSON object; without data it has no rows.
-class DemoModule final : public Hub::ConfigManagerBase {
- public:
-  explicit DemoModule(std::string guid) : guid_(std::move(guid)) {}
-  std::string Guid() const override { return guid_; }
-  std::int32_t VersionMinIOS() const override { return 1; }
-  std::int32_t VersionMinAndroid() const override { return 1; }
-  void InitConfig(const std::optional<Hub::MetaData>& metaData, const std::optional<std::string>& jsonData) override {
-    boost::system::error_code code;
-    const bool parsed = metaData && jsonData && boost::json::parse(*jsonData, code).is_object() && !code;
-    IsRemote = parsed;
-    if (parsed) {
-      MetaData = *metaData;
-    } else {
-      const std::optional<Hub::MetaData> cached = GetMetaDataCached();
-      MetaData = cached ? *cached : GetMetaDataDefault();
-    }
-    IsLoaded = true;
-  }
-
- protected:
-  std::vector<std::string> SubModules() const override { return {}; }
-  bool CheckTable(const boost::json::object&) override { return true; }
-  bool HasGroup(std::int32_t groupId) override { return groupId == 0; }
-  std::shared_ptr<const void> GetConfigRows(std::type_index, Hub::CacheOperate, std::int64_t) override {
-    throw std::out_of_range("the demo module " + guid_ + " has no tables");
-  }
-
- private:
-  std::string guid_;
-};
 
 std::string_view PurchaseTypeName(PlayerPurchaseType type) {
   switch (type) {
@@ -71,13 +37,15 @@ std::string_view PurchaseTypeName(PlayerPurchaseType type) {
 }  // namespace
 
 struct TargetingSession::State {
-  std::vector<std::unique_ptr<DemoModule>> modules;
+  std::vector<Hub::ConfigManagerBase*> modules;  // registered by this session
 };
 
 TargetingSession::TargetingSession() : state_(std::make_unique<State>()) {}
 
-// Each module leaves the hub as it is destroyed, when the hub is still there.
-TargetingSession::~TargetingSession() = default;
+// The modules stay for the process; they leave the hub.
+TargetingSession::~TargetingSession() {
+  for (Hub::ConfigManagerBase* module : state_->modules) module->Release();
+}
 
 void TargetingSession::Run(engine::Runtime& runtime, std::ostream& out, std::int64_t maxFrames,
                            std::chrono::milliseconds wait) {
@@ -109,9 +77,9 @@ void TargetingSession::Run(engine::Runtime& runtime, std::ostream& out, std::int
         << std::endl;
   }
   BrindleCore::Network::ABTest::ABTestManager::Instance()->Init();
-  for (const char* guid : {"config_adbox", "config_daily", "config_shop"}) {
-    state_->modules.push_back(std::make_unique<DemoModule>(guid));
-    state_->modules.back()->Init();
+  for (Hub::ConfigManagerBase* module : ConfigModules()) {
+    module->Init();
+    state_->modules.push_back(module);
   }
   hub.Init();
   PlayerPropertiesManager& properties = *PlayerPropertiesManager::Instance();

@@ -127,6 +127,23 @@ TEST(ClientProcessTest, ReachesTheLocalGameServer) {
   EXPECT_NE(output.find("server time "), std::string::npos) << output;
 }
 
+// The seven segmented modules register before the hub starts: the server answers only the
+// ad box, whose group 5 tables the report shows beside the built-in tables of the others,
+// read once the bundles are there.
+TEST(ClientProcessTest, TheConfigReportShowsTheModulesRemoteAndBuiltIn) {
+  testsupport::TempDir temp;
+  Child child = Spawn({"--frames", "300", "--data-root", temp.Path().string(), "--config-report"});
+  const std::string output = ReadUntil(child.out, "");
+  close(child.out);
+  EXPECT_EQ(Wait(child.pid), 0);
+  for (const char* line : {"configuration hub update 1: config_ad ", " config_adbox group 5 (android v3, ios v2) ",
+                           "config Ad (built-in, group 0): adbase 2, mapping 2, adreward 3, adinterstitial 2",
+                           "config AdBox (remote, group 5): mapping 2, adbox 2",
+                           "config ActivityGroup (built-in, group 0): activitygroup 2"}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
 // The first run installs the sample app package, ends protect mode and downloads the two
 // bundles the sample server's next version changed; the second finds nothing to download.
 TEST(ClientProcessTest, UpdatesTheSampleResourcesWithinItsFrames) {

@@ -1,5 +1,5 @@
 // The client's targeting after the login: the player's A/B tests fetched and stored, the
-// configuration hub with the demo's modules asking the server for their groups, the
+// configuration hub with the game's seven segmented modules asking the server for their groups, the
 // personas pull with the purchase-type prediction, and the remote configuration, which
 // waits for Firebase from the plug-in hub. Writes what happened. Main thread.
 #pragma once
@@ -18,7 +18,7 @@ namespace app {
 class TargetingSession {
  public:
   TargetingSession();
-  // The demo's modules leave the hub.
+  // The modules leave the hub (they stay for the process).
   ~TargetingSession();
   TargetingSession(const TargetingSession&) = delete;
   TargetingSession& operator=(const TargetingSession&) = delete;
