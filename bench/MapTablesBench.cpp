@@ -6,12 +6,14 @@
 #include "config/DecorationWorldTables.h"
 #include "config/MapConfigManager.h"
 #include "config/MapCopyConfigManager.h"
+#include "tools/TableFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +54,50 @@ const Family& MapTables() {
 
 void BM_MapTables_Samples_Load(benchmark::State& state) { benchconfig::LoadFamily(state, MapTables()); }
 void BM_MapTables_Samples_SimdjsonDom(benchmark::State& state) { benchconfig::ParseFamilyDom(state, MapTables()); }
+
+// A generated map: its 23 tables of 130 rows each (about 3k rows), as the table fixture
+// maker writes them, entered through the manager against the DOM parse of the same texts.
+template <class... Rows>
+std::vector<std::pair<std::string, std::string>> GeneratedTables(BrindleCore::Config::RowTypes<Rows...>) {
+  return {{"Game/Games/Game1/Config/" + Rows::TableName(), tools::MakeTableFixture(Rows::Fields(), {.rows = 130})}...};
+}
+const std::vector<std::pair<std::string, std::string>>& GeneratedMap() {
+  static const auto tables = GeneratedTables(Map::MapDesignRows{});
+  return tables;
+}
+
+void BM_MapTables_EnterGeneratedMap(benchmark::State& state) {
+  const benchsupport::TempRuntime runtime("brindle-bench-maps");
+  auto loader = std::make_shared<benchconfig::MemoryLoader>();
+  std::size_t bytes = 0;
+  for (const auto& [path, text] : GeneratedMap()) {
+    loader->Add(path, text);
+    bytes += text.size();
+  }
+  BrindleCore::SetTextResourceLoader(loader);
+  Map::ConfigManager map;
+  for (auto _ : state) {
+    map.InitConfig(1);
+    benchmark::DoNotOptimize(map.BaseList());
+  }
+  BrindleCore::SetTextResourceLoader(nullptr);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_MapTables_GeneratedMap_SimdjsonDom(benchmark::State& state) {
+  simdjson::dom::parser parser;
+  std::size_t bytes = 0;
+  for (const auto& table : GeneratedMap()) bytes += table.second.size();
+  for (auto _ : state) {
+    for (const auto& table : GeneratedMap()) {
+      simdjson::dom::element root;
+      if (parser.parse(table.second).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+      benchmark::DoNotOptimize(root);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
 
 // A 1k-row level table of map 9, ids 1..1000, looked up by id (hits) or past it (misses).
 constexpr std::int32_t kRows = 1000;
@@ -103,6 +149,8 @@ void BM_MapTables_UnorderedMap_Miss(benchmark::State& state) { LookUpPlain(state
 
 BENCHMARK(BM_MapTables_Samples_Load)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapTables_Samples_SimdjsonDom)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapTables_EnterGeneratedMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapTables_GeneratedMap_SimdjsonDom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapTables_GetConfig_Hit);
 BENCHMARK(BM_MapTables_GetConfig_Miss);
 BENCHMARK(BM_MapTables_GetConfigs_Hit);
