@@ -41,7 +41,8 @@ class MemoryLoader final : public BrindleCore::ITextResourceLoader {
 std::string ReadSample(const std::string& path);
 
 // Heap bytes a row holds beyond its own object, from its field descriptions (the columns
-// of these tables are numbers, bools, texts and lists of integers, floats or texts).
+// of these tables are numbers, bools, texts and lists of integers, floats, texts or lists of
+// texts).
 inline std::size_t HeapBytes(const std::string& text) {
   return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
 }
@@ -62,6 +63,15 @@ std::size_t RowsHeapBytes(const Table<Row>& table) {
       } else if (field.type->kind == engine::ValueKind::List && field.type->element->kind == engine::ValueKind::Float) {
         const auto& list = *static_cast<const std::optional<std::vector<float>>*>(at);
         bytes += list ? list->capacity() * sizeof(float) : 0;
+      } else if (field.type->kind == engine::ValueKind::List && field.type->element->kind == engine::ValueKind::List) {
+        const auto& lists = *static_cast<const std::optional<std::vector<std::vector<std::string>>>*>(at);
+        if (lists) {
+          bytes += lists->capacity() * sizeof(std::vector<std::string>);
+          for (const std::vector<std::string>& list : *lists) {
+            bytes += list.capacity() * sizeof(std::string);
+            for (const std::string& text : list) bytes += HeapBytes(text);
+          }
+        }
       } else if (field.type->kind == engine::ValueKind::List) {
         const auto& list = *static_cast<const std::optional<std::vector<std::string>>*>(at);
         if (list) {

@@ -6,12 +6,15 @@
 #include "config/ASMRTables.h"
 #include "config/BattlePassConfig.h"
 #include "config/CareerConfigManager.h"
+#include "config/DecorationWorldTables.h"
 #include "config/FeatureTables.h"
 #include "config/GameConfigTables.h"
 #include "config/GameTableFile.h"
 #include "config/GashaponConfig.h"
 #include "config/GuideTables.h"
 #include "config/LaboratoryConfig.h"
+#include "config/MapConfigManager.h"
+#include "config/MapLayout.h"
 #include "config/PatienceRankingConfig.h"
 #include "config/PiggyBankConfig.h"
 #include "config/RiverRacingConfig.h"
@@ -88,6 +91,21 @@ std::string Module(M& module) {
   (lines.Add(module.*Lists), ...);
   return "(" + std::string(module.IsRemote ? "remote" : "built-in") + ", group " +
          std::to_string(module.MetaData->GroupId) + "): " + lines.counts + "\n" + lines.rows;
+}
+
+// A per-id manager's tables after its load: "table count, ..." only.
+template <class M, class... Rows>
+std::string Counts(const M& manager, BrindleCore::Config::RowTypes<Rows...>) {
+  std::string counts;
+  ((counts += (counts.empty() ? "" : ", ") + Rows::TableName() + " " +
+              std::to_string(manager.template List<Rows>() != nullptr ? manager.template List<Rows>()->size() : 0)),
+   ...);
+  return counts;
+}
+
+template <class List>
+std::size_t SizeOf(const List& list) {
+  return list ? list->size() : 0;
 }
 
 struct Entry {
@@ -168,6 +186,40 @@ const Entry kEntries[] = {
      [] {
        using M = QC::SaveDog::SaveDogConfigManager;
        return Lazy<M, &M::MapList, &M::LevelList>(*M::Instance());
+     }},
+    {"Map1",
+     [] {
+       namespace Map = Wardline::Config::Map;
+       Map::ConfigManager& map = Map::ConfigManager::Instance();
+       map.InitConfig(1);
+       const auto level = map.GetConfig<Map::Level>(1);
+       return "(built-in): " + Counts(map, Map::MapDesignRows{}) + "\nbrindle-client:   level(1) " +
+              (level != nullptr ? engine::WriteJson(*level) : std::string("null")) + "\n";
+     }},
+    {"Map1/layout",
+     [] {
+       namespace MapData = Wardline::Config::MapData;
+       MapData::ConfigManager& layout = MapData::ConfigManager::Instance();
+       layout.InitConfig(1);
+       const MapData::MapAsset& map = *layout.data;
+       return "(built-in): nodes " + std::to_string(SizeOf(map.NodesPathFind)) + ", groups " +
+              std::to_string(SizeOf(map.NodeDeviceGroups)) + ", devices " + std::to_string(SizeOf(map.NodesDevice)) +
+              ", PathNodeSize " + engine::WriteJson(map.PathNodeSize) + "\n";
+     }},
+    {"Worlds",
+     [] {
+       namespace Worlds = Decoration::Config::Worlds;
+       Worlds::ConfigManager::Instance().InitConfig();
+       Lines lines;
+       lines.Add(Worlds::ConfigManager::Instance().WorldsList());
+       return "(built-in): " + lines.counts + "\n" + lines.rows;
+     }},
+    {"World1",
+     [] {
+       namespace World = Decoration::Config::World;
+       World::ConfigManager& world = World::ConfigManager::Instance();
+       world.Init(1);
+       return "(built-in): " + Counts(world, World::internal::WorldIdentity::Rows{}) + "\n";
      }},
     {"Tables/Store", &GameFile<QC::Store::Tables>},
     {"Tables/Game", &GameFile<QC::Game::Tables>},

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -156,3 +158,13 @@ class Handle {
 inline bool IsAlive(const Object* object) { return object != nullptr && !object->IsDestroyed(); }
 
 }  // namespace engine
+
+// Handles hash by the object they name (equal handles, equal hashes), so that they key
+// unordered sets and maps; a handle keeps its hash after its object is destroyed.
+template <class T>
+struct std::hash<engine::Handle<T>> {
+  std::size_t operator()(const engine::Handle<T>& handle) const noexcept {
+    const engine::internal::ObjectRef ref = handle.Ref();
+    return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(ref.generation) << 32U) | ref.slot);
+  }
+};
